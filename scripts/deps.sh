@@ -1,0 +1,20 @@
+# Sourced by scripts/test and scripts/run: installs the Debian packages the build needs.
+# It checks first and does nothing when everything is already there.
+pindaro_install_deps() {
+  local wanted=("$@") missing=() pkg
+  for pkg in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; return 1; }
+    sudo="sudo"
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq </dev/null || return 1
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null || return 1
+}
+
+PINDARO_BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libgl-dev)

@@ -1,0 +1,171 @@
+#include "app/controls.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace pindaro {
+namespace {
+
+Qt::Alignment ToQt(Align a) {
+  switch (a) {
+    case Align::Center: return Qt::AlignHCenter | Qt::AlignTop;
+    case Align::Right: return Qt::AlignRight | Qt::AlignTop;
+    case Align::Left: break;
+  }
+  return Qt::AlignLeft | Qt::AlignTop;
+}
+
+QWidget* FindParent(QWidget* top, const char* name) {
+  if (!name) return top;
+  if (auto* w = top->findChild<QWidget*>(QString::fromUtf8(name))) return w;
+  return top;
+}
+
+QWidget* MakeLine(QWidget* parent, const ControlSpec& c) {
+  auto* line = new QFrame(parent);
+  const int x1 = TwipsToPixels(c.left), y1 = TwipsToPixels(c.top);
+  const int x2 = TwipsToPixels(c.width), y2 = TwipsToPixels(c.height);
+  const bool horizontal = (y1 == y2);
+  line->setFrameShape(horizontal ? QFrame::HLine : QFrame::VLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setLineWidth(1);
+  if (horizontal)
+    line->setGeometry(std::min(x1, x2), y1, std::abs(x2 - x1) + 1, 1);
+  else
+    line->setGeometry(x1, std::min(y1, y2), 1, std::abs(y2 - y1) + 1);
+  return line;
+}
+
+}  // namespace
+
+QFont ProgramFont(FontKind kind, double pointSize, bool bold) {
+  QFont font;
+  switch (kind) {
+    case FontKind::Default:
+      font = QFont();
+      break;
+    case FontKind::Sans:
+      font = QFont(QStringLiteral("MS Sans Serif"));
+      font.setStyleHint(QFont::SansSerif);
+      font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
+                        QStringLiteral("Liberation Sans")});
+      if (pointSize == 0) pointSize = 8.25;
+      break;
+    case FontKind::Fixed:
+    case FontKind::Terminal:
+      font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+      font.setStyleHint(QFont::TypeWriter);
+      font.setFixedPitch(true);
+      font.setFamilies({kind == FontKind::Terminal ? QStringLiteral("Terminal") : QStringLiteral("Courier"),
+                        QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                        font.family()});
+      if (pointSize == 0) pointSize = 9.75;
+      break;
+  }
+  if (pointSize > 0) font.setPointSizeF(pointSize);
+  font.setBold(bold);
+  return font;
+}
+
+void BuildControls(QWidget* parent, std::span<const ControlSpec> controls) {
+  for (const ControlSpec& c : controls) {
+    QWidget* host = FindParent(parent, c.parent);
+    const QString text = QString::fromUtf8(c.text);
+    QWidget* w = nullptr;
+    switch (c.kind) {
+      case ControlKind::Label: {
+        auto* label = new QLabel(text, host);
+        label->setAlignment(ToQt(c.align));
+        if (c.border) label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        w = label;
+        break;
+      }
+      case ControlKind::Button:
+        w = new QPushButton(text, host);
+        break;
+      case ControlKind::CheckBox:
+        w = new QCheckBox(text, host);
+        break;
+      case ControlKind::OptionButton:
+        w = new QRadioButton(text, host);
+        break;
+      case ControlKind::Frame:
+        w = new QGroupBox(text, host);
+        break;
+      case ControlKind::TextBox: {
+        auto* box = new QPlainTextEdit(host);
+        box->setPlainText(text);
+        w = box;
+        break;
+      }
+      case ControlKind::HScrollBar:
+        w = new QScrollBar(Qt::Horizontal, host);
+        break;
+      case ControlKind::Line:
+        w = MakeLine(host, c);
+        break;
+    }
+    w->setObjectName(QString::fromUtf8(c.name));
+    if (c.kind != ControlKind::Line)
+      w->setGeometry(TwipsToPixels(c.left), TwipsToPixels(c.top), TwipsToPixels(c.width),
+                     TwipsToPixels(c.height));
+    if (*c.toolTip) w->setToolTip(QString::fromUtf8(c.toolTip));
+    if (c.font != FontKind::Default || c.pointSize > 0 || c.bold)
+      w->setFont(ProgramFont(c.font, c.pointSize, c.bold));
+    QPalette pal = w->palette();
+    if (c.color != kNoColor) {
+      pal.setColor(QPalette::WindowText, QColor::fromRgb(c.color));
+      pal.setColor(QPalette::ButtonText, QColor::fromRgb(c.color));
+    }
+    if (c.background != kNoColor) {
+      pal.setColor(QPalette::Window, QColor::fromRgb(c.background));
+      w->setAutoFillBackground(true);
+    }
+    w->setPalette(pal);
+    w->setEnabled(c.enabled);
+    if (!c.visible) w->hide();
+  }
+}
+
+void BuildMenus(QMenuBar* bar, std::span<const MenuSpec> menus) {
+  QMenu* current = nullptr;
+  for (const MenuSpec& m : menus) {
+    const QString text = QString::fromUtf8(m.text);
+    if (m.level == 0) {
+      current = bar->addMenu(text);
+      current->setObjectName(QString::fromUtf8(m.name));
+      current->menuAction()->setObjectName(QString::fromUtf8(m.name) + QStringLiteral("Title"));
+      continue;
+    }
+    if (!current) continue;
+    QAction* action = (text == QStringLiteral("-")) ? current->addSeparator() : current->addAction(text);
+    action->setObjectName(QString::fromUtf8(m.name));
+  }
+}
+
+void SetClientSizeTwips(QMainWindow* window, int widthTwips, int heightTwips, bool fixed) {
+  auto* central = window->centralWidget();
+  const QSize client(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
+  if (central && fixed) central->setFixedSize(client);
+  if (central && !fixed) central->setMinimumSize(0, 0);
+  const int menuHeight = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
+  const QSize total(client.width(), client.height() + menuHeight);
+  if (fixed)
+    window->setFixedSize(total);
+  else
+    window->resize(total);
+}
+
+}  // namespace pindaro

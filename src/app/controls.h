@@ -1,0 +1,89 @@
+// Building windows from tables of their controls, and the conventions every
+// window of the program follows.
+#pragma once
+
+#include <QFont>
+#include <QPointer>
+#include <QRgb>
+#include <QString>
+#include <span>
+
+class QWidget;
+class QMainWindow;
+class QMenuBar;
+
+namespace pindaro {
+
+// Window and control places are given in twips; 15 twips make one pixel.
+constexpr int TwipsToPixels(int twips) { return (twips + 7) / 15; }
+
+enum class ControlKind {
+  Label, Button, CheckBox, OptionButton, Frame, TextBox, HScrollBar,
+  Line,  // left, top = first end point; width, height = second end point
+};
+enum class FontKind { Default, Sans, Fixed, Terminal };
+enum class Align { Left, Center, Right };
+
+inline constexpr QRgb kNoColor = 0x01000000;  // outside the 24-bit range
+
+struct ControlSpec {
+  const char* name;
+  ControlKind kind;
+  const char* text = "";
+  const char* toolTip = "";
+  int left = 0, top = 0, width = 0, height = 0;
+  const char* parent = nullptr;  // name of the frame that holds the control
+  Align align = Align::Left;
+  QRgb color = kNoColor;         // text colour
+  QRgb background = kNoColor;
+  FontKind font = FontKind::Default;
+  double pointSize = 0;          // 0: the font kind's default size
+  bool bold = false;
+  bool enabled = true;
+  bool visible = true;
+  bool border = false;
+};
+
+// Creates the controls on `parent` (objectName = name, geometry from twips).
+void BuildControls(QWidget* parent, std::span<const ControlSpec> controls);
+
+// A menu bar entry: level 0 is a menu title, level 1 an item in the last title.
+// A text of "-" makes a separator. Titles become QMenu objects, items QAction
+// objects, each named by `name`.
+struct MenuSpec {
+  const char* name;
+  const char* text;
+  int level;
+};
+void BuildMenus(QMenuBar* bar, std::span<const MenuSpec> menus);
+
+// Fonts named by the program, or their nearest installed equivalents.
+QFont ProgramFont(FontKind kind, double pointSize = 0, bool bold = false);
+
+// Gives a QMainWindow a fixed client area (below its menu bar) in twips.
+void SetClientSizeTwips(QMainWindow* window, int widthTwips, int heightTwips, bool fixed);
+
+// Show: create when needed, make visible, bring to the front.
+template <class W, class Factory>
+W* ShowWindow(QPointer<W>& holder, Factory&& create) {
+  if (!holder) holder = create();
+  holder->show();
+  holder->raise();
+  holder->activateWindow();
+  return holder;
+}
+
+// Created hidden when one of its controls is touched before it was shown.
+template <class W, class Factory>
+W* EnsureWindow(QPointer<W>& holder, Factory&& create) {
+  if (!holder) holder = create();
+  return holder;
+}
+
+// Closing discards the window with everything its controls held.
+template <class W>
+void CloseWindow(QPointer<W>& holder) {
+  if (holder) holder->close();
+}
+
+}  // namespace pindaro

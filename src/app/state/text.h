@@ -1,0 +1,82 @@
+// Text conventions of the program: hex texts, number parsing, number and date
+// renderings. Every value the program shows or writes passes through here.
+//
+// Rounding is decimal, as a person reads the number: a Double is first taken in
+// its shortest decimal form of at most 15 significant digits (7 for a Single),
+// and that text is rounded half away from zero. So 1.00005 rounds to 1.0001 and
+// 2.675 to 2.68, whatever binary value lies underneath.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pindaro {
+
+// ---- Hex and parsing -------------------------------------------------------
+
+// Upper-case hex digits without leading zeros: 0 -> "0", 28 -> "1C", 255 -> "FF".
+std::string HexText(std::uint32_t value);
+// Hex text with one zero in front below 16: 5 -> "05".
+std::string TwoDigitHex(std::uint8_t value);
+// Value of "&H" followed by `digits`: parsing stops at the first non-hex
+// character; up to four digits give a 16-bit two's-complement value, five to
+// eight a 32-bit one (FFFF -> -1, 10000 -> 65536, FFFFFFFF -> -1); no digit
+// gives 0. Digits beyond the eighth are ignored.
+std::int32_t HexLiteralValue(std::string_view digits);
+// Leading blanks skipped, then the number formed by sign, digits, point and an
+// exponent, stopping at the first other character ("28" -> 28, "1C" -> 1, "A" -> 0).
+double DecimalValue(std::string_view text);
+
+// ---- Numbers -----------------------------------------------------------------
+
+// Str form: leading blank for zero and positive values, minus sign otherwise;
+// shortest form up to 15 (Double) or 7 (Single) significant digits; no zero
+// before the point below 1 in magnitude; exponent form (1E-05, 1.5E+20) when the
+// decimal exponent is below -4 or at least the digit count.
+std::string StrForm(double value);
+std::string StrForm(float value);
+// Appends the Str form to `out` (the export's hot path).
+void AppendStrForm(std::string& out, double value);
+// As the Str form without the leading blank and with a zero before the point.
+std::string PlainForm(double value);
+std::string PlainForm(float value);
+
+// Renders `value` with one of the patterns "#.0000", "#.00", "###.000",
+// "##0.##", "##0.#", "###0", "##.0", "00" (and others of the same kind: '0' a
+// digit always shown, '#' one shown only when needed, '.' the point).
+std::string FormatPattern(double value, std::string_view pattern);
+std::string FormatPattern(float value, std::string_view pattern);
+
+// Rounds to `decimals` places exactly as rendering through a pattern with that
+// many decimals and reading the text back would.
+double RoundDecimal(double value, int decimals);
+float RoundDecimal(float value, int decimals);
+
+// ---- Dates -------------------------------------------------------------------
+// A Date is a Double counting days since 1899-12-30 00:00.
+
+inline constexpr double kUnixEpochDate = 25569.0;
+
+// 25569 + n / 86400, no time zone applied.
+double UnixToDate(std::int32_t seconds);
+// Time of WOD record k: start + k * interval / 86400.
+double WodRecordTime(double startTime, std::int32_t interval, std::int64_t k);
+
+// "m/d/yyyy h:mm:ss", rounded to the nearest second.
+std::string FormatDateMDY(double date);
+void AppendDateMDY(std::string& out, double date);
+
+// The locale's short date, one blank and its long time; a Date without a time
+// part shows the date alone. The formats use the tokens d dd ddd dddd M MM MMM
+// MMMM yy yyyy h hh H HH m mm s ss AP ap A a and '...' for literal text.
+std::string GeneralDateText(double date, std::string_view shortDateFormat,
+                            std::string_view longTimeFormat);
+
+// Broken-down civil time of a Date, rounded to the nearest second.
+struct CivilTime {
+  int year, month, day, hour, minute, second;
+};
+CivilTime DateToCivil(double date);
+
+}  // namespace pindaro

@@ -1,0 +1,55 @@
+// The coefficient file echocoef.csv and the WOD coefficient tables.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/state/messages.h"
+#include "app/state/shared_state.h"
+
+namespace pindaro {
+
+inline constexpr std::string_view kCoeffFileName = "echocoef.csv";
+inline constexpr std::string_view kCoeffMissingText =
+    "EchoCoef file is not located in the Program Directory.  This file must be added for Data to be analyzed";
+inline constexpr std::string_view kCoeffErrorTitle = "Coefficient File Read Error";
+
+// The tables a successful parse produces, committed to the shared state whole.
+struct CoefficientTables {
+  std::array<CoeffRecord, SharedState::kCoeffRows> gCoeff{};
+  std::array<CoeffRecord, SharedState::kCoeffAltRows> gCoeffAlt{};
+  std::int16_t gCoeffCount = 0;
+};
+
+enum class CoeffErrorKind {
+  NotANumber,        // a numeric field of a data record is not a number
+  Truncated,         // the file ends before its terminator record is complete
+  TooManyMain,       // more than 100 records with a channel below 100
+  TooManyAlternate,  // more than 11 records with a channel of 100 or more
+};
+
+struct CoeffError {
+  CoeffErrorKind kind;
+  int record = 0;      // 1-based record number in the file
+  int field = 0;       // 1-based field position within the record (0: none)
+  std::string found;   // the text found in that field
+  std::string Message() const;  // the text shown to the user
+};
+
+// Parses the whole file's text (UTF-8 or Latin-1).
+std::variant<CoefficientTables, CoeffError> ParseCoefficients(std::string_view text);
+
+// Start-up load: sets the dialog's filter and file name, opens `path` (one
+// retry), parses, and on success commits the tables, sets gCoeffLoaded and
+// empties the dialog's file name. On failure the tables stay blank,
+// gCoeffCount 0, gCoeffLoaded false, and the message to show is returned.
+std::optional<UserMessage> LoadCoefficients(SharedState& state, FileDialogSettings& cdDataFile,
+                                            const std::string& path);
+
+// The coefficient listing text (CR LF after every line).
+std::string ListCoefficients(const SharedState& state);
+
+}  // namespace pindaro

@@ -1,0 +1,65 @@
+// WOD ("Whole Orbit Data") files: an 11-byte header, one channel id byte per
+// channel, then records of two bytes (low, high) per channel.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+
+#include "app/state/messages.h"
+#include "app/state/shared_state.h"
+
+namespace pindaro {
+
+inline constexpr std::string_view kWodErrorTitle = "WOD File Read Error";
+
+// Header values as the header bytes give them.
+struct WodHeader {
+  ByteString headerBytes;        // the 11 header bytes
+  double startTime = 0;          // Date
+  std::int16_t collInterval = 0;
+  std::int16_t numChannels = 0;
+  ByteString channelIds;         // one id per position 1..n (index 0 = position 1)
+};
+
+// A complete, validated WOD file, not yet in the shared state.
+struct WodFile {
+  WodHeader header;
+  RecordStore records;
+  std::int32_t recordCount = 0;
+};
+
+enum class WodErrorKind {
+  OpenFailed,          // cannot be opened
+  ReadFailed,          // an I/O error while reading
+  TruncatedHeader,     // ends inside its 11 header bytes
+  HighCountByte,       // header byte 10 is not zero
+  BadChannelCount,     // channel count outside 1..100
+  TruncatedChannels,   // ends inside its channel list
+  TooLarge,            // more records than a 32-bit count or memory holds
+};
+
+struct WodError {
+  WodErrorKind kind;
+  std::int64_t byteOffset = 0;  // 0-based offset in the file where the fault lies
+  std::string path;
+  std::string reason;           // what is wrong, in words
+  UserMessage Message() const;  // text names the file and the reason
+};
+
+struct WodReadProgress {
+  // Header and channel list read and valid; records follow.
+  std::function<void(const WodHeader&)> onHeader;
+  // Records read so far (called now and then, and once at the end).
+  std::function<void(std::int32_t)> onRecords;
+};
+
+std::variant<WodFile, WodError> ReadWodFile(const std::string& path,
+                                            const WodReadProgress& progress = {});
+
+// Puts a read file into the shared state: header values, channel list, records,
+// count, input file name, gDataLoaded, and the loaded kind.
+void CommitWodFile(SharedState& state, WodFile&& file, const std::string& path);
+
+}  // namespace pindaro

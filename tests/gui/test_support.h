@@ -1,0 +1,45 @@
+// Scripted stand-ins for the platform pieces: they record what was asked and
+// answer as the test says, so no modal loop ever blocks a test.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+#include "app/platform/platform.h"
+
+namespace pindaro::testing {
+
+struct RecordingMessages : MessageService {
+  std::vector<UserMessage> shown;
+  void ShowMessage(QWidget*, const UserMessage& m) override { shown.push_back(m); }
+};
+
+struct ScriptedFileDialog : FileDialogService {
+  std::deque<QString> answers;  // an empty QString answers with cancel
+  std::vector<FileDialogSettings> asked;
+  bool ShowOpen(QWidget*, FileDialogSettings& s) override {
+    asked.push_back(s);
+    if (answers.empty()) return false;
+    QString a = answers.front();
+    answers.pop_front();
+    if (a.isEmpty()) return false;
+    s.fileName = a.toStdString();
+    return true;
+  }
+};
+
+struct RecordingHelp : HelpService {
+  std::vector<std::pair<QString, int>> requests;
+  void ShowHelp(QWidget*, const QString& file, int command) override { requests.emplace_back(file, command); }
+};
+
+struct FakePlatform {
+  RecordingMessages messages;
+  ScriptedFileDialog fileDialog;
+  RecordingHelp help;
+  Platform platform() { return Platform{&messages, &fileDialog, &help}; }
+};
+
+}  // namespace pindaro::testing
