@@ -1,0 +1,203 @@
+#include "wod/wod_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "app/state/text.h"
+
+namespace pindaro {
+namespace {
+
+constexpr std::size_t kHeaderSize = 11;
+// Large enough that the per-call cost vanishes, small enough that the progress
+// counter moves several times a second on a slow disk.
+constexpr std::size_t kChunk = std::size_t{4} << 20;
+
+// Closes the descriptor on every way out of the reader.
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+WodError MakeError(WodErrorKind kind, std::int64_t offset, const std::string& path,
+                   std::string reason) {
+  return WodError{kind, offset, path, std::move(reason)};
+}
+
+std::string AtOffset(std::int64_t offset) {
+  return " (byte offset " + std::to_string(offset) + ")";
+}
+
+// Reads up to `size` bytes, retrying short reads, until the buffer is full or the
+// file ends. Returns the number read, or -1 with errno set.
+std::int64_t ReadFully(int fd, std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, data + done, size - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+// The header values exactly as their hex-literal texts give them.
+WodHeader DecodeHeader(const ByteString& b) {
+  WodHeader h;
+  h.headerBytes = b;
+  const std::string startHex = TwoDigitHex(b[3]) + TwoDigitHex(b[2]) + TwoDigitHex(b[1]) +
+                               TwoDigitHex(b[0]);
+  h.startTime = UnixToDate(HexLiteralValue(startHex));
+  h.collInterval = static_cast<std::int16_t>(HexLiteralValue(TwoDigitHex(b[9]) + TwoDigitHex(b[8])));
+  h.numChannels = static_cast<std::int16_t>(HexLiteralValue(TwoDigitHex(b[9]) + TwoDigitHex(b[10])));
+  return h;
+}
+
+}  // namespace
+
+UserMessage WodError::Message() const {
+  return UserMessage{"Cannot read the WOD file " + path + ":\n" + reason + ".",
+                     std::string(kWodErrorTitle), MessageIcon::Error};
+}
+
+std::variant<WodFile, WodError> ReadWodFile(const std::string& path,
+                                            const WodReadProgress& progress) {
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
+    return MakeError(WodErrorKind::OpenFailed, 0, path, std::strerror(errno));
+  }
+  const int fd = file.get();
+  auto readError = [&](std::int64_t offset) {
+    return MakeError(WodErrorKind::ReadFailed, offset, path,
+                     std::string("read error: ") + std::strerror(errno) + AtOffset(offset));
+  };
+
+  // Header and channel list: at most 111 bytes, one read.
+  ByteString head(kHeaderSize);
+  std::int64_t got = ReadFully(fd, head.data(), head.size());
+  if (got < 0) return readError(0);
+  if (got < static_cast<std::int64_t>(kHeaderSize)) {
+    return MakeError(WodErrorKind::TruncatedHeader, got, path,
+                     "the file ends inside its 11-byte header after " + std::to_string(got) +
+                         " bytes" + AtOffset(got));
+  }
+  // A non-zero byte 10 makes the count 256 or more, or negative.
+  if (head[9] != 0) {
+    return MakeError(WodErrorKind::HighCountByte, 9, path,
+                     "header byte 10 is " + std::to_string(head[9]) + ", not 0" + AtOffset(9));
+  }
+  WodHeader header = DecodeHeader(head);
+  const int n = header.numChannels;
+  if (n < 1 || n > SharedState::kMaxChannels) {
+    return MakeError(WodErrorKind::BadChannelCount, 10, path,
+                     "the channel count is " + std::to_string(n) + ", not 1 to " +
+                         std::to_string(SharedState::kMaxChannels) + AtOffset(10));
+  }
+  header.channelIds.resize(static_cast<std::size_t>(n));
+  got = ReadFully(fd, header.channelIds.data(), header.channelIds.size());
+  if (got < 0) return readError(static_cast<std::int64_t>(kHeaderSize));
+  if (got < n) {
+    const std::int64_t end = static_cast<std::int64_t>(kHeaderSize) + got;
+    return MakeError(WodErrorKind::TruncatedChannels, end, path,
+                     "the file ends inside its channel list of " + std::to_string(n) +
+                         " ids after " + std::to_string(got) + AtOffset(end));
+  }
+  if (progress.onHeader) progress.onHeader(header);
+
+  const std::int64_t dataStart = static_cast<std::int64_t>(kHeaderSize) + n;
+  const std::size_t recordLength = 2 * static_cast<std::size_t>(n);
+
+  // A regular file tells its size, so the records go into one buffer of exactly
+  // their size and never move: memory stays at the file size. Other files (pipes,
+  // devices) are read until they end, growing the buffer as they go.
+  struct stat st {};
+  const bool knownSize = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::uint64_t expected = 0;
+  if (knownSize && st.st_size > dataStart) {
+    const std::uint64_t records = static_cast<std::uint64_t>(st.st_size - dataStart) / recordLength;
+    if (records > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+      return MakeError(WodErrorKind::TooLarge, dataStart, path,
+                       "the file holds " + std::to_string(records) +
+                           " records, more than 2147483647");
+    }
+    expected = records * recordLength;
+  }
+
+  ByteString bytes;
+  try {
+    bytes.resize(expected);
+  } catch (const std::bad_alloc&) {
+    return MakeError(WodErrorKind::TooLarge, dataStart, path,
+                     "not enough memory for " + std::to_string(expected) + " bytes of records");
+  }
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) {
+      if (knownSize) break;  // the trailing incomplete record is never needed
+      try {
+        bytes.resize(bytes.size() + kChunk);
+      } catch (const std::bad_alloc&) {
+        return MakeError(WodErrorKind::TooLarge, dataStart, path,
+                         "not enough memory for the records");
+      }
+    }
+    const std::size_t want = std::min(kChunk, bytes.size() - filled);
+    got = ReadFully(fd, bytes.data() + filled, want);
+    if (got < 0) return readError(dataStart + static_cast<std::int64_t>(filled));
+    filled += static_cast<std::size_t>(got);
+    const std::uint64_t soFar = filled / recordLength;
+    if (soFar > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+      return MakeError(WodErrorKind::TooLarge, dataStart, path,
+                       "the file holds more than 2147483647 records");
+    }
+    if (progress.onRecords) progress.onRecords(static_cast<std::int32_t>(soFar));
+    if (static_cast<std::size_t>(got) < want) break;  // the file ended (or shrank) early
+  }
+  bytes.resize(filled);
+
+  WodFile result;
+  result.header = std::move(header);
+  result.recordCount = static_cast<std::int32_t>(filled / recordLength);
+  // FixedLength trims the incomplete tail in place: no second copy of the data.
+  result.records = RecordStore::FixedLength(std::move(bytes), recordLength);
+  if (progress.onRecords) progress.onRecords(result.recordCount);
+  return result;
+}
+
+void CommitWodFile(SharedState& state, WodFile&& file, const std::string& path) {
+  WodHeader& h = file.header;
+  state.gInputFileName = path;
+  state.gHeaderBytes = std::move(h.headerBytes);
+  state.gStartTime = h.startTime;
+  state.gCollInterval = h.collInterval;
+  state.gNumChannels = h.numChannels;
+  for (std::size_t p = 1; p <= h.channelIds.size() && p <= SharedState::kMaxChannels; ++p) {
+    state.gChannelIds[p] = h.channelIds[p - 1];
+    state.gChannelHex[p] = HexText(h.channelIds[p - 1]);
+  }
+  state.gRecords = std::move(file.records);
+  state.gRecordCount = file.recordCount;
+  state.gDataLoaded = true;
+  state.gLoadedKind = DataKind::Wod;
+}
+
+}  // namespace pindaro

@@ -1,0 +1,90 @@
+// wodbench: times the WOD load and the comma-delimited export of one file, the
+// way the program runs them, for the scale runs in bench/.
+//
+//   wodbench load FILE
+//   wodbench export FILE COEFFS
+//
+// Prints one "name value" pair a line: load_ms, export_ms, records, file_bytes,
+// output_bytes, peak_rss_kb.
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <variant>
+
+#include "calibration/coefficients.h"
+#include "wod/wod_csv.h"
+#include "wod/wod_reader.h"
+
+namespace {
+
+using namespace pindaro;
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+long long FileBytes(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: wodbench load FILE | wodbench export FILE COEFFS\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const std::string mode = argv[1];
+  const std::string file = argv[2];
+  if (!((mode == "load" && argc == 3) || (mode == "export" && argc == 4))) return Usage();
+
+  SharedState state;
+  FileDialogSettings dialog;
+  if (mode == "export") {
+    if (auto failure = LoadCoefficients(state, dialog, argv[3])) {
+      std::fprintf(stderr, "wodbench: %s: %s\n", argv[3], failure->text.c_str());
+      return 1;
+    }
+  }
+
+  // Progress callbacks as the window installs them, so their cost is counted.
+  std::int32_t seen = 0;
+  WodReadProgress progress;
+  progress.onHeader = [](const WodHeader&) {};
+  progress.onRecords = [&seen](std::int32_t k) { seen = k; };
+
+  const auto t0 = Clock::now();
+  auto read = ReadWodFile(file, progress);
+  if (auto* error = std::get_if<WodError>(&read)) {
+    std::fprintf(stderr, "wodbench: %s\n", error->Message().text.c_str());
+    return 1;
+  }
+  CommitWodFile(state, std::get<WodFile>(std::move(read)), file);
+  std::printf("load_ms %.1f\n", MsSince(t0));
+  std::printf("records %d\n", state.gRecordCount);
+  std::printf("file_bytes %lld\n", FileBytes(file));
+
+  if (mode == "export") {
+    std::int32_t written = 0;
+    const auto t1 = Clock::now();
+    if (auto failure = WriteWodCsv(state, dialog, [&written](std::int32_t k) { written = k; })) {
+      std::fprintf(stderr, "wodbench: %s\n", failure->text.c_str());
+      return 1;
+    }
+    std::printf("export_ms %.1f\n", MsSince(t1));
+    std::printf("output_bytes %lld\n", FileBytes(file + ".csv"));
+  }
+
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak_rss_kb %ld\n", usage.ru_maxrss);
+  return seen == state.gRecordCount ? 0 : 1;
+}
