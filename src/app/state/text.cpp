@@ -1,0 +1,630 @@
+#include "app/state/text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace pindaro {
+namespace {
+
+// ---- Decimal form ------------------------------------------------------------
+
+// A finite value as decimal digits: value = (neg ? -1 : 1) x 0.d[0]d[1]..d[n-1] x 10^point.
+// No trailing zeros; zero has n == 0 and is never negative.
+struct Decimal {
+  bool neg = false;
+  int n = 0;
+  int point = 0;
+  char d[40];
+};
+
+constexpr int kDoubleDigits = 15;
+constexpr int kSingleDigits = 7;
+
+// Reads what std::to_chars writes in scientific notation ("-1.25e-05").
+Decimal ParseScientific(const char* p, const char* end) {
+  Decimal x;
+  if (*p == '-') {
+    x.neg = true;
+    ++p;
+  }
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') x.d[x.n++] = *p;
+  int e = 0;
+  if (p < end) {
+    ++p;  // 'e'
+    const bool eneg = *p == '-';
+    for (++p; p < end; ++p) e = e * 10 + (*p - '0');
+    if (eneg) e = -e;
+  }
+  x.point = e + 1;
+  while (x.n > 0 && x.d[x.n - 1] == '0') --x.n;
+  if (x.n == 0) x.neg = false;
+  return x;
+}
+
+// The shortest round-trip form when it has at most `digits` significant
+// digits, else the value correctly rounded to `digits` digits. The shortest
+// form of at most `digits` digits is the one a `digits`-digit rendering gives:
+// the value's half-ulp lies below half a unit of that last digit.
+template <typename T>
+Decimal DecimalOf(T value, int digits) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  Decimal x = ParseScientific(buf, r.ptr);
+  if (x.n > digits) {
+    r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, digits - 1);
+    x = ParseScientific(buf, r.ptr);
+  }
+  return x;
+}
+
+// Rounds half away from zero to `decimals` places after the point.
+void RoundAt(Decimal& x, int decimals) {
+  const int k = x.point + decimals;  // digits kept
+  if (k >= x.n) return;
+  if (k < 0) {
+    x.n = 0;
+    x.neg = false;
+    return;
+  }
+  const bool up = x.d[k] >= '5';
+  x.n = k;
+  if (up) {
+    int i = k - 1;
+    while (i >= 0 && x.d[i] == '9') --i;
+    if (i < 0) {  // 999.5 -> 1000 (or nothing kept: one unit of the last place)
+      x.d[0] = '1';
+      x.n = 1;
+      ++x.point;
+    } else {
+      ++x.d[i];
+      x.n = i + 1;
+    }
+  }
+  while (x.n > 0 && x.d[x.n - 1] == '0') --x.n;
+  if (x.n == 0) x.neg = false;
+}
+
+// Reads the decimal back as the nearest T, as reading its text would.
+template <typename T>
+T ValueOf(const Decimal& x) {
+  if (x.n == 0) return T(0);
+  char buf[64];
+  char* p = buf;
+  if (x.neg) *p++ = '-';
+  std::memcpy(p, x.d, x.n);
+  p += x.n;
+  *p++ = 'e';
+  p = std::to_chars(p, buf + sizeof buf, x.point - x.n).ptr;
+  T v{};
+  std::from_chars(buf, p, v);
+  return v;
+}
+
+// ---- Str and plain forms -----------------------------------------------------
+
+char* WriteNonFinite(char* p, double v, bool strForm) {
+  const char* s = std::isnan(v) ? "NaN" : (v < 0 ? "-Inf" : "Inf");
+  if (strForm && *s != '-') *p++ = ' ';
+  const std::size_t len = std::strlen(s);
+  std::memcpy(p, s, len);
+  return p + len;
+}
+
+// Writes the Str form (strForm) or the plain form; at most 32 characters.
+char* WriteForm(char* p, const Decimal& x, int digits, bool strForm) {
+  if (x.neg)
+    *p++ = '-';
+  else if (strForm)
+    *p++ = ' ';
+  if (x.n == 0) {
+    *p++ = '0';
+    return p;
+  }
+  const int e = x.point - 1;
+  if (e < -4 || e >= digits) {
+    *p++ = x.d[0];
+    if (x.n > 1) {
+      *p++ = '.';
+      std::memcpy(p, x.d + 1, x.n - 1);
+      p += x.n - 1;
+    }
+    *p++ = 'E';
+    *p++ = e < 0 ? '-' : '+';
+    const int a = std::abs(e);
+    if (a >= 100) *p++ = char('0' + a / 100);
+    *p++ = char('0' + a / 10 % 10);
+    *p++ = char('0' + a % 10);
+    return p;
+  }
+  if (x.point <= 0) {
+    if (!strForm) *p++ = '0';
+    *p++ = '.';
+    for (int i = x.point; i < 0; ++i) *p++ = '0';
+    std::memcpy(p, x.d, x.n);
+    return p + x.n;
+  }
+  for (int i = 0; i < x.point; ++i) *p++ = i < x.n ? x.d[i] : '0';
+  if (x.n > x.point) {
+    *p++ = '.';
+    std::memcpy(p, x.d + x.point, x.n - x.point);
+    p += x.n - x.point;
+  }
+  return p;
+}
+
+template <typename T>
+std::string Form(T value, int digits, bool strForm) {
+  char buf[48];
+  char* end = std::isfinite(value) ? WriteForm(buf, DecimalOf(value, digits), digits, strForm)
+                                   : WriteNonFinite(buf, value, strForm);
+  return std::string(buf, end);
+}
+
+// ---- Patterns ----------------------------------------------------------------
+
+template <typename T>
+std::string RenderPattern(T value, std::string_view pattern, int digits) {
+  if (!std::isfinite(value)) return Form(value, digits, false);
+  // '0' before the point: integer digits always shown; after it: the places up
+  // to the last '0' are always shown, '#' places only when not zero.
+  int minInt = 0, decimals = 0, minDec = 0;
+  bool point = false;
+  for (char c : pattern) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c == '0') {
+      if (point)
+        minDec = ++decimals;
+      else
+        ++minInt;
+    } else if (c == '#' && point) {
+      ++decimals;
+    }
+  }
+  Decimal x = DecimalOf(value, digits);
+  RoundAt(x, decimals);
+
+  std::string out;
+  if (x.neg) out += '-';
+  const int intDigits = std::max(x.point, 0);
+  if (intDigits < minInt) out.append(minInt - intDigits, '0');
+  for (int i = 0; i < intDigits; ++i) out += i < x.n ? x.d[i] : '0';
+  if (point) {
+    out += '.';
+    int shown = decimals;
+    auto fracDigit = [&](int j) {
+      const int idx = x.point + j;
+      return idx >= 0 && idx < x.n ? x.d[idx] : '0';
+    };
+    while (shown > minDec && fracDigit(shown - 1) == '0') --shown;
+    for (int j = 0; j < shown; ++j) out += fracDigit(j);
+  }
+  return out;
+}
+
+// ---- Dates -------------------------------------------------------------------
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// Date rounded to whole seconds since 1899-12-30 00:00.
+std::int64_t DateSeconds(double date) {
+  if (!std::isfinite(date)) return 0;
+  const double s = std::clamp(date * 86400.0, -9.0e15, 9.0e15);
+  return std::llround(s);
+}
+
+// Days since 1970-01-01 to the proleptic Gregorian calendar (H. Hinnant).
+void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
+char* WriteInt(char* p, int v) { return std::to_chars(p, p + 12, v).ptr; }
+
+char* Write2(char* p, int v) {
+  *p++ = char('0' + v / 10 % 10);
+  *p++ = char('0' + v % 10);
+  return p;
+}
+
+char* WriteYear4(char* p, int y) {
+  if (y < 0) {
+    *p++ = '-';
+    y = -y;
+  }
+  if (y < 1000) *p++ = '0';
+  if (y < 100) *p++ = '0';
+  if (y < 10) *p++ = '0';
+  return WriteInt(p, y);
+}
+
+constexpr const char* kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                     "Thursday", "Friday", "Saturday"};
+constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",
+                                       "May",     "June",     "July",      "August",
+                                       "September", "October", "November", "December"};
+
+// Does the format show AM/PM (outside quoted text)? Then h and hh count 1..12.
+bool HasAmPm(std::string_view fmt) {
+  bool quoted = false;
+  for (char c : fmt) {
+    if (c == '\'')
+      quoted = !quoted;
+    else if (!quoted && (c == 'a' || c == 'A'))
+      return true;
+  }
+  return false;
+}
+
+void TrimBlanks(std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) {
+    s.clear();
+    return;
+  }
+  s.erase(s.find_last_not_of(' ') + 1);
+  s.erase(0, b);
+}
+
+// Renders a date or time format of the toolkit's locale (its token set);
+// time-zone tokens render nothing since Dates carry no zone.
+std::string RenderLocaleFormat(const CivilTime& c, int weekday, std::string_view fmt) {
+  const bool twelve = HasAmPm(fmt);
+  std::string out;
+  char buf[16];
+  auto num = [&](int v, bool two) {
+    char* e = two ? Write2(buf, v) : WriteInt(buf, v);
+    out.append(buf, e);
+  };
+  const std::size_t size = fmt.size();
+  for (std::size_t i = 0; i < size;) {
+    const char ch = fmt[i];
+    if (ch == '\'') {  // literal text; '' is a quote inside or outside it
+      if (i + 1 < size && fmt[i + 1] == '\'') {
+        out += '\'';
+        i += 2;
+        continue;
+      }
+      for (++i; i < size; ++i) {
+        if (fmt[i] != '\'') {
+          out += fmt[i];
+        } else if (i + 1 < size && fmt[i + 1] == '\'') {
+          out += '\'';
+          ++i;
+        } else {
+          ++i;
+          break;
+        }
+      }
+      continue;
+    }
+    std::size_t rep = 1;
+    while (i + rep < size && fmt[i + rep] == ch) ++rep;
+    switch (ch) {
+      case 'd':
+        rep = std::min<std::size_t>(rep, 4);
+        if (rep == 4)
+          out += kDayNames[weekday];
+        else if (rep == 3)
+          out.append(kDayNames[weekday], 3);
+        else
+          num(c.day, rep == 2);
+        break;
+      case 'M':
+        rep = std::min<std::size_t>(rep, 4);
+        if (rep == 4)
+          out += kMonthNames[c.month - 1];
+        else if (rep == 3)
+          out.append(kMonthNames[c.month - 1], 3);
+        else
+          num(c.month, rep == 2);
+        break;
+      case 'y':
+        if (rep >= 4) {
+          rep = 4;
+          out.append(buf, WriteYear4(buf, c.year));
+        } else if (rep >= 2) {
+          rep = 2;
+          num(static_cast<int>(((c.year % 100) + 100) % 100), true);
+        } else {
+          out += ch;
+        }
+        break;
+      case 'h':
+      case 'H': {
+        rep = std::min<std::size_t>(rep, 2);
+        int h = c.hour;
+        if (ch == 'h' && twelve) h = h % 12 == 0 ? 12 : h % 12;
+        num(h, rep == 2);
+        break;
+      }
+      case 'm':
+        rep = std::min<std::size_t>(rep, 2);
+        num(c.minute, rep == 2);
+        break;
+      case 's':
+        rep = std::min<std::size_t>(rep, 2);
+        num(c.second, rep == 2);
+        break;
+      case 'z':  // milliseconds: Dates are shown to the whole second
+        rep = rep >= 3 ? 3 : 1;
+        out += rep == 3 ? "000" : "0";
+        break;
+      case 'a':
+      case 'A':
+        rep = i + 1 < size && (fmt[i + 1] == 'p' || fmt[i + 1] == 'P') ? 2 : 1;
+        if (ch == 'A')
+          out += c.hour < 12 ? "AM" : "PM";
+        else
+          out += c.hour < 12 ? "am" : "pm";
+        break;
+      case 't':
+        rep = std::min<std::size_t>(rep, 4);
+        break;
+      default:
+        rep = 1;
+        out += ch;
+        break;
+    }
+    i += rep;
+  }
+  TrimBlanks(out);
+  return out;
+}
+
+}  // namespace
+
+// ---- Hex and parsing -------------------------------------------------------
+
+std::string HexText(std::uint32_t value) {
+  char buf[8];
+  char* end = std::to_chars(buf, buf + sizeof buf, value, 16).ptr;
+  for (char* p = buf; p < end; ++p)
+    if (*p >= 'a') *p = char(*p - 'a' + 'A');
+  return std::string(buf, end);
+}
+
+std::string TwoDigitHex(std::uint8_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string{kDigits[value >> 4], kDigits[value & 15]};
+}
+
+std::int32_t HexLiteralValue(std::string_view digits) {
+  std::uint32_t v = 0;
+  int count = 0;
+  for (char c : digits) {
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      break;
+    if (count == 8) break;
+    v = v << 4 | static_cast<std::uint32_t>(d);
+    ++count;
+  }
+  if (count <= 4) return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+  return static_cast<std::int32_t>(v);
+}
+
+double DecimalValue(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  auto isDigit = [&](std::size_t k) { return k < n && text[k] >= '0' && text[k] <= '9'; };
+  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool neg = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
+  const std::size_t start = i;
+  std::size_t mantDigits = 0;
+  for (; isDigit(i); ++i) ++mantDigits;
+  if (i < n && text[i] == '.')
+    for (++i; isDigit(i); ++i) ++mantDigits;
+  if (mantDigits == 0) return 0.0;
+  std::size_t end = i;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t k = i + 1;
+    if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
+    if (isDigit(k)) {
+      while (isDigit(k)) ++k;
+      end = k;
+    }
+  }
+  double v = 0.0;
+  const auto r = std::from_chars(text.data() + start, text.data() + end, v);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large a magnitude gives infinity, too small zero: only the side of
+    // the decimal exponent matters this far out.
+    long long intSig = 0, fracZeros = 0;
+    bool seen = false, afterPoint = false;
+    std::size_t k = start;
+    for (; k < end && text[k] != 'e' && text[k] != 'E'; ++k) {
+      if (text[k] == '.') {
+        afterPoint = true;
+      } else if (!seen && text[k] == '0') {
+        if (afterPoint) ++fracZeros;
+      } else {
+        seen = true;
+        if (!afterPoint) ++intSig;
+      }
+    }
+    const long long mag = intSig > 0 ? intSig - 1 : -(fracZeros + 1);
+    long long e = 0;
+    if (k < end) {
+      ++k;
+      const bool eneg = text[k] == '-';
+      if (text[k] == '+' || text[k] == '-') ++k;
+      for (; k < end; ++k) e = std::min(e * 10 + (text[k] - '0'), 1000000000LL);
+      if (eneg) e = -e;
+    }
+    v = mag + e > 0 ? HUGE_VAL : 0.0;
+  }
+  return neg ? -v : v;
+}
+
+// ---- Numbers -----------------------------------------------------------------
+
+std::string StrForm(double value) { return Form(value, kDoubleDigits, true); }
+std::string StrForm(float value) { return Form(value, kSingleDigits, true); }
+std::string PlainForm(double value) { return Form(value, kDoubleDigits, false); }
+std::string PlainForm(float value) { return Form(value, kSingleDigits, false); }
+
+void AppendStrForm(std::string& out, double value) {
+  char buf[48];
+  char* p = buf;
+  // Most exported values are converted counts rounded to four decimals: when
+  // the value is exactly the double nearest n / 10^4, that decimal (at most 13
+  // digits) is its shortest form, since two decimals of 15 digits or fewer
+  // never share a double.
+  if (std::fabs(value) < 1e9) {
+    const double x = value * 1e4;
+    const auto n = static_cast<std::int64_t>(x < 0 ? x - 0.5 : x + 0.5);
+    if (static_cast<double>(n) / 1e4 == value) {
+      *p++ = n < 0 ? '-' : ' ';
+      const std::uint64_t u = static_cast<std::uint64_t>(n < 0 ? -n : n);
+      std::uint64_t ip = u / 10000;
+      auto fr = static_cast<unsigned>(u % 10000);
+      if (ip != 0) {
+        char tmp[12];
+        int len = 0;
+        for (; ip != 0; ip /= 10) tmp[len++] = char('0' + ip % 10);
+        while (len > 0) *p++ = tmp[--len];
+      } else if (fr == 0) {
+        *p++ = '0';
+      }
+      if (fr != 0) {
+        *p++ = '.';
+        int len = 4;
+        while (fr % 10 == 0) {
+          fr /= 10;
+          --len;
+        }
+        for (int k = len - 1; k >= 0; --k, fr /= 10) p[k] = char('0' + fr % 10);
+        p += len;
+      }
+      out.append(buf, p);
+      return;
+    }
+  }
+  p = std::isfinite(value) ? WriteForm(buf, DecimalOf(value, kDoubleDigits), kDoubleDigits, true)
+                           : WriteNonFinite(buf, value, true);
+  out.append(buf, p);
+}
+
+std::string FormatPattern(double value, std::string_view pattern) {
+  return RenderPattern(value, pattern, kDoubleDigits);
+}
+
+std::string FormatPattern(float value, std::string_view pattern) {
+  return RenderPattern(value, pattern, kSingleDigits);
+}
+
+double RoundDecimal(double value, int decimals) {
+  // Fast path for the export's four-decimal rounding: below 1e9 the 15-digit
+  // form lies within 5e-7 of the value, so unless the scaled value is near a
+  // half the direction is plain, and n / 10^d with exact n and 10^d is one
+  // correctly rounded division, the same double as reading "n e-d" back.
+  static constexpr double kPow10[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+  const double a = std::fabs(value);
+  if (decimals >= 0 && decimals <= 4 && a < 1e9) {
+    const double t = a * kPow10[decimals];
+    const auto f = static_cast<std::int64_t>(t);
+    const double off = t - static_cast<double>(f) - 0.5;
+    if (std::fabs(off) > 0.02) {
+      const std::int64_t n = off > 0 ? f + 1 : f;
+      if (n == 0) return 0.0;
+      const double r = static_cast<double>(n) / kPow10[decimals];
+      return value < 0 ? -r : r;
+    }
+  }
+  if (!std::isfinite(value)) return value;
+  Decimal x = DecimalOf(value, kDoubleDigits);
+  RoundAt(x, decimals);
+  return ValueOf<double>(x);
+}
+
+float RoundDecimal(float value, int decimals) {
+  if (!std::isfinite(value)) return value;
+  Decimal x = DecimalOf(value, kSingleDigits);
+  RoundAt(x, decimals);
+  return ValueOf<float>(x);
+}
+
+// ---- Dates -------------------------------------------------------------------
+
+double UnixToDate(std::int32_t seconds) { return kUnixEpochDate + seconds / 86400.0; }
+
+double WodRecordTime(double startTime, std::int32_t interval, std::int64_t k) {
+  return startTime + static_cast<double>(k * interval) / 86400.0;
+}
+
+CivilTime DateToCivil(double date) {
+  const std::int64_t total = DateSeconds(date);
+  const std::int64_t days = FloorDiv(total, kSecondsPerDay);
+  const auto sod = static_cast<int>(total - days * kSecondsPerDay);
+  CivilTime c{};
+  CivilFromDays(days - static_cast<std::int64_t>(kUnixEpochDate), c.year, c.month, c.day);
+  c.hour = sod / 3600;
+  c.minute = sod / 60 % 60;
+  c.second = sod % 60;
+  return c;
+}
+
+void AppendDateMDY(std::string& out, double date) {
+  const CivilTime c = DateToCivil(date);
+  char buf[48];
+  char* p = WriteInt(buf, c.month);
+  *p++ = '/';
+  p = WriteInt(p, c.day);
+  *p++ = '/';
+  p = WriteYear4(p, c.year);
+  *p++ = ' ';
+  p = WriteInt(p, c.hour);
+  *p++ = ':';
+  p = Write2(p, c.minute);
+  *p++ = ':';
+  p = Write2(p, c.second);
+  out.append(buf, p);
+}
+
+std::string FormatDateMDY(double date) {
+  std::string s;
+  AppendDateMDY(s, date);
+  return s;
+}
+
+std::string GeneralDateText(double date, std::string_view shortDateFormat,
+                            std::string_view longTimeFormat) {
+  const std::int64_t total = DateSeconds(date);
+  const std::int64_t days = FloorDiv(total, kSecondsPerDay);
+  // 1899-12-30, day 0, was a Saturday.
+  const auto weekday = static_cast<int>(((days + 6) % 7 + 7) % 7);
+  const CivilTime c = DateToCivil(date);
+  std::string text = RenderLocaleFormat(c, weekday, shortDateFormat);
+  if (total - days * kSecondsPerDay != 0) {
+    text += ' ';
+    text += RenderLocaleFormat(c, weekday, longTimeFormat);
+  }
+  return text;
+}
+
+}  // namespace pindaro

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "app/state/text.h"
+
+namespace pindaro {
+namespace {
+
+TEST(Hex, TextAndTwoDigit) {
+  EXPECT_EQ(HexText(0), "0");
+  EXPECT_EQ(HexText(28), "1C");
+  EXPECT_EQ(HexText(255), "FF");
+  EXPECT_EQ(HexText(0xDEADBEEF), "DEADBEEF");
+  EXPECT_EQ(TwoDigitHex(5), "05");
+  EXPECT_EQ(TwoDigitHex(0), "00");
+  EXPECT_EQ(TwoDigitHex(0xC0), "C0");
+}
+
+TEST(Hex, LiteralValue) {
+  const struct {
+    const char* digits;
+    std::int32_t value;
+  } cases[] = {
+      {"FFFF", -1},        {"FFFFFFFF", -1}, {"10000", 65536},  {"8000", -32768},
+      {"7FFF", 32767},     {"G", 0},         {"", 0},           {"1F!", 31},
+      {"ff", 255},         {"0FFFF", 65535}, {"80000000", INT32_MIN},
+      {"123456789", 0x12345678},  // digits past the eighth are ignored
+      {"1c", 28},          {"00008000", 32768},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HexLiteralValue(c.digits), c.value) << c.digits;
+}
+
+TEST(Parsing, DecimalValue) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"28", 28},       {"1C", 1},          {"A", 0},         {"", 0},
+      {"-5.5x", -5.5},  {"  \t12.25", 12.25}, {"+3", 3},      {".5", 0.5},
+      {"5.", 5},        {"1.5E3", 1500},    {"2e-2,", 0.02},  {"7E", 7},
+      {"7e+", 7},       {"-", 0},           {".", 0},         {"1,5", 1},
+      {"-1.2345E-05", -1.2345e-05},         {"1e400", HUGE_VAL}, {"1e-400", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecimalValue(c.text), c.value) << c.text;
+}
+
+TEST(Numbers, StrAndPlainFormsOfDouble) {
+  const struct {
+    double v;
+    const char* str;
+    const char* plain;
+  } cases[] = {
+      {0.0, " 0", "0"},
+      {-0.0, " 0", "0"},
+      {0.5, " .5", "0.5"},
+      {-0.25, "-.25", "-0.25"},
+      {12.0, " 12", "12"},
+      {12.5, " 12.5", "12.5"},
+      {28.0, " 28", "28"},
+      {0.0001, " .0001", "0.0001"},
+      {0.00001, " 1E-05", "1E-05"},
+      {1.5e20, " 1.5E+20", "1.5E+20"},
+      {-1.234e-7, "-1.234E-07", "-1.234E-07"},
+      {1e15, " 1E+15", "1E+15"},
+      {123456789012345.0, " 123456789012345", "123456789012345"},
+      {0.1 + 0.2, " .3", "0.3"},  // 15 digits hide the binary tail
+      {1.0 / 3.0, " .333333333333333", "0.333333333333333"},
+      {-2.0 / 3.0, "-.666666666666667", "-0.666666666666667"},
+      {107234.5, " 107234.5", "107234.5"},
+      {1e300, " 1E+300", "1E+300"},
+      {999999999999999.9, " 1E+15", "1E+15"},  // rounds up into the next decade
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StrForm(c.v), c.str) << c.v;
+    EXPECT_EQ(PlainForm(c.v), c.plain) << c.v;
+    std::string appended = "x";
+    AppendStrForm(appended, c.v);
+    EXPECT_EQ(appended, std::string("x") + c.str) << c.v;
+  }
+}
+
+TEST(Numbers, StrAndPlainFormsOfSingle) {
+  const struct {
+    float v;
+    const char* str;
+    const char* plain;
+  } cases[] = {
+      {0.1f, " .1", "0.1"},
+      {16777216.0f, " 1.677722E+07", "1.677722E+07"},
+      {1234567.0f, " 1234567", "1234567"},
+      {-2.5f, "-2.5", "-2.5"},
+      {1.0f / 3.0f, " .3333333", "0.3333333"},
+      {3.14159265f, " 3.141593", "3.141593"},
+      {1e-5f, " 1E-05", "1E-05"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StrForm(c.v), c.str) << c.v;
+    EXPECT_EQ(PlainForm(c.v), c.plain) << c.v;
+  }
+}
+
+// The export's fast path must print exactly what the general rule prints.
+TEST(Numbers, AppendStrFormAgreesWithStrForm) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> wide(-1e10, 1e10);
+  std::uniform_int_distribution<std::int64_t> counts(-10'000'000'000'000, 10'000'000'000'000);
+  std::uniform_int_distribution<int> scale(0, 8);
+  for (int i = 0; i < 100000; ++i) {
+    double v;
+    switch (i % 3) {
+      case 0: v = RoundDecimal(wide(rng) / std::pow(10.0, scale(rng)), 4); break;
+      case 1: v = static_cast<double>(counts(rng)) / 1e4; break;
+      default: v = wide(rng) / std::pow(10.0, 2 * scale(rng)); break;
+    }
+    std::string s;
+    AppendStrForm(s, v);
+    ASSERT_EQ(s, StrForm(v)) << v;
+  }
+}
+
+TEST(Numbers, Patterns) {
+  const struct {
+    double v;
+    const char* pattern;
+    const char* text;
+  } cases[] = {
+      {0.5, "#.0000", ".5000"},     {1.00005, "#.0000", "1.0001"},
+      {2.675, "#.00", "2.68"},      {-0.00001, "#.00", ".00"},
+      {-3.14159, "#.0000", "-3.1416"}, {-0.5, "#.0000", "-.5000"},
+      {1234.5, "###.000", "1234.500"}, {0.5, "##0.##", "0.5"},
+      {12.0, "##0.##", "12."},      {12.3456, "##0.##", "12.35"},
+      {0.0, "##0.##", "0."},        {0.04, "##0.#", "0."},
+      {0.05, "##0.#", "0.1"},       {2.5, "###0", "3"},
+      {-2.5, "###0", "-3"},         {0.4, "###0", "0"},
+      {-0.4, "###0", "0"},          {6.25, "##.0", "6.3"},
+      {0.25, "##.0", ".3"},         {7.0, "00", "07"},
+      {123.0, "00", "123"},         {9.999, "#.00", "10.00"},
+      {1e20, "#.00", "100000000000000000000.00"},
+      {0.1 + 0.2, "#.0000", ".3000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatPattern(c.v, c.pattern), c.text) << c.v << ' ' << c.pattern;
+  EXPECT_EQ(FormatPattern(2.675f, "###.000"), "2.675");
+  EXPECT_EQ(FormatPattern(0.1f, "##0.##"), "0.1");
+  EXPECT_EQ(FormatPattern(-1.0005f, "###.000"), "-1.001");  // 7 digits: -1.0005 exactly
+}
+
+TEST(Numbers, RoundDecimalExamples) {
+  EXPECT_EQ(RoundDecimal(1.00005, 4), 1.0001);
+  EXPECT_EQ(RoundDecimal(2.675, 2), 2.68);
+  EXPECT_EQ(RoundDecimal(2.71828, 4), 2.7183);
+  EXPECT_EQ(RoundDecimal(-3.14159, 4), -3.1416);
+  EXPECT_EQ(RoundDecimal(-2.5, 0), -3.0);
+  EXPECT_EQ(RoundDecimal(-1.00005, 4), -1.0001);
+  EXPECT_EQ(RoundDecimal(0.00004, 4), 0.0);
+  EXPECT_FALSE(std::signbit(RoundDecimal(-0.00004, 4)));
+  EXPECT_EQ(RoundDecimal(99999.99995, 4), 100000.0);
+  EXPECT_EQ(RoundDecimal(1.5e20, 4), 1.5e20);
+  EXPECT_EQ(RoundDecimal(0.1 + 0.2, 4), 0.3);
+  EXPECT_EQ(RoundDecimal(1.0005f, 3), 1.001f);
+  EXPECT_EQ(RoundDecimal(-2.0625f, 3), -2.063f);
+  EXPECT_EQ(RoundDecimal(0.1f, 3), 0.1f);
+}
+
+// Rounds as written down by hand: the value's 15-digit text from printf,
+// cut with integer arithmetic, read back with strtod.
+double RoundByText(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", v);
+  const bool neg = buf[0] == '-';
+  const char* p = buf + (neg ? 1 : 0);
+  std::int64_t m = p[0] - '0';
+  for (int i = 2; i < 16; ++i) m = m * 10 + (p[i] - '0');
+  const int exp = std::atoi(p + 17);
+  const int shift = exp - 14 + decimals;  // m x 10^shift units of 10^-decimals
+  if (shift >= 0) return std::strtod(buf, nullptr);
+  if (-shift > 16) return 0.0;
+  std::int64_t div = 1;
+  for (int i = 0; i < -shift; ++i) div *= 10;
+  std::int64_t q = m / div;
+  if ((m % div) * 2 >= div) ++q;
+  if (q == 0) return 0.0;
+  std::snprintf(buf, sizeof buf, "%s%" PRId64 "e-%d", neg ? "-" : "", q, decimals);
+  return std::strtod(buf, nullptr);
+}
+
+TEST(Numbers, RoundDecimalMatchesHandRounding) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> mag(-6, 12);
+  std::uniform_int_distribution<std::int64_t> ties(-99'999'999'999, 99'999'999'999);
+  for (int i = 0; i < 200000; ++i) {
+    const int d = i % 5;
+    double v;
+    if (i % 2 == 0) {
+      v = unit(rng) * std::pow(10.0, mag(rng));  // anywhere, including past the fast range
+    } else {
+      // Written halves ("x.xxxx5"), mostly below the double's binary value or
+      // above it: the cases where binary and decimal rounding part ways.
+      v = (static_cast<double>(ties(rng)) * 10 + 5) / std::pow(10.0, d + 1);
+    }
+    ASSERT_EQ(RoundDecimal(v, d), RoundByText(v, d)) << v << " to " << d;
+  }
+}
+
+TEST(Dates, UnixToDateAndRecordTimes) {
+  EXPECT_EQ(FormatDateMDY(UnixToDate(0)), "1/1/1970 0:00:00");
+  EXPECT_EQ(FormatDateMDY(UnixToDate(86399)), "1/1/1970 23:59:59");
+  EXPECT_EQ(FormatDateMDY(UnixToDate(-1)), "12/31/1969 23:59:59");
+  EXPECT_EQ(FormatDateMDY(UnixToDate(90010)), "1/2/1970 1:00:10");
+  EXPECT_EQ(FormatDateMDY(UnixToDate(INT32_MAX)), "1/19/2038 3:14:07");
+  EXPECT_EQ(FormatDateMDY(UnixToDate(INT32_MIN)), "12/13/1901 20:45:52");
+  EXPECT_EQ(FormatDateMDY(0.0), "12/30/1899 0:00:00");
+  EXPECT_EQ(FormatDateMDY(-0.5), "12/29/1899 12:00:00");
+  EXPECT_EQ(FormatDateMDY(UnixToDate(951782400)), "2/29/2000 0:00:00");
+  const CivilTime c = DateToCivil(UnixToDate(90010));
+  EXPECT_EQ(c.year, 1970);
+  EXPECT_EQ(c.month, 1);
+  EXPECT_EQ(c.day, 2);
+  EXPECT_EQ(c.hour, 1);
+  EXPECT_EQ(c.minute, 0);
+  EXPECT_EQ(c.second, 10);
+
+  // Times built by adding intervals drift below the whole second in binary.
+  const double start = UnixToDate(90010);
+  for (std::int64_t k = 0; k < 5000; ++k) {
+    const std::int64_t s = 90010 + 60 * k;
+    const std::string expected = FormatDateMDY(UnixToDate(static_cast<std::int32_t>(s)));
+    ASSERT_EQ(FormatDateMDY(WodRecordTime(start, 60, k)), expected) << k;
+    ASSERT_EQ(expected.substr(expected.size() - 3), ":10") << k;
+  }
+  std::string out = "t,";
+  AppendDateMDY(out, start);
+  EXPECT_EQ(out, "t,1/2/1970 1:00:10");
+}
+
+TEST(Dates, GeneralDateText) {
+  const double t = UnixToDate(90010);  // Friday 2 January 1970, 01:00:10
+  const double pm = UnixToDate(90010 + 13 * 3600);
+  const double midnight = UnixToDate(86400);
+  const struct {
+    double date;
+    const char* dateFormat;
+    const char* timeFormat;
+    const char* text;
+  } cases[] = {
+      {t, "M/d/yyyy", "h:mm:ss AP", "1/2/1970 1:00:10 AM"},
+      {midnight, "M/d/yyyy", "h:mm:ss AP", "1/2/1970"},
+      {pm, "M/d/yyyy", "h:mm:ss AP", "1/2/1970 2:00:10 PM"},
+      {pm, "dd.MM.yy", "HH:mm:ss", "02.01.70 14:00:10"},
+      {pm, "dd.MM.yy", "hh:mm:ss", "02.01.70 14:00:10"},
+      {t, "dddd, MMMM d, yyyy", "h:mm:ss ap t", "Friday, January 2, 1970 1:00:10 am"},
+      {t, "ddd d MMM yyyy", "tttt h:mm:ss.zzz", "Fri 2 Jan 1970 1:00:10.000"},
+      {t, "d 'de' MMMM 'o''clock'", "H'h'mm", "2 de January o'clock 1h00"},
+      {UnixToDate(12 * 3600), "yyyy-MM-dd", "h:mm a", "1970-01-01 12:00 pm"},
+      {UnixToDate(30), "yyyy-MM-dd", "h:mm:ss A", "1970-01-01 12:00:30 AM"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GeneralDateText(c.date, c.dateFormat, c.timeFormat), c.text) << c.text;
+}
+
+}  // namespace
+}  // namespace pindaro
