@@ -20,20 +20,21 @@ class FrmWODFile;
 class FrmTLM;
 class HelpWindow;
 
+// Every member but `state` has a default, so `AppContext{state}` is complete.
 struct AppContext {
   SharedState& state;
-  Platform platform;
-  QString programDir;              // folder of the executable
-  QString helpFile;                // programDir + separator + "Pindaro.hlp"
-  FileDialogSettings cdDataFile;   // the main window's open-file dialog
+  Platform platform{};
+  QString programDir{};            // folder of the executable
+  QString helpFile{};              // programDir + separator + "Pindaro.hlp"
+  FileDialogSettings cdDataFile{}; // the main window's open-file dialog
   // Ends the program at once; tests replace it to observe the call.
-  std::function<void()> endProgram;
+  std::function<void()> endProgram{};
 
-  QPointer<FrmPindaro> frmPindaro;
-  QPointer<FrmAbout> frmAbout;
-  QPointer<FrmCoeffView> frmCoeffView;
-  QPointer<FrmWODFile> frmWODFile;
-  QPointer<FrmTLM> frmTLM;
+  QPointer<FrmPindaro> frmPindaro{};
+  QPointer<FrmAbout> frmAbout{};
+  QPointer<FrmCoeffView> frmCoeffView{};
+  QPointer<FrmWODFile> frmWODFile{};
+  QPointer<FrmTLM> frmTLM{};
 
   // Parent for message boxes: the main window when it exists.
   QWidget* DialogParent() const;

@@ -1,9 +1,127 @@
 #include "app/frm_pindaro.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+
 #include "app/app_context.h"
+#include "app/controls.h"
+#include "app/frm_about.h"
+#include "calibration/coefficients.h"
+#include "calibration/gui/frm_coeff_view.h"
+#include "wod/gui/wod_commands.h"
 
 namespace pindaro {
+namespace {
 
-FrmPindaro::FrmPindaro(AppContext& app) : app_(app) { setObjectName(QStringLiteral("frmPindaro")); }
+constexpr ControlSpec kControls[] = {
+    {.name = "frameDecode", .kind = ControlKind::Frame, .text = "Decode Options",
+     .left = 120, .top = 240, .width = 2415, .height = 1575},
+    {.name = "optMode(0)", .kind = ControlKind::OptionButton, .text = "Decode Real Time Telem",
+     .left = 120, .top = 360, .width = 2175, .height = 255, .parent = "frameDecode", .enabled = false},
+    {.name = "optMode(1)", .kind = ControlKind::OptionButton, .text = "Extract Telemetry File",
+     .left = 120, .top = 720, .width = 2175, .height = 255, .parent = "frameDecode", .enabled = false},
+    {.name = "optMode(2)", .kind = ControlKind::OptionButton, .text = "Extract WOD File",
+     .toolTip = "Selects Extract WOD File Mode",
+     .left = 120, .top = 1080, .width = 2175, .height = 255, .parent = "frameDecode"},
+    {.name = "cmdOpenFile", .kind = ControlKind::Button, .text = "Open File", .toolTip = "Open WOD Telemetry File",
+     .left = 480, .top = 1920, .width = 735, .height = 495},
+    {.name = "cmdWriteFile", .kind = ControlKind::Button, .text = "Write File",
+     .toolTip = "Writes Comma Delimited File", .left = 1560, .top = 1920, .width = 735, .height = 495},
+};
+
+constexpr MenuSpec kMenus[] = {
+    {"File", "&File", 0},
+    {"mnuOpenTLM", "Open &TLM Data File", 1},
+    {"mnuOpenFile", "Open &WOD File", 1},
+    {"seperator", "-", 1},
+    {"mnuExit", "&Exit", 1},
+    {"Export", "&Export", 0},
+    {"mnucommadelim", "&Write Comma Delimited File", 1},
+    {"View", "&View", 0},
+    {"mnuCoeff", "&Coefficients", 1},
+    {"helpmenu", "&Help", 0},
+    {"mnuHelp", "&Help", 1},
+    {"mnuAbout", "&About", 1},
+};
+
+template <class T>
+T* Child(const QObject* window, const char* name) {
+  return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+FrmPindaro::FrmPindaro(AppContext& app) : app_(app) {
+  setObjectName(QStringLiteral("frmPindaro"));
+  setWindowTitle(QStringLiteral("Pindaro"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("frmPindaroClient"));
+  setCentralWidget(client);
+  BuildControls(client, kControls);
+  BuildMenus(menuBar(), kMenus);
+  SetClientSizeTwips(this, 4245, 2715, /*fixed=*/true);
+
+  auto on = [this](const char* name, auto handler) {
+    connect(Child<QAction>(this, name), &QAction::triggered, this, handler);
+  };
+  on("mnuOpenTLM", [] { /* the TLM reader is not part of this build yet */ });
+  on("mnuOpenFile", [this] { OpenWodFile(app_); });
+  on("mnuExit", [this] { app_.endProgram(); });
+  on("mnucommadelim", [this] { WriteFileClicked(); });
+  on("mnuCoeff", [this] { ShowCoeffView(app_); });
+  on("mnuHelp", [this] { app_.platform.help->ShowHelp(this, app_.helpFile, HelpService::kHelpContents); });
+  on("mnuAbout", [this] { ShowAbout(app_); });
+  connect(Child<QPushButton>(this, "cmdOpenFile"), &QPushButton::clicked, this, [this] { OpenFileClicked(); });
+  connect(Child<QPushButton>(this, "cmdWriteFile"), &QPushButton::clicked, this, [this] { WriteFileClicked(); });
+
+  app_.frmPindaro = this;
+  RunStartup(app_, *this);
+}
+
+bool FrmPindaro::WodModeSelected() const { return Child<QRadioButton>(this, "optMode(2)")->isChecked(); }
+
+void FrmPindaro::OpenFileClicked() {
+  if (WodModeSelected()) OpenWodFile(app_);
+}
+
+void FrmPindaro::WriteFileClicked() {
+  if (WodModeSelected()) WriteWodCsvCommand(app_);
+}
+
+void FrmPindaro::closeEvent(QCloseEvent* event) {
+  event->accept();
+  app_.endProgram();
+}
+
+void RunStartup(AppContext& app, FrmPindaro& window) {
+  app.helpFile = JoinPath(app.programDir, QStringLiteral("Pindaro.hlp"));
+  app.state.gCoeffLoaded = false;
+  const QString coeffPath = JoinPath(app.programDir, QString::fromLatin1(kCoeffFileName.data(), kCoeffFileName.size()));
+  if (auto message = LoadCoefficients(app.state, app.cdDataFile, coeffPath.toStdString()))
+    app.platform.messages->ShowMessage(app.DialogParent(), *message);
+
+  auto* wodMode = Child<QRadioButton>(&window, "optMode(2)");
+  if (app.state.gCoeffLoaded) {
+    app.state.gDataLoaded = false;
+    app.state.gActiveUnit.assign(1, 'A');  // assign(): GCC 12 warns falsely on = "A"
+    wodMode->setChecked(true);
+    return;
+  }
+  // An exclusive option cannot be cleared directly.
+  wodMode->setAutoExclusive(false);
+  wodMode->setChecked(false);
+  wodMode->setAutoExclusive(true);
+  wodMode->setEnabled(false);
+  Child<QPushButton>(&window, "cmdOpenFile")->setEnabled(false);
+  Child<QPushButton>(&window, "cmdWriteFile")->setEnabled(false);
+  for (const char* item : {"mnuOpenFile", "mnucommadelim", "mnuCoeff"}) Child<QAction>(&window, item)->setEnabled(false);
+}
+
+FrmPindaro* CreateMainWindow(AppContext& app) { return new FrmPindaro(app); }
 
 }  // namespace pindaro

@@ -1,3 +1,4 @@
+// The main window: start-up, the commands, program end.
 #pragma once
 
 #include <QMainWindow>
@@ -9,10 +10,25 @@ struct AppContext;
 class FrmPindaro : public QMainWindow {
   Q_OBJECT
  public:
+  // Builds the window hidden, registers it in `app` and runs the start-up, so
+  // the start-up's message is shown before the window is.
   explicit FrmPindaro(AppContext& app);
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  bool WodModeSelected() const;
+  void OpenFileClicked();
+  void WriteFileClicked();
+
   AppContext& app_;
 };
+
+// Help file, coefficient load and the command state that follows from it.
+void RunStartup(AppContext& app, FrmPindaro& window);
+
+// Creates the main window (running the start-up) without showing it.
+FrmPindaro* CreateMainWindow(AppContext& app);
 
 }  // namespace pindaro

@@ -1,1 +1,32 @@
-int main() { return 0; }
+#include <QApplication>
+#include <QList>
+#include <QPointer>
+
+#include "app/app_context.h"
+#include "app/frm_pindaro.h"
+
+int main(int argc, char* argv[]) {
+  QApplication qapp(argc, argv);
+  // The program ends through its main window alone, whatever else is open.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  pindaro::SharedState state;
+  pindaro::AppContext app{.state = state, .platform = pindaro::QtPlatform()};
+  app.programDir = QCoreApplication::applicationDirPath();
+  app.endProgram = [] {
+    // Leave the event loop without asking any window to close; the windows go
+    // out of sight now, so the end is immediate even inside a long handler.
+    for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+    QCoreApplication::exit(0);
+  };
+
+  pindaro::CreateMainWindow(app)->show();
+  const int rc = QApplication::exec();
+
+  // Discard what is left without running any closing handling.
+  QList<QPointer<QWidget>> remaining;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (!w->parentWidget()) remaining.append(w);
+  for (const QPointer<QWidget>& w : remaining) delete w.data();
+  return rc;
+}
