@@ -1,6 +1,7 @@
 #include "wod/wod_reader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,23 @@ std::int64_t ReadFully(int fd, std::uint8_t* data, std::size_t size) {
     done += static_cast<std::size_t>(got);
   }
   return static_cast<std::int64_t>(done);
+}
+
+// Sizes the record buffer. Large buffers ask for transparent huge pages first:
+// with 4 KB pages, faulting in and walking hundreds of megabytes costs more than
+// reading the file (several times more under virtualisation).
+void SizeBuffer(ByteString& bytes, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  if (size >= 4 * kHuge && bytes.capacity() < size) {
+    bytes.reserve(size);
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t last = (begin + size) & ~(kHuge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+#endif
+  bytes.resize(size);
 }
 
 // The header values exactly as their hex-literal texts give them.
@@ -144,7 +162,7 @@ std::variant<WodFile, WodError> ReadWodFile(const std::string& path,
 
   ByteString bytes;
   try {
-    bytes.resize(expected);
+    SizeBuffer(bytes, expected);
   } catch (const std::bad_alloc&) {
     return MakeError(WodErrorKind::TooLarge, dataStart, path,
                      "not enough memory for " + std::to_string(expected) + " bytes of records");
