@@ -1,0 +1,116 @@
+#include "calibration/conversion.h"
+
+#include "app/state/text.h"
+
+namespace pindaro {
+namespace {
+
+constexpr int kDualRangeChannel = 28;
+constexpr double kDualRangeThreshold = 800;
+constexpr double kLowRangeLimit = 23;
+
+// CoefA + CoefB*x + ... + CoefF*x^5, terms added left to right. x2 and x3 are
+// exact for counts up to 65535; x4 and x5 are each one correctly rounded
+// product, so every power is the correctly rounded Double power of x.
+inline double WodPolynomial(const CoeffRecord& c, double x) {
+  const double x2 = x * x;
+  const double x3 = x2 * x;
+  const double x4 = x2 * x2;
+  const double x5 = x2 * x3;
+  double v = c.CoefA + c.CoefB * x;
+  v += c.CoefC * x2;
+  v += c.CoefD * x3;
+  v += c.CoefE * x4;
+  v += c.CoefF * x5;
+  return v;
+}
+
+// A row outside the table acts as a blank row.
+inline double MainPolynomial(const SharedState& state, int row, double x) {
+  if (row < 0 || row >= SharedState::kCoeffRows) return 0;
+  return WodPolynomial(state.gCoeff[static_cast<std::size_t>(row)], x);
+}
+
+inline double RawCount(std::uint8_t low, std::uint8_t high) {
+  return static_cast<double>(high * 256 + low);
+}
+
+}  // namespace
+
+void ConvertWodChannel(const SharedState& state, int row, double& result, std::uint8_t lowByte,
+                       std::uint8_t highByte) {
+  result = RoundDecimal(MainPolynomial(state, row, RawCount(lowByte, highByte)), 4);
+}
+
+void ConvertDualRangeChannel(const SharedState& state, int row, double& result,
+                             std::uint8_t lowByte, std::uint8_t highByte,
+                             std::uint8_t otherLowByte, std::uint8_t otherHighByte) {
+  const double other =
+      RoundDecimal(MainPolynomial(state, row + 2, RawCount(otherLowByte, otherHighByte)), 4);
+  const double x = RawCount(lowByte, highByte);
+  const double value = RoundDecimal(MainPolynomial(state, row, x), 4);
+  if (!(other > kDualRangeThreshold)) {
+    result = value;
+  } else if (value < kLowRangeLimit) {
+    result = RoundDecimal(WodPolynomial(state.gCoeffAlt[1], x), 2);
+  } else {
+    result = RoundDecimal(WodPolynomial(state.gCoeffAlt[0], x), 4);
+  }
+}
+
+void ConvertRudakChannel(const SharedState& state, std::string_view unit,
+                         std::string_view channelHex, std::uint8_t lowByte,
+                         std::uint8_t highByte, float& result) {
+  const std::int32_t channel = HexLiteralValue(channelHex);
+  if (channel == 99) {
+    result = 0;
+    return;
+  }
+  const RudakCoeffRecord* row = nullptr;
+  bool quintic = false;
+  if (unit == "A" && channel >= 0 && channel < SharedState::kRudakARows) {
+    row = &state.gRudakACoeff[static_cast<std::size_t>(channel)];
+    quintic = channel > 46;
+  } else if (unit == "B" && channel >= 0 && channel < SharedState::kRudakBRows) {
+    row = &state.gRudakBCoeff[static_cast<std::size_t>(channel)];
+    quintic = channel > 25;
+  }
+  if (row == nullptr) {
+    result = 0;
+    return;
+  }
+  const double x = static_cast<std::int16_t>(static_cast<std::uint16_t>(highByte * 256 + lowByte));
+  const double x2 = x * x;
+  double v;
+  if (quintic) {
+    const double x3 = x2 * x;
+    const double x4 = x2 * x2;
+    const double x5 = x2 * x3;
+    v = row->CoefA * x5 + row->CoefB * x4;
+    v += row->CoefC * x3;
+    v += row->CoefD * x2;
+    v += row->CoefE * x;
+    v += row->CoefF;
+  } else {
+    v = row->CoefA * x2 + row->CoefB * x;
+    v += row->CoefC;
+  }
+  result = RoundDecimal(static_cast<float>(v), 3);
+}
+
+double ConvertWodPosition(const SharedState& state, ByteView record, int position) {
+  if (position < 1 || position > SharedState::kMaxChannels) return 0;
+  const int id = state.gChannelIds[static_cast<std::size_t>(position)];
+  const std::size_t p = static_cast<std::size_t>(position);
+  double result = 0;
+  if (id == kDualRangeChannel) {
+    ConvertDualRangeChannel(state, kDualRangeChannel, result, ByteAt(record, 2 * p - 1),
+                            ByteAt(record, 2 * p), ByteAt(record, 2 * p + 3),
+                            ByteAt(record, 2 * p + 4));
+  } else {
+    ConvertWodChannel(state, id, result, ByteAt(record, 2 * p - 1), ByteAt(record, 2 * p));
+  }
+  return result;
+}
+
+}  // namespace pindaro
