@@ -256,6 +256,7 @@ TEST(Dates, GeneralDateText) {
       {pm, "dd.MM.yy", "hh:mm:ss", "02.01.70 14:00:10"},
       {t, "dddd, MMMM d, yyyy", "h:mm:ss ap t", "Friday, January 2, 1970 1:00:10 am"},
       {t, "ddd d MMM yyyy", "tttt h:mm:ss.zzz", "Fri 2 Jan 1970 1:00:10.000"},
+      {t, "d/M/yyyy", "H:mm:ss.zz", "2/1/1970 1:00:10.0"},
       {t, "d 'de' MMMM 'o''clock'", "H'h'mm", "2 de January o'clock 1h00"},
       {UnixToDate(12 * 3600), "yyyy-MM-dd", "h:mm a", "1970-01-01 12:00 pm"},
       {UnixToDate(30), "yyyy-MM-dd", "h:mm:ss A", "1970-01-01 12:00:30 AM"},

@@ -63,7 +63,8 @@ Decimal DecimalOf(T value, int digits) {
 
 // Rounds half away from zero to `decimals` places after the point.
 void RoundAt(Decimal& x, int decimals) {
-  const int k = x.point + decimals;  // digits kept
+  // Past +-400 places every finite double is either kept whole or gone.
+  const int k = x.point + std::clamp(decimals, -400, 400);  // digits kept
   if (k >= x.n) return;
   if (k < 0) {
     x.n = 0;
@@ -364,7 +365,7 @@ std::string RenderLocaleFormat(const CivilTime& c, int weekday, std::string_view
         num(c.second, rep == 2);
         break;
       case 'z':  // milliseconds: Dates are shown to the whole second
-        rep = rep >= 3 ? 3 : 1;
+        rep = std::min<std::size_t>(rep, 3);  // z and zz: no trailing zeros
         out += rep == 3 ? "000" : "0";
         break;
       case 'a':
@@ -490,7 +491,6 @@ std::string PlainForm(float value) { return Form(value, kSingleDigits, false); }
 
 void AppendStrForm(std::string& out, double value) {
   char buf[48];
-  char* p = buf;
   // Most exported values are converted counts rounded to four decimals: when
   // the value is exactly the double nearest n / 10^4, that decimal (at most 13
   // digits) is its shortest form, since two decimals of 15 digits or fewer
@@ -499,35 +499,34 @@ void AppendStrForm(std::string& out, double value) {
     const double x = value * 1e4;
     const auto n = static_cast<std::int64_t>(x < 0 ? x - 0.5 : x + 0.5);
     if (static_cast<double>(n) / 1e4 == value) {
-      *p++ = n < 0 ? '-' : ' ';
+      // Written backwards from the end of buf: decimals, point, integer, sign.
+      char* const end = buf + sizeof buf;
+      char* q = end;
       const std::uint64_t u = static_cast<std::uint64_t>(n < 0 ? -n : n);
       std::uint64_t ip = u / 10000;
       auto fr = static_cast<unsigned>(u % 10000);
-      if (ip != 0) {
-        char tmp[12];
-        int len = 0;
-        for (; ip != 0; ip /= 10) tmp[len++] = char('0' + ip % 10);
-        while (len > 0) *p++ = tmp[--len];
-      } else if (fr == 0) {
-        *p++ = '0';
-      }
       if (fr != 0) {
-        *p++ = '.';
         int len = 4;
         while (fr % 10 == 0) {
           fr /= 10;
           --len;
         }
-        for (int k = len - 1; k >= 0; --k, fr /= 10) p[k] = char('0' + fr % 10);
-        p += len;
+        for (; len > 0; --len, fr /= 10) *--q = char('0' + fr % 10);
+        *--q = '.';
+        for (; ip != 0; ip /= 10) *--q = char('0' + ip % 10);
+      } else {
+        do *--q = char('0' + ip % 10);
+        while ((ip /= 10) != 0);
       }
-      out.append(buf, p);
+      *--q = n < 0 ? '-' : ' ';
+      out.append(q, static_cast<std::size_t>(end - q));
       return;
     }
   }
-  p = std::isfinite(value) ? WriteForm(buf, DecimalOf(value, kDoubleDigits), kDoubleDigits, true)
-                           : WriteNonFinite(buf, value, true);
-  out.append(buf, p);
+  char* p = std::isfinite(value)
+                ? WriteForm(buf, DecimalOf(value, kDoubleDigits), kDoubleDigits, true)
+                : WriteNonFinite(buf, value, true);
+  out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 std::string FormatPattern(double value, std::string_view pattern) {

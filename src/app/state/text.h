@@ -24,8 +24,10 @@ std::string TwoDigitHex(std::uint8_t value);
 // eight a 32-bit one (FFFF -> -1, 10000 -> 65536, FFFFFFFF -> -1); no digit
 // gives 0. Digits beyond the eighth are ignored.
 std::int32_t HexLiteralValue(std::string_view digits);
-// Leading blanks skipped, then the number formed by sign, digits, point and an
-// exponent, stopping at the first other character ("28" -> 28, "1C" -> 1, "A" -> 0).
+// Leading blanks and tabs skipped, then the number formed by sign, digits,
+// point and an exponent (E or e, counted only when a digit follows), stopping
+// at the first other character ("28" -> 28, "1C" -> 1, "A" -> 0, "-5.5x" ->
+// -5.5). The point is always '.', whatever the locale.
 double DecimalValue(std::string_view text);
 
 // ---- Numbers -----------------------------------------------------------------
@@ -36,7 +38,8 @@ double DecimalValue(std::string_view text);
 // decimal exponent is below -4 or at least the digit count.
 std::string StrForm(double value);
 std::string StrForm(float value);
-// Appends the Str form to `out` (the export's hot path).
+// Appends the Str form to `out` without allocating beyond `out`'s own growth
+// (the export's hot path).
 void AppendStrForm(std::string& out, double value);
 // As the Str form without the leading blank and with a zero before the point.
 std::string PlainForm(double value);
@@ -44,7 +47,10 @@ std::string PlainForm(float value);
 
 // Renders `value` with one of the patterns "#.0000", "#.00", "###.000",
 // "##0.##", "##0.#", "###0", "##.0", "00" (and others of the same kind: '0' a
-// digit always shown, '#' one shown only when needed, '.' the point).
+// digit always shown, '#' one shown only when needed, '.' the point; other
+// characters are ignored). Every place after the point counts for rounding;
+// the point shows whenever the pattern has one ("##0.##" of 12 gives "12.");
+// a value that rounds to zero shows no minus sign.
 std::string FormatPattern(double value, std::string_view pattern);
 std::string FormatPattern(float value, std::string_view pattern);
 
@@ -63,17 +69,23 @@ double UnixToDate(std::int32_t seconds);
 // Time of WOD record k: start + k * interval / 86400.
 double WodRecordTime(double startTime, std::int32_t interval, std::int64_t k);
 
-// "m/d/yyyy h:mm:ss", rounded to the nearest second.
+// "m/d/yyyy h:mm:ss", rounded to the nearest second, so that times built by
+// adding intervals never show a second too few.
 std::string FormatDateMDY(double date);
 void AppendDateMDY(std::string& out, double date);
 
 // The locale's short date, one blank and its long time; a Date without a time
 // part shows the date alone. The formats use the tokens d dd ddd dddd M MM MMM
-// MMMM yy yyyy h hh H HH m mm s ss AP ap A a and '...' for literal text.
+// MMMM yy yyyy h hh H HH m mm s ss z zzz AP ap A a and '...' for literal text
+// ('' is a quote); names are English, h and hh count 1..12 when the format
+// has an AM/PM token. Time-zone tokens (t to tttt) show nothing, since a Date
+// carries no zone, and blanks they leave at either end are dropped.
 std::string GeneralDateText(double date, std::string_view shortDateFormat,
                             std::string_view longTimeFormat);
 
-// Broken-down civil time of a Date, rounded to the nearest second.
+// Broken-down civil time of a Date, rounded to the nearest second (proleptic
+// Gregorian calendar; a negative Date counts back whole days and forward
+// within the day).
 struct CivilTime {
   int year, month, day, hour, minute, second;
 };
