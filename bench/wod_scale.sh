@@ -43,17 +43,18 @@ run() {  # mode, then its arguments; prints wodbench's pairs and time's peak RSS
 
 echo "--- wodbench load"
 run load "$wod"
+load_ms=$(awk '/^load_ms/ {print $2}' "$work/out.txt")
 load_rss=$(awk '/^peak_rss_kb/ {print $2}' "$work/out.txt")
 echo "--- wodbench export"
 run export "$wod" "$coeffs"
 
 size=$(stat -c %s "$wod")
-awk -v size="$size" -v load_rss="$load_rss" '
+awk -v size="$size" -v load_rss="$load_rss" -v load_only="$load_ms" '
   /^load_ms/ {load = $2}
   /^export_ms/ {export = $2}
   /^peak_rss_kb/ {rss = $2}
   END {
-    printf "\nload seconds:            %.3f   (goal < 1)\n", load / 1000
+    printf "\nload seconds:            %.3f   (before the export: %.3f)   (goal < 1)\n", load_only / 1000, load / 1000
     printf "export seconds:          %.3f   (goal < 10)\n", export / 1000
     printf "peak RSS / file size:    %.3f   load only %.3f   (goal < 1.5)\n", rss * 1024 / size, load_rss * 1024 / size
   }' "$work/out.txt"
