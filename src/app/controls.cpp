@@ -59,8 +59,11 @@ QFont ProgramFont(FontKind kind, double pointSize, bool bold) {
     case FontKind::Sans:
       font = QFont(QStringLiteral("MS Sans Serif"));
       font.setStyleHint(QFont::SansSerif);
-      font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
-                        QStringLiteral("Liberation Sans")});
+      // Arial's metrics (Liberation Sans) come nearest to MS Sans Serif; the
+      // wider DejaVu Sans clips captions in controls sized for it.
+      font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                        QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed"),
+                        QStringLiteral("DejaVu Sans")});
       if (pointSize == 0) pointSize = 8.25;
       break;
     case FontKind::Fixed:

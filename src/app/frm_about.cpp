@@ -24,7 +24,7 @@ constexpr ControlSpec kControls[] = {
     {.name = "Line2", .kind = ControlKind::Line, .left = 1080, .top = 600, .width = 1080, .height = 1440},
     {.name = "Line3", .kind = ControlKind::Line, .left = 3360, .top = 600, .width = 3360, .height = 1440},
     {.name = "Line4", .kind = ControlKind::Line, .left = 1080, .top = 1440, .width = 3360, .height = 1440},
-    {.name = "lblby", .kind = ControlKind::Label, .text = "Telemetry of the satellite Echo, WOD and RUDAK",
+    {.name = "lblby", .kind = ControlKind::Label, .text = "Written for the telemetry of the satellite Echo",
      .left = 120, .top = 1680, .width = 4335, .height = 255, .align = Align::Center},
     {.name = "blbName", .kind = ControlKind::Label, .text = "The Pindaro developers", .left = 600, .top = 1920,
      .width = 3135, .height = 255, .align = Align::Center, .color = kDarkBlue, .pointSize = 9.75, .bold = true},
@@ -72,6 +72,7 @@ FrmAbout::FrmAbout() {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
+  setFont(ProgramFont(FontKind::Sans));  // the lines are sized for it
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("frmAboutClient"));
   setCentralWidget(client);

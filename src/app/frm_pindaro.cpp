@@ -59,6 +59,9 @@ FrmPindaro::FrmPindaro(AppContext& app) : app_(app) {
   setWindowTitle(QStringLiteral("Pindaro"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  // The controls are sized for the 8.25 point sans-serif font of the system
+  // the layout was drawn on; larger default fonts clip their captions.
+  setFont(ProgramFont(FontKind::Sans));
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("frmPindaroClient"));
   setCentralWidget(client);
