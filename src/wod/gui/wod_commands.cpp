@@ -1,10 +1,118 @@
 #include "wod/gui/wod_commands.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
+#include <optional>
+
 #include "app/app_context.h"
+#include "app/controls.h"
+#include "app/state/text.h"
+#include "wod/gui/frm_wod_file.h"
+#include "wod/wod_csv.h"
+#include "wod/wod_reader.h"
 
 namespace pindaro {
+namespace {
 
-void OpenWodFile(AppContext&) {}
-void WriteWodCsvCommand(AppContext&) {}
+FrmWODFile* NewWodWindow(AppContext& app) { return new FrmWODFile(app); }
+
+QString Plain(double value) { return QString::fromStdString(PlainForm(value)); }
+
+// A counter label repainted from inside a long handler: repainting costs far
+// more than reading a record, so the screen follows at about 30 frames a second.
+class CounterRepaint {
+ public:
+  void Set(QLabel* label, QString text, bool final) {
+    label->setText(text);
+    if (final || !timer_.isValid() || timer_.elapsed() >= 33) {
+      label->repaint();
+      timer_.restart();
+    }
+  }
+
+ private:
+  QElapsedTimer timer_;
+};
+
+// The header labels a load overwrites, so that a failed load can put them back.
+struct HeaderTexts {
+  static constexpr const char* kNames[] = {"lblCollInterval", "lblNumChan", "lblStart", "lblReadCount"};
+  QString texts[4];
+  void Save(const FrmWODFile& w) {
+    for (int i = 0; i < 4; ++i) texts[i] = w.Label(kNames[i])->text();
+  }
+  void Restore(FrmWODFile& w) const {
+    for (int i = 0; i < 4; ++i) w.Label(kNames[i])->setText(texts[i]);
+  }
+};
+
+}  // namespace
+
+void OpenWodFile(AppContext& app) {
+  FileDialogSettings& dialog = app.cdDataFile;
+  dialog.filter = "All Files (*.*)|*.*";
+  dialog.initialDirectory = app.programDir.toStdString();
+  dialog.cancelError = true;
+  if (!app.platform.fileDialog->ShowOpen(app.DialogParent(), dialog)) return;
+  const std::string path = dialog.fileName;
+
+  // How the window stood before, so that a failed read leaves it that way.
+  const bool existed = !app.frmWODFile.isNull();
+  const bool wasVisible = existed && app.frmWODFile->isVisible();
+  std::optional<HeaderTexts> previous;
+  CounterRepaint readCounter;
+
+  WodReadProgress progress;
+  progress.onHeader = [&](const WodHeader& h) {
+    FrmWODFile* w = EnsureWindow(app.frmWODFile, [&app] { return NewWodWindow(app); });
+    previous.emplace();
+    previous->Save(*w);
+    w->Label("lblCollInterval")->setText(Plain(h.collInterval));
+    w->Label("lblNumChan")->setText(Plain(h.numChannels));
+    w->Label("lblStart")->setText(QString::fromStdString(FormatDateMDY(h.startTime)));
+    ShowWindow(app.frmWODFile, [&app] { return NewWodWindow(app); });
+    // On screen before the records are read; no other event may run meanwhile.
+    w->repaint();
+  };
+  progress.onRecords = [&](std::int32_t count) {
+    if (app.frmWODFile) readCounter.Set(app.frmWODFile->Label("lblReadCount"), Plain(count), false);
+  };
+
+  auto result = ReadWodFile(path, progress);
+  if (auto* error = std::get_if<WodError>(&result)) {
+    if (previous && app.frmWODFile) {
+      if (!existed) {
+        CloseWindow(app.frmWODFile);
+      } else {
+        previous->Restore(*app.frmWODFile);
+        if (!wasVisible) app.frmWODFile->hide();
+      }
+    }
+    app.platform.messages->ShowMessage(app.DialogParent(), error->Message());
+    return;
+  }
+
+  CommitWodFile(app.state, std::move(std::get<WodFile>(result)), path);
+  FrmWODFile* w = ShowWindow(app.frmWODFile, [&app] { return NewWodWindow(app); });
+  readCounter.Set(w->Label("lblReadCount"), Plain(app.state.gRecordCount), true);
+  // Showing the window activates it, and activation goes to the first record;
+  // not every platform reports that activation, so the move is made here too.
+  w->OnActivate();
+}
+
+void WriteWodCsvCommand(AppContext& app) {
+  CounterRepaint writeCounter;
+  QLabel* counter = nullptr;
+  std::int32_t written = 0;
+  const auto message = WriteWodCsv(app.state, app.cdDataFile, [&](std::int32_t k) {
+    if (!counter || !app.frmWODFile) {
+      counter = EnsureWindow(app.frmWODFile, [&app] { return NewWodWindow(app); })->Label("lblWriteCount");
+    }
+    written = k;
+    writeCounter.Set(counter, Plain(k), false);
+  });
+  if (counter && written > 0) writeCounter.Set(counter, Plain(written), true);
+  if (message) app.platform.messages->ShowMessage(app.DialogParent(), *message);
+}
 
 }  // namespace pindaro

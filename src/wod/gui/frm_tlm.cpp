@@ -1,0 +1,133 @@
+#include "wod/gui/frm_tlm.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/controls.h"
+
+namespace pindaro {
+namespace {
+
+constexpr int kLineWidthTwips = 2535;
+constexpr int kLineHeightTwips = 255;
+
+const ControlSpec kControls[] = {
+    {.name = "lblTLMtime", .kind = ControlKind::Label, .text = "Telemetry Time",
+     .left = 480, .top = 240, .width = 2535, .height = 255, .align = Align::Center},
+    {.name = "lblTLMWhich", .kind = ControlKind::Label,
+     .left = 3360, .top = 240, .width = 2415, .height = 255},
+    {.name = "cmdToggle", .kind = ControlKind::Button, .text = "Show Raw Value",
+     .left = 8880, .top = 600, .width = 975, .height = 855,
+     .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+    {.name = "cmdTLMClose", .kind = ControlKind::Button, .text = "Close",
+     .left = 8640, .top = 6360, .width = 1095, .height = 495},
+    {.name = "cmdShowGuages", .kind = ControlKind::Button, .text = "Show Guages",
+     .left = 8640, .top = 5640, .width = 1215, .height = 495, .enabled = false, .visible = false},
+};
+
+// The panel's font is "Terminal" 6 pt bold, a bitmap font whose cells are wider
+// than its nominal size suggests. Its stand-ins are scaled up as far as a
+// 30-character line still fits one label, so the text stays readable without
+// clipping the units of the longest lines.
+QFont LineFont() {
+  const int width = TwipsToPixels(kLineWidthTwips) - 1;
+  const int height = TwipsToPixels(kLineHeightTwips);
+  const QString probe(30, QLatin1Char('M'));
+  for (double size = 7.5; size > 6; size -= 0.5) {
+    const QFont font = ProgramFont(FontKind::Terminal, size, true);
+    const QFontMetrics fm(font);
+    if (fm.horizontalAdvance(probe) <= width && fm.height() <= height) return font;
+  }
+  return ProgramFont(FontKind::Terminal, 6, true);
+}
+
+}  // namespace
+
+FrmTLM::FrmTLM(AppContext& app) : app_(app) {
+  setObjectName(QStringLiteral("frmTLM"));
+  setWindowTitle(QStringLiteral("Echo TLM"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("frmTLMClient"));
+  client->setFont(ProgramFont(FontKind::Sans));
+  setCentralWidget(client);
+  BuildControls(client, kControls);
+
+  // Three columns: 25, 25 and 19 lines.
+  std::vector<std::string> names;
+  names.reserve(kEchoLines);
+  std::vector<ControlSpec> specs;
+  for (int j = 0; j < kEchoLines; ++j) {
+    names.push_back("lblTLM(" + std::to_string(j) + ")");
+    const int column = j < 25 ? 0 : (j < 50 ? 1 : 2);
+    const int row = j - 25 * column;
+    specs.push_back({.name = names.back().c_str(), .kind = ControlKind::Label, .text = "---",
+                     .left = 480 + 2760 * column, .top = 720 + 240 * row,
+                     .width = kLineWidthTwips, .height = kLineHeightTwips});
+  }
+  BuildControls(client, specs);
+
+  const QFont lineFont = LineFont();
+  const QColor activeBorder = palette().color(QPalette::Active, QPalette::Window).darker(112);
+  for (int j = 0; j < kEchoLines; ++j) {
+    QLabel* label = client->findChild<QLabel*>(QString::fromStdString(names[static_cast<std::size_t>(j)]));
+    label->setFont(lineFont);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (j < 3) {
+      QPalette pal = label->palette();
+      pal.setColor(QPalette::Window, activeBorder);
+      label->setPalette(pal);
+      label->setAutoFillBackground(true);
+    }
+    lines_[static_cast<std::size_t>(j)] = label;
+  }
+
+  cmdToggle_ = client->findChild<QPushButton*>(QStringLiteral("cmdToggle"));
+  connect(cmdToggle_, &QPushButton::clicked, this, &FrmTLM::OnToggleClicked);
+  connect(client->findChild<QPushButton*>(QStringLiteral("cmdTLMClose")), &QPushButton::clicked, this,
+          &QWidget::close);
+
+  SetClientSizeTwips(this, 10080, 7185, false);
+}
+
+void FrmTLM::OnToggleClicked() {
+  // The caption names the display the next click selects; the lines follow at
+  // the next move of the WOD Data File window.
+  rawDisplay_ = !rawDisplay_;
+  cmdToggle_->setText(rawDisplay_ ? QStringLiteral("Show TLM Value") : QStringLiteral("Show Raw Value"));
+}
+
+void FrmTLM::showEvent(QShowEvent* event) {
+  if (!placed_) {
+    placed_ = true;
+    if (QScreen* s = screen()) {
+      const QRect area = s->availableGeometry();
+      move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+  }
+  QMainWindow::showEvent(event);
+}
+
+void FrmTLM::closeEvent(QCloseEvent* event) {
+  // Closing discards the panel; the next use must build a fresh one even before
+  // the deferred delete has run.
+  if (app_.frmTLM == this) app_.frmTLM = nullptr;
+  QMainWindow::closeEvent(event);
+}
+
+void ShowEchoChannels(AppContext& app) {
+  if (!app.state.HasWodData()) return;
+  FrmTLM* panel = EnsureWindow(app.frmTLM, [&app] { return new FrmTLM(app); });
+  const std::vector<std::string> lines = ShowEchoChannelsLines(app.state, panel->RawDisplay());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    panel->Line(static_cast<int>(i))->setText(QString::fromStdString(lines[i]));
+}
+
+}  // namespace pindaro

@@ -1,0 +1,42 @@
+// The Echo TLM panel: the converted channels of the WOD record on show.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+
+#include "wod/echo_panel.h"
+
+class QLabel;
+class QPushButton;
+
+namespace pindaro {
+
+struct AppContext;
+
+class FrmTLM : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit FrmTLM(AppContext& app);
+
+  bool RawDisplay() const { return rawDisplay_; }
+  QLabel* Line(int index) const { return lines_[static_cast<std::size_t>(index)]; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void OnToggleClicked();
+
+  AppContext& app_;
+  std::array<QLabel*, kEchoLines> lines_{};
+  QPushButton* cmdToggle_ = nullptr;
+  bool rawDisplay_ = false;
+  bool placed_ = false;
+};
+
+// Refills the panel's lines from the record on show, creating the panel hidden
+// if it does not exist. Before any WOD data is loaded it changes nothing.
+void ShowEchoChannels(AppContext& app);
+
+}  // namespace pindaro

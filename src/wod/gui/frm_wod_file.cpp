@@ -1,0 +1,267 @@
+#include "wod/gui/frm_wod_file.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
+
+#include "app/app_context.h"
+#include "app/controls.h"
+#include "app/state/text.h"
+#include "wod/gui/frm_tlm.h"
+
+namespace pindaro {
+namespace {
+
+constexpr QRgb kBlue = 0x0000FF;
+constexpr QRgb kGreen = 0x008000;
+
+using CK = ControlKind;
+
+const ControlSpec kControls[] = {
+    // Header group.
+    {.name = "lblFileName", .kind = CK::Label, .text = "WOD Data File:",
+     .left = 0, .top = 120, .width = 1215, .height = 255, .align = Align::Right, .color = kBlue},
+    {.name = "lblInputFileName", .kind = CK::Label, .left = 1320, .top = 120, .width = 3855, .height = 255},
+    {.name = "Line1", .kind = CK::Line, .left = 0, .top = 480, .width = 5160, .height = 480},
+    {.name = "lblStartTime", .kind = CK::Label, .text = "WOD Start Time:",
+     .left = 120, .top = 600, .width = 1215, .height = 255, .align = Align::Right, .color = kBlue},
+    {.name = "lblStart", .kind = CK::Label, .left = 1440, .top = 600, .width = 3735, .height = 255},
+    {.name = "lblStopTime", .kind = CK::Label, .text = "WOD Stop Time:",
+     .left = 120, .top = 840, .width = 1215, .height = 255, .align = Align::Right, .color = kBlue},
+    {.name = "lblStop", .kind = CK::Label, .left = 1440, .top = 840, .width = 3735, .height = 255},
+    {.name = "lblCollInt", .kind = CK::Label, .text = "Collection  Interval:",
+     .left = 480, .top = 1320, .width = 1455, .height = 255, .align = Align::Right, .color = kBlue},
+    {.name = "lblCollInterval", .kind = CK::Label,
+     .left = 2040, .top = 1320, .width = 615, .height = 255, .align = Align::Center},
+    {.name = "lblRecord", .kind = CK::Label, .text = "Reading Record:",
+     .left = 3000, .top = 1320, .width = 1215, .height = 255, .align = Align::Right, .color = kBlue},
+    {.name = "lblReadCount", .kind = CK::Label, .left = 4320, .top = 1320, .width = 615, .height = 255},
+    {.name = "lblNumChnl", .kind = CK::Label, .text = "Number of Channels:",
+     .left = 360, .top = 1680, .width = 1575, .height = 255, .align = Align::Right, .color = kBlue},
+    {.name = "lblNumChan", .kind = CK::Label,
+     .left = 2040, .top = 1680, .width = 615, .height = 255, .align = Align::Center},
+    {.name = "lblWriteRecord", .kind = CK::Label, .text = "Writing Record:",
+     .left = 3000, .top = 1680, .width = 1215, .height = 255, .align = Align::Right, .color = kBlue},
+    {.name = "lblWriteCount", .kind = CK::Label, .left = 4320, .top = 1680, .width = 615, .height = 255},
+    {.name = "lblEstRecords", .kind = CK::Label, .text = "Estimated Record Count:",
+     .left = 120, .top = 2040, .width = 1815, .height = 255, .align = Align::Right, .color = kGreen},
+    {.name = "lblEstRec", .kind = CK::Label,
+     .left = 2040, .top = 2040, .width = 615, .height = 255, .align = Align::Center},
+
+    // Navigation group.
+    {.name = "lblTime", .kind = CK::Label, .text = "Time Value", .toolTip = "WOD Time of Current Record",
+     .left = 1080, .top = 2400, .width = 3015, .height = 255, .align = Align::Center},
+    {.name = "Label1", .kind = CK::Label, .text = "REV",
+     .left = 1080, .top = 2880, .width = 495, .height = 255, .align = Align::Center},
+    {.name = "lblRcrd", .kind = CK::Label, .text = "Record",
+     .left = 2280, .top = 2880, .width = 735, .height = 255, .align = Align::Center},
+    {.name = "lblfwd", .kind = CK::Label, .text = "FWD",
+     .left = 3720, .top = 2880, .width = 495, .height = 255, .align = Align::Center},
+    {.name = "cmdZero", .kind = CK::Button, .text = "|<", .toolTip = "Start of Records",
+     .left = 480, .top = 3120, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+    {.name = "cmdRev10", .kind = CK::Button, .text = "<<", .toolTip = "Back 10 Records",
+     .left = 1080, .top = 3120, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+    {.name = "cmdRev", .kind = CK::Button, .text = "<", .toolTip = "Back 1 Record",
+     .left = 1680, .top = 3120, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+    {.name = "lblPos", .kind = CK::Label, .text = "-",
+     .left = 2280, .top = 3120, .width = 735, .height = 375, .align = Align::Center,
+     .font = FontKind::Sans, .pointSize = 9.75, .border = true},
+    {.name = "cmdFwd", .kind = CK::Button, .text = ">", .toolTip = "Fwd 1 Record",
+     .left = 3120, .top = 3120, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+    {.name = "cmdFwd10", .kind = CK::Button, .text = ">>", .toolTip = "Fwd 10 Records",
+     .left = 3720, .top = 3120, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+    {.name = "cmdEnd", .kind = CK::Button, .text = ">|", .toolTip = "End of Records",
+     .left = 4320, .top = 3120, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+    {.name = "hscroll", .kind = CK::HScrollBar, .left = 360, .top = 3600, .width = 4575, .height = 255},
+    {.name = "Line2", .kind = CK::Line, .left = 240, .top = 2760, .width = 5040, .height = 2760},
+    {.name = "Line3", .kind = CK::Line, .left = 5040, .top = 2760, .width = 5040, .height = 4080},
+    {.name = "Line4", .kind = CK::Line, .left = 240, .top = 4080, .width = 5040, .height = 4080},
+    {.name = "Line5", .kind = CK::Line, .left = 240, .top = 2760, .width = 240, .height = 4080},
+    {.name = "Line6", .kind = CK::Line, .left = 600, .top = 3000, .width = 1080, .height = 3000},
+    {.name = "Line7", .kind = CK::Line, .left = 1560, .top = 3000, .width = 2040, .height = 3000},
+    {.name = "Line8", .kind = CK::Line, .left = 3240, .top = 3000, .width = 3720, .height = 3000},
+    {.name = "Line9", .kind = CK::Line, .left = 4200, .top = 3000, .width = 4680, .height = 3000},
+
+    // Panel group.
+    {.name = "lblView", .kind = CK::Label, .text = "View WOD Telemetry",
+     .left = 1800, .top = 4200, .width = 1695, .height = 255, .align = Align::Center},
+    {.name = "chkViewRudakA", .kind = CK::CheckBox, .text = "Telemetry View",
+     .toolTip = "Opens Window for Rudak A WOD Viewing", .left = 840, .top = 4560, .width = 1695, .height = 255},
+    {.name = "chkViewRudakB", .kind = CK::CheckBox, .text = "Rudak B",
+     .toolTip = "Opens Window for Rudak B WOD Viewing", .left = 2760, .top = 4560, .width = 1575, .height = 255,
+     .enabled = false},
+    {.name = "chkViewRudakACanLan", .kind = CK::CheckBox, .text = "Rudak A Can/Lan",
+     .toolTip = "Opens Window for Rudak A Can/Lan WOD Viewing", .left = 840, .top = 4920, .width = 1695,
+     .height = 195, .enabled = false},
+    {.name = "chkViewRudakBCanLan", .kind = CK::CheckBox, .text = "Rudak B Can/Lan",
+     .toolTip = "Opens Window for Rudak B Can/Lan WOD Viewing", .left = 2760, .top = 4920, .width = 1695,
+     .height = 195, .enabled = false},
+    {.name = "Line10", .kind = CK::Line, .left = 720, .top = 4320, .width = 720, .height = 5280},
+    {.name = "Line11", .kind = CK::Line, .left = 720, .top = 5280, .width = 4560, .height = 5280},
+    {.name = "Line12", .kind = CK::Line, .left = 4560, .top = 5280, .width = 4560, .height = 4320},
+    {.name = "Line13", .kind = CK::Line, .left = 720, .top = 4320, .width = 1680, .height = 4320},
+    {.name = "Line14", .kind = CK::Line, .left = 3600, .top = 4320, .width = 4560, .height = 4320},
+};
+
+const MenuSpec kMenus[] = {
+    {"File", "&File", 0},
+    {"Exit", "&Exit", 1},
+    {"Graph", "&Graph", 0},
+    {"View", "&View Graph", 1},
+};
+
+// Qt's long time formats end in a time-zone name ('t'), which a record time,
+// being zone-free, must not show.
+QString WithoutTimeZone(const QString& format) {
+  QString out;
+  bool quoted = false;
+  for (QChar c : format) {
+    if (c == QLatin1Char('\'')) quoted = !quoted;
+    if (!quoted && c == QLatin1Char('t')) continue;
+    out += c;
+  }
+  return out.trimmed();
+}
+
+}  // namespace
+
+QString SystemGeneralDateText(double date) {
+  const QLocale locale = QLocale::system();
+  const std::string dateFormat = locale.dateFormat(QLocale::ShortFormat).toStdString();
+  const std::string timeFormat = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat)).toStdString();
+  return QString::fromStdString(GeneralDateText(date, dateFormat, timeFormat));
+}
+
+FrmWODFile::FrmWODFile(AppContext& app) : app_(app) {
+  setObjectName(QStringLiteral("frmWODFile"));
+  setWindowTitle(QStringLiteral("WOD Data File"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("frmWODFileClient"));
+  client->setFont(ProgramFont(FontKind::Sans));
+  setCentralWidget(client);
+  BuildControls(client, kControls);
+  BuildMenus(menuBar(), kMenus);
+
+  lblPos_ = client->findChild<QLabel*>(QStringLiteral("lblPos"));
+  lblPos_->setAlignment(Qt::AlignCenter);
+  lblTime_ = client->findChild<QLabel*>(QStringLiteral("lblTime"));
+  hscroll_ = client->findChild<QScrollBar*>(QStringLiteral("hscroll"));
+  hscroll_->setRange(0, 32767);
+  hscroll_->setPageStep(5);
+  hscroll_->setSingleStep(1);
+  chkViewRudakA_ = client->findChild<QCheckBox*>(QStringLiteral("chkViewRudakA"));
+
+  const std::pair<const char*, Move> buttons[] = {
+      {"cmdZero", Move::Zero}, {"cmdRev10", Move::Rev10}, {"cmdRev", Move::Rev},
+      {"cmdFwd", Move::Fwd},   {"cmdFwd10", Move::Fwd10}, {"cmdEnd", Move::End},
+  };
+  for (const auto& [name, move] : buttons) {
+    connect(client->findChild<QPushButton*>(QString::fromUtf8(name)), &QPushButton::clicked, this,
+            [this, m = move] { MoveBy(m); });
+  }
+  connect(hscroll_, &QScrollBar::valueChanged, this, &FrmWODFile::OnScrollChanged);
+  // toggled fires for the user's click and for a state the program sets, but
+  // only when the state changes: the same handling in both cases.
+  connect(chkViewRudakA_, &QCheckBox::toggled, this, &FrmWODFile::OnViewTelemetryToggled);
+  connect(findChild<QAction*>(QStringLiteral("Exit")), &QAction::triggered, this, &FrmWODFile::OnExit);
+  connect(findChild<QAction*>(QStringLiteral("View")), &QAction::triggered, this, &FrmWODFile::OnViewGraph);
+
+  SetClientSizeTwips(this, 5325, 5385, true);
+  move(TwipsToPixels(4785), TwipsToPixels(615));
+}
+
+QLabel* FrmWODFile::Label(const char* name) const { return findChild<QLabel*>(QString::fromUtf8(name)); }
+
+// The store holds TLM frames after a TLM load, and a file may have no records:
+// in both cases there is no WOD record to show and the moves do nothing.
+bool FrmWODFile::HasRecords() const { return app_.state.HasWodData() && app_.state.gRecordCount > 0; }
+
+void FrmWODFile::MoveBy(Move move) {
+  if (!HasRecords()) return;
+  const int last = app_.state.gRecordCount - 1;
+  const int current = app_.state.gCurrentRecord;
+  const bool fresh = lblPos_->text() == QStringLiteral("-");
+  int target = 0;
+  switch (move) {
+    case Move::Zero: target = 0; break;
+    case Move::End: target = last; break;
+    case Move::Rev: target = fresh ? 0 : current - 1; break;
+    case Move::Rev10: target = fresh ? 0 : current - 10; break;
+    case Move::Fwd: target = fresh ? 0 : current + 1; break;
+    case Move::Fwd10: target = fresh ? 10 : current + 10; break;
+  }
+  // The index is shared with the TLM window and may lie beyond a smaller file.
+  app_.state.gCurrentRecord = std::clamp(target, 0, last);
+  ShowRecord();
+}
+
+void FrmWODFile::ShowRecord() {
+  ShowEchoChannels(app_);
+  ShowRecordTime();
+}
+
+void FrmWODFile::SetScrollRange() {
+  // Silently: a shrinking range clamps the position, and that position is taken
+  // by the caller, not by a nested change.
+  const QSignalBlocker block(hscroll_);
+  hscroll_->setRange(0, app_.state.gRecordCount - 1);
+}
+
+void FrmWODFile::ShowRecordTime() {
+  const SharedState& s = app_.state;
+  lblTime_->setText(SystemGeneralDateText(WodRecordTime(s.gStartTime, s.gCollInterval, s.gCurrentRecord)));
+  // Kept at 0..count-1 whenever a record is shown, so that a button move beyond
+  // an earlier file's range still lands inside the scroll bar.
+  SetScrollRange();
+  hscroll_->setValue(s.gCurrentRecord);  // runs the change handling when it moves
+  lblPos_->setText(QString::fromStdString(PlainForm(static_cast<double>(s.gCurrentRecord) + 1)));
+}
+
+void FrmWODFile::OnScrollChanged() {
+  if (!HasRecords()) return;
+  SetScrollRange();
+  app_.state.gCurrentRecord = hscroll_->value();
+  ShowRecord();
+}
+
+void FrmWODFile::OnViewTelemetryToggled(bool checked) {
+  if (checked) {
+    ShowWindow(app_.frmTLM, [this] { return new FrmTLM(app_); });
+  } else if (app_.frmTLM) {
+    app_.frmTLM->hide();
+  }
+}
+
+void FrmWODFile::OnViewGraph() {
+  // The graph window is not part of the program yet; this is where it is shown.
+}
+
+void FrmWODFile::OnExit() {
+  // The RUDAK panels and the graph are closed here first, once they exist;
+  // closing the RUDAK A panel clears "Telemetry View" and so hides the panel.
+  close();
+}
+
+bool FrmWODFile::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) OnActivate();
+  return QMainWindow::event(e);
+}
+
+void FrmWODFile::closeEvent(QCloseEvent* e) {
+  // Unload hides the four RUDAK panels once they exist. The Echo TLM panel and
+  // the graph stay as they are.
+  if (app_.frmWODFile == this) app_.frmWODFile = nullptr;
+  QMainWindow::closeEvent(e);
+}
+
+}  // namespace pindaro

@@ -1,0 +1,56 @@
+// The WOD Data File window: the loaded file's header, record navigation and
+// the switch of the Echo TLM panel.
+#pragma once
+
+#include <QMainWindow>
+
+class QCheckBox;
+class QLabel;
+class QScrollBar;
+
+namespace pindaro {
+
+struct AppContext;
+
+class FrmWODFile : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit FrmWODFile(AppContext& app);
+
+  enum class Move { Zero, Rev10, Rev, Fwd, Fwd10, End };
+
+  // A move by one of the six buttons.
+  void MoveBy(Move move);
+  // What the window does when it becomes the active window: a "|<" click.
+  void OnActivate() { MoveBy(Move::Zero); }
+
+  // Shows the time and position of the record on show.
+  void ShowRecordTime();
+
+  QLabel* Label(const char* name) const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool HasRecords() const;
+  void ShowRecord();
+  void SetScrollRange();
+  void OnScrollChanged();
+  void OnViewTelemetryToggled(bool checked);
+  void OnViewGraph();
+  void OnExit();
+
+  AppContext& app_;
+  QLabel* lblPos_ = nullptr;
+  QLabel* lblTime_ = nullptr;
+  QScrollBar* hscroll_ = nullptr;
+  QCheckBox* chkViewRudakA_ = nullptr;
+};
+
+// The locale's general date text of a Date: short date, one blank, long time,
+// without a time-zone name.
+QString SystemGeneralDateText(double date);
+
+}  // namespace pindaro

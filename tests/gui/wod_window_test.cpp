@@ -1,0 +1,448 @@
+// The WOD Data File window and the WOD commands of the main window, driven
+// offscreen with scripted dialogs.
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "app/app_context.h"
+#include "app/state/text.h"
+#include "test_support.h"
+#include "wod/echo_panel.h"
+#include "wod/gui/frm_tlm.h"
+#include "wod/gui/frm_wod_file.h"
+#include "wod/gui/wod_commands.h"
+
+namespace pindaro {
+namespace {
+
+constexpr std::int32_t kStartSeconds = 86400 + 3600 + 10;  // 1/2/1970 1:00:10
+
+// A WOD file: start 1/2/1970 1:00:10, interval 60, the given channel ids, and
+// `records` records whose raw count at position p of record k is raw(k, p).
+QString WriteWod(const QTemporaryDir& dir, const QString& name, const std::vector<std::uint8_t>& ids, int records,
+                 const std::function<int(int, int)>& raw) {
+  QByteArray bytes;
+  for (int i = 0; i < 4; ++i) bytes.append(static_cast<char>((kStartSeconds >> (8 * i)) & 0xFF));
+  bytes.append("\x11\x22\x33\x44", 4);
+  bytes.append(static_cast<char>(60));
+  bytes.append('\0');
+  bytes.append(static_cast<char>(ids.size()));
+  for (std::uint8_t id : ids) bytes.append(static_cast<char>(id));
+  for (int k = 0; k < records; ++k) {
+    for (int p = 1; p <= static_cast<int>(ids.size()); ++p) {
+      const int v = raw(k, p);
+      bytes.append(static_cast<char>(v & 0xFF));
+      bytes.append(static_cast<char>((v >> 8) & 0xFF));
+    }
+  }
+  const QString path = dir.filePath(name);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write the WOD file");
+  return path;
+}
+
+// Position p of record k reads k * 10 + p: every record and channel differs.
+int Counting(int k, int p) { return k * 10 + p; }
+
+struct Harness {
+  SharedState state;
+  testing::FakePlatform fake;
+  AppContext app{.state = state, .platform = fake.platform()};
+
+  Harness() {
+    app.programDir = QStringLiteral("/program/dir");
+    // Row r reads the raw count itself, in units of its own.
+    for (int r = 0; r < SharedState::kCoeffRows; ++r) {
+      CoeffRecord& row = state.gCoeff[static_cast<std::size_t>(r)];
+      row.Description = "Chan " + std::to_string(r);
+      row.CoefB = 1;
+      row.Units = "u" + std::to_string(r);
+    }
+    state.gCoeffLoaded = true;
+  }
+  ~Harness() {
+    delete app.frmWODFile.data();
+    delete app.frmTLM.data();
+  }
+
+  void Open(const QString& path) {
+    fake.fileDialog.answers.push_back(path);
+    OpenWodFile(app);
+  }
+  FrmWODFile* wod() const { return app.frmWODFile.data(); }
+  QString Text(const char* label) const { return wod()->Label(label)->text(); }
+  QString Pos() const { return Text("lblPos"); }
+  void Click(const char* button) const {
+    wod()->findChild<QPushButton*>(QString::fromUtf8(button))->click();
+  }
+  QScrollBar* Scroll() const { return wod()->findChild<QScrollBar*>(QStringLiteral("hscroll")); }
+  QCheckBox* ViewBox() const { return wod()->findChild<QCheckBox*>(QStringLiteral("chkViewRudakA")); }
+  QString PanelLine(int i) const { return app.frmTLM->Line(i)->text(); }
+};
+
+QString Expected(std::string_view description, double v, std::string_view units) {
+  return QString::fromStdString(EchoChannelLine(description, v, units));
+}
+
+class WodWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  QString hundred_;
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    hundred_ = WriteWod(dir_, QStringLiteral("hundred.wod"), {0, 1, 2}, 100, Counting);
+  }
+
+  void controlsAsDesigned() {
+    Harness h;
+    FrmWODFile w(h.app);
+    QCOMPARE(w.objectName(), QStringLiteral("frmWODFile"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("WOD Data File"));
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w.centralWidget()->size(), QSize(355, 359));
+    QCOMPARE(w.Label("lblPos")->text(), QStringLiteral("-"));
+    QCOMPARE(w.Label("lblCollInt")->text(), QStringLiteral("Collection  Interval:"));
+    QCOMPARE(w.Label("lblEstRecords")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    QCOMPARE(w.Label("lblStartTime")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(w.Label("lblTime")->toolTip(), QStringLiteral("WOD Time of Current Record"));
+    QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("cmdZero"))->text(), QStringLiteral("|<"));
+    QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("cmdEnd"))->toolTip(), QStringLiteral("End of Records"));
+    QScrollBar* s = w.findChild<QScrollBar*>(QStringLiteral("hscroll"));
+    QCOMPARE(s->maximum(), 32767);
+    QCOMPARE(s->pageStep(), 5);
+    for (const char* name : {"chkViewRudakB", "chkViewRudakACanLan", "chkViewRudakBCanLan"})
+      QVERIFY(!w.findChild<QCheckBox*>(QString::fromUtf8(name))->isEnabled());
+    QCOMPARE(w.findChild<QAction*>(QStringLiteral("View"))->text(), QStringLiteral("&View Graph"));
+  }
+
+  void loadShowsHeaderAndFirstRecord() {
+    Harness h;
+    h.state.gCurrentRecord = 42;  // a load does not reset it; the window's activation does
+    h.Open(hundred_);
+    QVERIFY(h.wod() && h.wod()->isVisible());
+    QCOMPARE(h.Text("lblCollInterval"), QStringLiteral("60"));
+    QCOMPARE(h.Text("lblNumChan"), QStringLiteral("3"));
+    QCOMPARE(h.Text("lblStart"), QStringLiteral("1/2/1970 1:00:10"));
+    QCOMPARE(h.Text("lblReadCount"), QStringLiteral("100"));
+    QCOMPARE(h.Pos(), QStringLiteral("1"));
+    QCOMPARE(h.state.gCurrentRecord, 0);
+    QCOMPARE(h.Text("lblTime"), SystemGeneralDateText(UnixToDate(kStartSeconds)));
+    QVERIFY(h.Text("lblTime").contains(QStringLiteral("1:00:10")));
+    const FileDialogSettings& asked = h.fake.fileDialog.asked.back();
+    QCOMPARE(asked.filter, std::string("All Files (*.*)|*.*"));
+    QCOMPARE(asked.initialDirectory, std::string("/program/dir"));
+    QVERIFY(asked.cancelError);
+    QVERIFY(h.fake.messages.shown.empty());
+  }
+
+  void moves_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QStringList>("positions");
+    const auto list = [](std::initializer_list<const char*> items) {
+      QStringList out;
+      for (const char* i : items) out << QString::fromLatin1(i);
+      return out;
+    };
+    const auto row = [&](const char* tag, std::initializer_list<const char*> clicks,
+                         std::initializer_list<const char*> positions) {
+      QTest::newRow(tag) << list(clicks) << list(positions);
+    };
+    row("end, then forward stays", {"cmdEnd", "cmdFwd", "cmdFwd10"}, {"100", "100", "100"});
+    row("fwd10 from 95", {"cmdEnd", "cmdRev", "cmdRev", "cmdRev", "cmdRev", "cmdRev", "cmdFwd10"},
+        {"100", "99", "98", "97", "96", "95", "100"});
+    row("rev10 from 5", {"cmdFwd", "cmdFwd", "cmdFwd", "cmdFwd", "cmdRev10"}, {"2", "3", "4", "5", "1"});
+    row("back past the start", {"cmdRev", "cmdFwd10", "cmdFwd10", "cmdRev10", "cmdRev10", "cmdRev10"},
+        {"1", "11", "21", "11", "1", "1"});
+    row("zero from anywhere", {"cmdFwd10", "cmdZero"}, {"11", "1"});
+  }
+  void moves() {
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, positions);
+    Harness h;
+    h.Open(hundred_);
+    for (qsizetype i = 0; i < clicks.size(); ++i) {
+      h.Click(clicks[i].toUtf8().constData());
+      QCOMPARE(h.Pos(), positions[i]);
+      QCOMPARE(h.state.gCurrentRecord + 1, positions[i].toInt());
+      QCOMPARE(h.Scroll()->value(), h.state.gCurrentRecord);
+      QCOMPARE(h.Scroll()->maximum(), 99);
+    }
+  }
+
+  void endShowsTheLastRecordTime() {
+    Harness h;
+    h.Open(hundred_);
+    h.Click("cmdEnd");
+    QCOMPARE(h.Text("lblTime"), SystemGeneralDateText(UnixToDate(kStartSeconds + 99 * 60)));
+    QVERIFY(h.Text("lblTime").contains(QStringLiteral("2:39:10")));
+  }
+
+  // Before the window has shown a record, the buttons start from the "-" rule,
+  // not from the shared index.
+  void firstMoveFromDash_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("position");
+    QTest::newRow("zero") << QStringLiteral("cmdZero") << QStringLiteral("1");
+    QTest::newRow("rev10") << QStringLiteral("cmdRev10") << QStringLiteral("1");
+    QTest::newRow("rev") << QStringLiteral("cmdRev") << QStringLiteral("1");
+    QTest::newRow("fwd") << QStringLiteral("cmdFwd") << QStringLiteral("1");
+    QTest::newRow("fwd10") << QStringLiteral("cmdFwd10") << QStringLiteral("11");
+    QTest::newRow("end") << QStringLiteral("cmdEnd") << QStringLiteral("100");
+  }
+  void firstMoveFromDash() {
+    QFETCH(QString, button);
+    QFETCH(QString, position);
+    Harness h;
+    h.Open(hundred_);
+    delete h.app.frmWODFile.data();
+    h.state.gCurrentRecord = 50;
+    h.app.frmWODFile = new FrmWODFile(h.app);
+    QCOMPARE(h.Pos(), QStringLiteral("-"));
+    h.Click(button.toUtf8().constData());
+    QCOMPARE(h.Pos(), position);
+  }
+
+  void fwd10FromDashInAShortFile() {
+    Harness h;
+    h.Open(WriteWod(dir_, QStringLiteral("four.wod"), {0}, 4, Counting));
+    delete h.app.frmWODFile.data();
+    h.app.frmWODFile = new FrmWODFile(h.app);
+    h.Click("cmdFwd10");
+    QCOMPARE(h.Pos(), QStringLiteral("4"));
+  }
+
+  void activationGoesBackToTheFirstRecord() {
+    Harness h;
+    h.Open(hundred_);
+    h.Click("cmdFwd10");
+    QCOMPARE(h.Pos(), QStringLiteral("11"));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(h.wod(), &activate);
+    QCOMPARE(h.Pos(), QStringLiteral("1"));
+    QCOMPARE(h.state.gCurrentRecord, 0);
+  }
+
+  void scrollBarMovesToItsPosition() {
+    Harness h;
+    h.Open(hundred_);
+    QScrollBar* s = h.Scroll();
+    s->setValue(s->maximum());
+    QCOMPARE(h.Pos(), QStringLiteral("100"));
+    QCOMPARE(s->minimum(), 0);
+    QCOMPARE(s->maximum(), 99);
+    s->setValue(10);
+    s->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(h.Pos(), QStringLiteral("16"));
+    QCOMPARE(h.Text("lblTime"), SystemGeneralDateText(UnixToDate(kStartSeconds + 15 * 60)));
+
+    // A fresh window keeps its initial range until the first change.
+    delete h.app.frmWODFile.data();
+    h.app.frmWODFile = new FrmWODFile(h.app);
+    h.Scroll()->setValue(32767);
+    QCOMPARE(h.Scroll()->maximum(), 99);
+    QCOMPARE(h.Pos(), QStringLiteral("100"));
+  }
+
+  void buttonMovesKeepTheRangeOfALargerFile() {
+    Harness h;
+    h.Open(WriteWod(dir_, QStringLiteral("twenty.wod"), {0, 1, 2}, 20, Counting));
+    h.Click("cmdEnd");
+    QCOMPARE(h.Scroll()->maximum(), 19);
+    h.Click("cmdZero");
+    // The load's first-record move leaves the scroll position at 0, unchanged.
+    h.Open(hundred_);
+    h.Click("cmdEnd");
+    QCOMPARE(h.Pos(), QStringLiteral("100"));
+    QCOMPARE(h.Scroll()->maximum(), 99);
+    QCOMPARE(h.Scroll()->value(), 99);
+  }
+
+  void telemetryViewShowsAndHidesThePanel() {
+    Harness h;
+    h.Open(hundred_);
+    h.Click("cmdFwd");
+    QVERIFY(h.app.frmTLM);  // filled at every move, hidden
+    QVERIFY(!h.app.frmTLM->isVisible());
+    QCOMPARE(h.PanelLine(1), Expected("Chan 1", 12, "u1"));  // record 1, position 2
+
+    h.ViewBox()->click();
+    QVERIFY(h.app.frmTLM->isVisible());
+    h.ViewBox()->click();
+    QVERIFY(!h.app.frmTLM->isVisible());
+    // The program setting the box runs the same handling.
+    h.ViewBox()->setChecked(true);
+    QVERIFY(h.app.frmTLM->isVisible());
+    h.ViewBox()->setChecked(false);
+    QVERIFY(!h.app.frmTLM->isVisible());
+
+    h.Click("cmdEnd");
+    QCOMPARE(h.PanelLine(0), Expected("Chan 0", 991, "u0"));
+    QCOMPARE(h.PanelLine(2), Expected("Chan 2", 993, "u2"));
+    QCOMPARE(h.PanelLine(3), QStringLiteral("---"));
+  }
+
+  void closingThePanelKeepsTheBoxChecked() {
+    Harness h;
+    h.Open(hundred_);
+    h.ViewBox()->setChecked(true);
+    QPointer<FrmTLM> first = h.app.frmTLM;
+    first->findChild<QPushButton*>(QStringLiteral("cmdTLMClose"))->click();
+    QVERIFY(!h.app.frmTLM);
+    QVERIFY(h.ViewBox()->isChecked());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    // The next move builds a new panel, hidden, and fills it.
+    h.Click("cmdFwd");
+    QVERIFY(h.app.frmTLM && !h.app.frmTLM->isVisible());
+    QCOMPARE(h.PanelLine(0), Expected("Chan 0", 11, "u0"));
+  }
+
+  void labelsBeyondTheNewChannelCountKeepOlderText() {
+    Harness h;
+    h.Open(WriteWod(dir_, QStringLiteral("ten.wod"), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 5, Counting));
+    const QString older = h.PanelLine(9);
+    QCOMPARE(older, Expected("Chan 9", 10, "u9"));
+    h.Open(WriteWod(dir_, QStringLiteral("three.wod"), {0, 1, 2}, 5, [](int, int) { return 500; }));
+    QCOMPARE(h.PanelLine(2), Expected("Chan 2", 500, "u2"));
+    QCOMPARE(h.PanelLine(9), older);
+  }
+
+  void fileWithoutRecordsShowsNone() {
+    Harness h;
+    h.Open(WriteWod(dir_, QStringLiteral("empty.wod"), {0, 1, 2}, 0, Counting));
+    QVERIFY(h.fake.messages.shown.empty());
+    QCOMPARE(h.state.gRecordCount, 0);
+    QCOMPARE(h.Text("lblReadCount"), QStringLiteral("0"));
+    for (const char* b : {"cmdZero", "cmdRev10", "cmdRev", "cmdFwd", "cmdFwd10", "cmdEnd"}) {
+      h.Click(b);
+      QCOMPARE(h.Pos(), QStringLiteral("-"));
+    }
+    h.Scroll()->setValue(7);
+    QCOMPARE(h.Pos(), QStringLiteral("-"));
+    QVERIFY(!h.app.frmTLM);
+    // The export of such a file leaves the write counter as it was.
+    h.wod()->Label("lblWriteCount")->setText(QStringLiteral("earlier"));
+    WriteWodCsvCommand(h.app);
+    QVERIFY(h.fake.messages.shown.empty());
+    QCOMPARE(h.Text("lblWriteCount"), QStringLiteral("earlier"));
+  }
+
+  void openErrorLeavesEverythingAsItWas_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("header cut short") << QByteArray("\x01\x02\x03", 3);
+    QTest::newRow("no channels") << QByteArray("\0\0\0\0\0\0\0\0\x3c\0\0", 11);
+    QTest::newRow("byte 10 set") << QByteArray("\0\0\0\0\0\0\0\0\x2c\x01\x03", 11);
+    QTest::newRow("channel list cut short") << QByteArray("\0\0\0\0\0\0\0\0\x3c\0\x05\x01", 12);
+  }
+  void openErrorLeavesEverythingAsItWas() {
+    QFETCH(QByteArray, content);
+    Harness h;
+    h.Open(hundred_);
+    h.Click("cmdFwd10");
+    const QString bad = dir_.filePath(QStringLiteral("bad.wod"));
+    {
+      QFile f(bad);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(content);
+    }
+    QStringList before;
+    for (const char* l : {"lblCollInterval", "lblNumChan", "lblStart", "lblReadCount", "lblPos", "lblTime"})
+      before << h.Text(l);
+    h.Open(bad);
+    QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
+    QCOMPARE(h.fake.messages.shown[0].title, std::string("WOD File Read Error"));
+    QCOMPARE(h.state.gRecordCount, 100);
+    QCOMPARE(h.state.gNumChannels, 3);
+    QCOMPARE(h.state.gCurrentRecord, 10);
+    QCOMPARE(QString::fromStdString(h.state.gInputFileName), hundred_);
+    QStringList after;
+    for (const char* l : {"lblCollInterval", "lblNumChan", "lblStart", "lblReadCount", "lblPos", "lblTime"})
+      after << h.Text(l);
+    QCOMPARE(after, before);
+  }
+
+  void missingFileIsReportedAndNoWindowAppears() {
+    Harness h;
+    h.Open(dir_.filePath(QStringLiteral("no such file.wod")));
+    QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
+    QCOMPARE(h.fake.messages.shown[0].title, std::string("WOD File Read Error"));
+    QVERIFY(!h.app.frmWODFile);
+    QVERIFY(!h.state.gDataLoaded);
+  }
+
+  void cancelChangesNothing() {
+    Harness h;
+    h.Open(hundred_);
+    h.Click("cmdFwd");
+    h.Open(QString());  // cancel
+    QCOMPARE(h.fake.fileDialog.asked.size(), std::size_t{2});
+    QVERIFY(h.fake.messages.shown.empty());
+    QCOMPARE(h.Pos(), QStringLiteral("2"));
+    QCOMPARE(h.state.gCurrentRecord, 1);
+    QCOMPARE(h.state.gRecordCount, 100);
+    QCOMPARE(h.app.cdDataFile.fileName, hundred_.toStdString());
+  }
+
+  void exportCountsTheRecordsWritten() {
+    Harness h;
+    h.Open(hundred_);
+    WriteWodCsvCommand(h.app);
+    QVERIFY(h.fake.messages.shown.empty());
+    QCOMPARE(h.Text("lblWriteCount"), QStringLiteral("100"));
+    QVERIFY(QFile::exists(hundred_ + QStringLiteral(".csv")));
+    QVERIFY(QFile::remove(hundred_ + QStringLiteral(".csv")));
+
+    // Without the window the export creates it, hidden, to count in.
+    delete h.app.frmWODFile.data();
+    WriteWodCsvCommand(h.app);
+    QVERIFY(h.wod() && !h.wod()->isVisible());
+    QCOMPARE(h.Text("lblWriteCount"), QStringLiteral("100"));
+    QVERIFY(QFile::remove(hundred_ + QStringLiteral(".csv")));
+  }
+
+  void afterATlmLoadTheExportAndMovesRefuse() {
+    Harness h;
+    h.Open(hundred_);
+    h.Click("cmdFwd");
+    // A TLM load keeps the WOD header but fills the store with frames.
+    h.state.gLoadedKind = DataKind::Tlm;
+    h.state.gDataLoaded = true;
+    WriteWodCsvCommand(h.app);
+    QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
+    QCOMPARE(h.fake.messages.shown[0].title, std::string("No Data Available"));
+    QVERIFY(!QFile::exists(hundred_ + QStringLiteral(".csv")));
+    const QString line = h.PanelLine(0);
+    for (const char* b : {"cmdZero", "cmdEnd", "cmdFwd10"}) h.Click(b);
+    h.Scroll()->setValue(50);
+    QCOMPARE(h.Pos(), QStringLiteral("2"));
+    QCOMPARE(h.state.gCurrentRecord, 1);
+    QCOMPARE(h.PanelLine(0), line);
+  }
+
+  void exitClosesTheWindowButNotThePanel() {
+    Harness h;
+    h.Open(hundred_);
+    h.ViewBox()->setChecked(true);
+    h.wod()->findChild<QAction*>(QStringLiteral("Exit"))->trigger();
+    QVERIFY(!h.app.frmWODFile);
+    QVERIFY(h.app.frmTLM && h.app.frmTLM->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+};
+
+}  // namespace
+}  // namespace pindaro
+
+QTEST_MAIN(pindaro::WodWindowTest)
+#include "wod_window_test.moc"
