@@ -1,0 +1,281 @@
+// The main window: start-up with and without a usable coefficient file, its
+// controls and menus, its commands, the About box and the program end.
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "app/app_context.h"
+#include "app/frm_about.h"
+#include "app/frm_pindaro.h"
+#include "calibration/coefficients.h"
+#include "calibration/gui/frm_coeff_view.h"
+#include "test_support.h"
+
+using namespace pindaro;
+
+namespace {
+
+constexpr char kGoodFile[] =
+    "C0,0,Battery,12.5,0.01,0,0,0,0,V,0,0,end\r\n"
+    "C1,1,+5V Bus,0,1,0,0,0,0,V,0,0,end\r\n"
+    "NOTES,,,,,,,,,,,,\r\n";
+constexpr char kBadFile[] =  // a coefficient that is not a number
+    "C0,0,Battery,twelve,0.01,0,0,0,0,V,0,0,end\r\n"
+    "NOTES,,,,,,,,,,,,\r\n";
+
+// Records, with every message, whether the main window was on screen then.
+struct OrderedMessages : testing::RecordingMessages {
+  const AppContext* app = nullptr;
+  std::vector<bool> mainVisible;
+  void ShowMessage(QWidget* parent, const UserMessage& m) override {
+    mainVisible.push_back(app->frmPindaro && app->frmPindaro->isVisible());
+    RecordingMessages::ShowMessage(parent, m);
+  }
+};
+
+// One program run on a temporary program directory.
+struct Run {
+  QTemporaryDir dir;
+  SharedState state;
+  testing::FakePlatform fake;
+  OrderedMessages messages;
+  AppContext app{state};
+  int endCalls = 0;
+
+  explicit Run(const char* coefficients) {
+    if (coefficients) {
+      QFile f(dir.filePath(QStringLiteral("echocoef.csv")));
+      if (f.open(QIODevice::WriteOnly)) f.write(coefficients);
+    }
+    messages.app = &app;
+    app.platform = Platform{&messages, &fake.fileDialog, &fake.help};
+    app.programDir = dir.path();
+    app.endProgram = [this] { ++endCalls; };
+    state.gDataLoaded = true;  // the start-up must clear it
+    CreateMainWindow(app)->show();  // as the program does
+  }
+  ~Run() {  // as the program ends: every window goes, none is closed
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (!w->parentWidget()) windows.append(w);
+    for (const QPointer<QWidget>& w : windows) delete w.data();
+  }
+  template <class T>
+  T* Get(const char* name) {
+    T* w = app.frmPindaro->findChild<T*>(QString::fromLatin1(name));
+    if (!w) qFatal("no control %s", name);
+    return w;
+  }
+  QAction* Action(const char* name) { return Get<QAction>(name); }
+  QAbstractButton* Button(const char* name) { return Get<QAbstractButton>(name); }
+};
+
+void DeletePending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+int TopLevelsNamed(const QString& name) {
+  int n = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == name && w->isVisible()) ++n;
+  return n;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startup_data() {
+    QTest::addColumn<int>("file");  // 0 none, 1 good, 2 bad
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("coefficient file present") << 1 << true;
+    QTest::newRow("coefficient file missing") << 0 << false;
+    QTest::newRow("coefficient file unreadable") << 2 << false;
+  }
+  void startup() {
+    QFETCH(int, file);
+    QFETCH(bool, loaded);
+    Run run(file == 0 ? nullptr : file == 1 ? kGoodFile : kBadFile);
+
+    QCOMPARE(run.app.helpFile, run.dir.path() + QStringLiteral("/Pindaro.hlp"));
+    QCOMPARE(run.state.gCoeffLoaded, loaded);
+    QCOMPARE(run.state.gDataLoaded, !loaded);
+    QCOMPARE(run.state.gActiveUnit, std::string(loaded ? "A" : ""));
+
+    // The failure is reported once, before the main window is on screen.
+    QCOMPARE(run.messages.shown.size(), std::size_t(loaded ? 0 : 1));
+    if (!loaded) {
+      QCOMPARE(run.messages.mainVisible, std::vector<bool>{false});
+      QCOMPARE(run.messages.shown[0].icon, MessageIcon::Error);
+      QVERIFY(!run.messages.shown[0].text.empty());
+      if (file == 0) {
+        QCOMPARE(run.messages.shown[0].text, std::string(kCoeffMissingText));
+        QCOMPARE(run.messages.shown[0].title, std::string(kCoeffErrorTitle));
+      }
+    }
+    QVERIFY(run.app.frmPindaro->isVisible());
+
+    // The modes that never work are greyed; WOD mode follows the load.
+    for (const char* name : {"optMode(0)", "optMode(1)"}) {
+      QVERIFY(!run.Button(name)->isEnabled());
+      QVERIFY(!run.Button(name)->isChecked());
+    }
+    QCOMPARE(run.Button("optMode(2)")->isEnabled(), loaded);
+    QCOMPARE(run.Button("optMode(2)")->isChecked(), loaded);
+
+    for (const char* name : {"cmdOpenFile", "cmdWriteFile"}) QCOMPARE(run.Button(name)->isEnabled(), loaded);
+    for (const char* name : {"mnuOpenFile", "mnucommadelim", "mnuCoeff"}) QCOMPARE(run.Action(name)->isEnabled(), loaded);
+    for (const char* name : {"mnuOpenTLM", "mnuExit", "mnuHelp", "mnuAbout"}) QVERIFY(run.Action(name)->isEnabled());
+    for (const char* name : {"File", "Export", "View", "helpmenu"})
+      QVERIFY(run.Get<QMenu>(name)->menuAction()->isEnabled());
+  }
+
+  void windowControlsAndMenus() {
+    Run run(kGoodFile);
+    FrmPindaro* w = run.app.frmPindaro;
+    QCOMPARE(w->windowTitle(), QStringLiteral("Pindaro"));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(w->centralWidget()->size(), QSize(283, 181));
+
+    struct Expected { const char* name; const char* text; const char* toolTip; QRect place; };
+    const Expected controls[] = {
+        {"frameDecode", "Decode Options", "", {8, 16, 161, 105}},
+        {"optMode(0)", "Decode Real Time Telem", "", {8, 24, 145, 17}},
+        {"optMode(1)", "Extract Telemetry File", "", {8, 48, 145, 17}},
+        {"optMode(2)", "Extract WOD File", "Selects Extract WOD File Mode", {8, 72, 145, 17}},
+        {"cmdOpenFile", "Open File", "Open WOD Telemetry File", {32, 128, 49, 33}},
+        {"cmdWriteFile", "Write File", "Writes Comma Delimited File", {104, 128, 49, 33}},
+    };
+    for (const Expected& c : controls) {
+      QWidget* control = run.Get<QWidget>(c.name);
+      const QString text = control->property("title").isValid() ? control->property("title").toString()
+                                                                : control->property("text").toString();
+      QCOMPARE(text, QString::fromUtf8(c.text));
+      QCOMPARE(control->toolTip(), QString::fromUtf8(c.toolTip));
+      QCOMPARE(control->geometry(), c.place);
+    }
+    for (const char* name : {"optMode(0)", "optMode(1)", "optMode(2)"})
+      QCOMPARE(run.Get<QWidget>(name)->parentWidget()->objectName(), QStringLiteral("frameDecode"));
+
+    QStringList menus;
+    for (QAction* title : w->menuBar()->actions()) {
+      menus << title->menu()->objectName() + QLatin1Char('=') + title->text();
+      for (QAction* item : title->menu()->actions())
+        menus << QStringLiteral("  ") + item->objectName() + QLatin1Char('=') +
+                     (item->isSeparator() ? QStringLiteral("-") : item->text());
+    }
+    const QStringList expected = {
+        QStringLiteral("File=&File"),           QStringLiteral("  mnuOpenTLM=Open &TLM Data File"),
+        QStringLiteral("  mnuOpenFile=Open &WOD File"), QStringLiteral("  seperator=-"),
+        QStringLiteral("  mnuExit=&Exit"),      QStringLiteral("Export=&Export"),
+        QStringLiteral("  mnucommadelim=&Write Comma Delimited File"),
+        QStringLiteral("View=&View"),           QStringLiteral("  mnuCoeff=&Coefficients"),
+        QStringLiteral("helpmenu=&Help"),       QStringLiteral("  mnuHelp=&Help"),
+        QStringLiteral("  mnuAbout=&About"),
+    };
+    QCOMPARE(menus, expected);
+  }
+
+  // The buttons do what their menu items do: the open asks for a file, the
+  // export with nothing loaded says so.
+  void buttonsDoWhatTheirMenuItemsDo() {
+    Run run(kGoodFile);
+    run.state.gDataLoaded = false;
+    run.Action("mnuOpenFile")->trigger();
+    const std::size_t byMenu = run.fake.fileDialog.asked.size();
+    QCOMPARE(byMenu, std::size_t(1));
+    run.Button("cmdOpenFile")->click();
+    QCOMPARE(run.fake.fileDialog.asked.size(), 2 * byMenu);
+    QCOMPARE(run.fake.fileDialog.asked[1].filter, run.fake.fileDialog.asked[0].filter);
+
+    run.Action("mnucommadelim")->trigger();
+    QCOMPARE(run.messages.shown.size(), std::size_t(1));
+    QCOMPARE(run.messages.shown[0].title, std::string("No Data Available"));
+    run.Button("cmdWriteFile")->click();
+    QCOMPARE(run.messages.shown.size(), std::size_t(2));
+    QCOMPARE(run.messages.shown[1].text, run.messages.shown[0].text);
+  }
+
+  void aboutTwiceShowsOneBox() {
+    Run run(kGoodFile);
+    run.Action("mnuAbout")->trigger();
+    QPointer<FrmAbout> first = run.app.frmAbout;
+    run.Action("mnuAbout")->trigger();
+    QCOMPARE(run.app.frmAbout, first);
+    QCOMPARE(TopLevelsNamed(QStringLiteral("frmAbout")), 1);
+
+    FrmAbout* about = run.app.frmAbout;
+    QCOMPARE(about->windowTitle(), QStringLiteral("About Pindaro"));
+    QCOMPARE(about->centralWidget()->size(), QSize(304, 218));
+    QVERIFY(!(about->windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint)));
+    QCOMPARE(about->findChild<QLabel*>(QStringLiteral("lblVer"))->text(),
+             QStringLiteral("Version " PINDARO_VERSION));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"))
+                .match(about->findChild<QLabel*>(QStringLiteral("lblDate"))->text())
+                .hasMatch());
+    for (const char* name : {"Label1", "lblby", "blbName", "lblDonation"})
+      QVERIFY(!about->findChild<QLabel*>(QString::fromLatin1(name))->text().isEmpty());
+
+    // Its Exit discards it; the next About makes a new one.
+    about->findChild<QAction*>(QStringLiteral("Exit"))->trigger();
+    DeletePending();
+    QVERIFY(run.app.frmAbout.isNull());
+    run.Action("mnuAbout")->trigger();
+    QVERIFY(run.app.frmAbout && run.app.frmAbout->isVisible());
+  }
+
+  void buildDate_data() {
+    QTest::addColumn<QString>("compiler");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("two-digit day") << QStringLiteral("Dec 12 2026") << QStringLiteral("2026-12-12");
+    QTest::newRow("blank-padded day") << QStringLiteral("Jan  1 2027") << QStringLiteral("2027-01-01");
+    QTest::newRow("September") << QStringLiteral("Sep 30 2026") << QStringLiteral("2026-09-30");
+  }
+  void buildDate() {
+    QFETCH(QString, compiler);
+    QFETCH(QString, shown);
+    QCOMPARE(BuildDateText(compiler.toLatin1().constData()), shown);
+  }
+
+  void coefficientsEntryShowsTheListing() {
+    Run run(kGoodFile);
+    run.Action("mnuCoeff")->trigger();
+    QVERIFY(run.app.frmCoeffView && run.app.frmCoeffView->isVisible());
+    run.Action("mnuCoeff")->trigger();
+    QCOMPARE(TopLevelsNamed(QStringLiteral("frmCoeffView")), 1);
+  }
+
+  void helpOpensTheHelpFileAtItsContents() {
+    Run run(nullptr);  // help works in the reduced state too
+    run.Action("mnuHelp")->trigger();
+    QCOMPARE(run.fake.help.requests.size(), std::size_t(1));
+    QCOMPARE(run.fake.help.requests[0].first, run.dir.path() + QStringLiteral("/Pindaro.hlp"));
+    QCOMPARE(run.fake.help.requests[0].second, 3);
+  }
+
+  // Exit and the close box end the program at once; other windows are left
+  // to the program's end, not closed one by one.
+  void exitAndCloseBoxEndTheProgram() {
+    Run run(kGoodFile);
+    run.Action("mnuAbout")->trigger();
+    run.Action("mnuExit")->trigger();
+    QCOMPARE(run.endCalls, 1);
+    run.app.frmPindaro->close();
+    QCOMPARE(run.endCalls, 2);
+    DeletePending();
+    QVERIFY(run.app.frmAbout && run.app.frmAbout->isVisible());
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
