@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <string>
 #include <vector>
 
@@ -22,23 +24,19 @@ const ControlSpec kControls[] = {
      .left = 480, .top = 240, .width = 2535, .height = 255, .align = Align::Center},
     {.name = "lblTLMWhich", .kind = ControlKind::Label,
      .left = 3360, .top = 240, .width = 2415, .height = 255},
-    {.name = "cmdToggle", .kind = ControlKind::Button, .text = "Show Raw Value",
-     .left = 8880, .top = 600, .width = 975, .height = 855,
-     .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
     {.name = "cmdTLMClose", .kind = ControlKind::Button, .text = "Close",
      .left = 8640, .top = 6360, .width = 1095, .height = 495},
     {.name = "cmdShowGuages", .kind = ControlKind::Button, .text = "Show Guages",
      .left = 8640, .top = 5640, .width = 1215, .height = 495, .enabled = false, .visible = false},
 };
 
-// The panel's font is "Terminal" 6 pt bold, a bitmap font whose cells are wider
-// than its nominal size suggests. Its stand-ins are scaled up as far as a
-// 30-character line still fits one label, so the text stays readable without
-// clipping the units of the longest lines.
+// The lines are set in "Terminal" 6 pt bold. Its fixed-pitch stand-ins are
+// hard to read at 6 pt, so they are scaled up as far as a 31-character line (a
+// 21-character description with its value and units) still fits one label.
 QFont LineFont() {
   const int width = TwipsToPixels(kLineWidthTwips) - 1;
   const int height = TwipsToPixels(kLineHeightTwips);
-  const QString probe(30, QLatin1Char('M'));
+  const QString probe(31, QLatin1Char('M'));
   for (double size = 7.5; size > 6; size -= 0.5) {
     const QFont font = ProgramFont(FontKind::Terminal, size, true);
     const QFontMetrics fm(font);
@@ -46,6 +44,24 @@ QFont LineFont() {
   }
   return ProgramFont(FontKind::Terminal, 6, true);
 }
+
+// A push button whose caption wraps onto several lines, as the tall, narrow
+// "Show Raw Value" button needs; text() keeps the caption as one line.
+class WrappingButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(rect().adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWordWrap, text());
+  }
+};
 
 }  // namespace
 
@@ -89,7 +105,10 @@ FrmTLM::FrmTLM(AppContext& app) : app_(app) {
     lines_[static_cast<std::size_t>(j)] = label;
   }
 
-  cmdToggle_ = client->findChild<QPushButton*>(QStringLiteral("cmdToggle"));
+  cmdToggle_ = new WrappingButton(QStringLiteral("Show Raw Value"), client);
+  cmdToggle_->setObjectName(QStringLiteral("cmdToggle"));
+  cmdToggle_->setFont(ProgramFont(FontKind::Sans, 9.75, true));
+  cmdToggle_->setGeometry(TwipsToPixels(8880), TwipsToPixels(600), TwipsToPixels(975), TwipsToPixels(855));
   connect(cmdToggle_, &QPushButton::clicked, this, &FrmTLM::OnToggleClicked);
   connect(client->findChild<QPushButton*>(QStringLiteral("cmdTLMClose")), &QPushButton::clicked, this,
           &QWidget::close);

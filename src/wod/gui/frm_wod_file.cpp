@@ -130,6 +130,30 @@ QString WithoutTimeZone(const QString& format) {
   return out.trimmed();
 }
 
+// The captions were laid out for a narrower font than the stand-ins we get.
+// A right-aligned caption that does not fit grows to the left, where the
+// window has free space, and shrinks its font only when it reaches the edge;
+// the small check boxes grow to show their whole box.
+void FitToFont(QWidget* client) {
+  for (QLabel* label : client->findChildren<QLabel*>()) {
+    if (!(label->alignment() & Qt::AlignRight) || label->text().isEmpty()) continue;
+    QRect r = label->geometry();
+    const int need = label->fontMetrics().horizontalAdvance(label->text()) + 1;
+    if (need <= r.width()) continue;
+    r.setLeft(std::max(0, r.right() + 1 - need));
+    label->setGeometry(r);
+    QFont font = label->font();
+    while (QFontMetrics(font).horizontalAdvance(label->text()) + 1 > r.width() && font.pointSizeF() > 6) {
+      font.setPointSizeF(font.pointSizeF() - 0.25);
+    }
+    label->setFont(font);
+  }
+  for (QCheckBox* box : client->findChildren<QCheckBox*>()) {
+    const int need = box->sizeHint().height();
+    if (box->height() < need) box->resize(box->width(), need);
+  }
+}
+
 }  // namespace
 
 QString SystemGeneralDateText(double date) {
@@ -151,6 +175,7 @@ FrmWODFile::FrmWODFile(AppContext& app) : app_(app) {
   setCentralWidget(client);
   BuildControls(client, kControls);
   BuildMenus(menuBar(), kMenus);
+  FitToFont(client);
 
   lblPos_ = client->findChild<QLabel*>(QStringLiteral("lblPos"));
   lblPos_->setAlignment(Qt::AlignCenter);

@@ -1,0 +1,188 @@
+// The Echo TLM panel: its controls, the raw display switch, closing, and the
+// lines that the WOD Data File window's moves write into it.
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/app_context.h"
+#include "app/controls.h"
+#include "test_support.h"
+#include "wod/echo_panel.h"
+#include "wod/gui/frm_tlm.h"
+#include "wod/gui/frm_wod_file.h"
+
+namespace pindaro {
+namespace {
+
+// A loaded WOD file of two records and `channels` channels in the state itself:
+// position p of record k holds the raw count 100 * k + p.
+struct Harness {
+  SharedState state;
+  testing::FakePlatform fake;
+  AppContext app{.state = state, .platform = fake.platform()};
+
+  explicit Harness(int channels) {
+    for (int r = 0; r < SharedState::kCoeffRows; ++r) {
+      CoeffRecord& row = state.gCoeff[static_cast<std::size_t>(r)];
+      row.Description = "Channel " + std::to_string(r);
+      row.CoefA = 0.5;
+      row.CoefB = 2;
+      row.Units = "mA";
+    }
+    Load(channels);
+  }
+  ~Harness() {
+    delete app.frmWODFile.data();
+    delete app.frmTLM.data();
+  }
+  void Load(int channels) {
+    ByteString bytes;
+    for (int k = 0; k < 2; ++k)
+      for (int p = 1; p <= channels; ++p) {
+        const int raw = 100 * k + p;
+        bytes.push_back(static_cast<std::uint8_t>(raw & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(raw >> 8));
+      }
+    state.gRecords = RecordStore::FixedLength(std::move(bytes), static_cast<std::size_t>(2 * channels));
+    state.gRecordCount = 2;
+    state.gNumChannels = static_cast<std::int16_t>(channels);
+    for (int p = 1; p <= channels; ++p) state.gChannelIds[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(p - 1);
+    state.gDataLoaded = true;
+    state.gLoadedKind = DataKind::Wod;
+  }
+  FrmWODFile* Wod() {
+    return EnsureWindow(app.frmWODFile, [this] { return new FrmWODFile(app); });
+  }
+  void Click(QWidget* w, const char* name) { w->findChild<QPushButton*>(QString::fromUtf8(name))->click(); }
+  QString Line(int i) const { return app.frmTLM->Line(i)->text(); }
+};
+
+QString Converted(int row, int raw) {
+  return QString::fromStdString(EchoChannelLine("Channel " + std::to_string(row), 0.5 + 2.0 * raw, "mA"));
+}
+QString Raw(int row, int raw) {
+  return QString::fromStdString(EchoRawLine("Channel " + std::to_string(row), raw));
+}
+
+class EchoPanelWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void controlsAsDesigned() {
+    Harness h(3);
+    FrmTLM panel(h.app);
+    QCOMPARE(panel.objectName(), QStringLiteral("frmTLM"));
+    QCOMPARE(panel.windowTitle(), QStringLiteral("Echo TLM"));
+    QCOMPARE(panel.size(), QSize(672, 479));
+    auto* time = panel.findChild<QLabel*>(QStringLiteral("lblTLMtime"));
+    QCOMPARE(time->text(), QStringLiteral("Telemetry Time"));
+    QVERIFY(time->alignment() & Qt::AlignHCenter);
+    QVERIFY(panel.findChild<QLabel*>(QStringLiteral("lblTLMWhich"))->text().isEmpty());
+    for (int j = 0; j < kEchoLines; ++j) {
+      QLabel* l = panel.findChild<QLabel*>(QStringLiteral("lblTLM(%1)").arg(j));
+      QVERIFY(l);
+      QCOMPARE(l->text(), QStringLiteral("---"));
+      QCOMPARE(l, panel.Line(j));
+      QVERIFY(l->font().fixedPitch());
+      QCOMPARE(l->autoFillBackground(), j < 3);
+    }
+    // Columns of 25, 25 and 19 lines, 16 pixels apart.
+    QCOMPARE(panel.Line(24)->geometry().topLeft(), QPoint(32, 48 + 24 * 16));
+    QCOMPARE(panel.Line(25)->geometry().topLeft(), QPoint(216, 48));
+    QCOMPARE(panel.Line(68)->geometry().topLeft(), QPoint(400, 48 + 18 * 16));
+    auto* guages = panel.findChild<QPushButton*>(QStringLiteral("cmdShowGuages"));
+    QVERIFY(!guages->isEnabled());
+    QVERIFY(guages->isHidden());
+    QCOMPARE(panel.findChild<QPushButton*>(QStringLiteral("cmdToggle"))->text(), QStringLiteral("Show Raw Value"));
+  }
+
+  // The longest lines (a 21-character description and a value with decimals)
+  // must fit one label without clipping their units.
+  void longLinesFitTheirLabel() {
+    Harness h(3);
+    FrmTLM panel(h.app);
+    const QString longest = QString::fromStdString(EchoChannelLine("ABCDEFGHIJKLMNOPQRSTU", -1234.56, "kPa"));
+    QCOMPARE(longest.size(), 32);
+    const QFontMetrics fm(panel.Line(0)->font());
+    QVERIFY2(fm.horizontalAdvance(longest.left(31)) <= panel.Line(0)->width(), "31 characters must fit");
+    QVERIFY(fm.height() <= panel.Line(0)->height());
+  }
+
+  void nothingBeforeALoad() {
+    Harness h(3);
+    h.state.gDataLoaded = false;
+    ShowEchoChannels(h.app);
+    QVERIFY(!h.app.frmTLM);
+    h.state.gDataLoaded = true;
+    h.state.gLoadedKind = DataKind::Tlm;
+    ShowEchoChannels(h.app);
+    QVERIFY(!h.app.frmTLM);
+  }
+
+  void movesFillThePanelWhetherShownOrNot() {
+    Harness h(4);
+    h.Click(h.Wod(), "cmdEnd");
+    QVERIFY(h.app.frmTLM && !h.app.frmTLM->isVisible());
+    QCOMPARE(h.Line(0), Converted(0, 101));
+    QCOMPARE(h.Line(3), Converted(3, 104));
+    QCOMPARE(h.Line(4), QStringLiteral("---"));
+    h.Wod()->findChild<QCheckBox*>(QStringLiteral("chkViewRudakA"))->setChecked(true);
+    QVERIFY(h.app.frmTLM->isVisible());
+    h.Click(h.Wod(), "cmdZero");
+    QCOMPARE(h.Line(1), Converted(1, 2));
+  }
+
+  void toggleSwitchesTheRawDisplayAtTheNextMove() {
+    Harness h(2);
+    h.Click(h.Wod(), "cmdZero");
+    FrmTLM* panel = h.app.frmTLM;
+    for (int i = 0; i < 3; ++i) h.Click(panel, "cmdToggle");
+    QVERIFY(panel->RawDisplay());
+    QCOMPARE(panel->findChild<QPushButton*>(QStringLiteral("cmdToggle"))->text(), QStringLiteral("Show TLM Value"));
+    QCOMPARE(h.Line(0), Converted(0, 1));  // the switch alone does not refill
+    h.Click(h.Wod(), "cmdFwd");
+    QCOMPARE(h.Line(0), Raw(0, 101));
+    QCOMPARE(h.Line(1), Raw(1, 102));
+    h.Click(panel, "cmdToggle");
+    QCOMPARE(panel->findChild<QPushButton*>(QStringLiteral("cmdToggle"))->text(), QStringLiteral("Show Raw Value"));
+    h.Click(h.Wod(), "cmdRev");
+    QCOMPARE(h.Line(1), Converted(1, 2));
+  }
+
+  void closingDiscardsLinesAndRawDisplay() {
+    Harness h(2);
+    QCheckBox* view = h.Wod()->findChild<QCheckBox*>(QStringLiteral("chkViewRudakA"));
+    view->setChecked(true);
+    h.Click(h.Wod(), "cmdFwd");
+    h.Click(h.app.frmTLM, "cmdToggle");
+    h.Click(h.app.frmTLM, "cmdTLMClose");
+    QVERIFY(!h.app.frmTLM);
+    QVERIFY(view->isChecked());
+    // Clearing and checking again without a move shows a fresh panel.
+    view->setChecked(false);
+    view->setChecked(true);
+    QVERIFY(h.app.frmTLM && h.app.frmTLM->isVisible());
+    QVERIFY(!h.app.frmTLM->RawDisplay());
+    QCOMPARE(h.Line(0), QStringLiteral("---"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  void fewerChannelsLeaveTheRestAsTheyWere() {
+    Harness h(10);
+    h.Click(h.Wod(), "cmdZero");
+    h.Load(3);
+    h.Click(h.Wod(), "cmdEnd");
+    QCOMPARE(h.Line(2), Converted(2, 103));
+    QCOMPARE(h.Line(3), Converted(3, 4));
+    QCOMPARE(h.Line(9), Converted(9, 10));
+    QCOMPARE(h.Line(10), QStringLiteral("---"));
+  }
+};
+
+}  // namespace
+}  // namespace pindaro
+
+QTEST_MAIN(pindaro::EchoPanelWindowTest)
+#include "echo_panel_window_test.moc"
