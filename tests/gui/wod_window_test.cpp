@@ -331,11 +331,22 @@ class WodWindowTest : public QObject {
     h.Scroll()->setValue(7);
     QCOMPARE(h.Pos(), QStringLiteral("-"));
     QVERIFY(!h.app.frmTLM);
+    QCOMPARE(h.Text("lblTime"), QStringLiteral("Time Value"));
     // The export of such a file leaves the write counter as it was.
     h.wod()->Label("lblWriteCount")->setText(QStringLiteral("earlier"));
     WriteWodCsvCommand(h.app);
     QVERIFY(h.fake.messages.shown.empty());
     QCOMPARE(h.Text("lblWriteCount"), QStringLiteral("earlier"));
+  }
+
+  void fileWithoutRecordsAfterOneWithRecords() {
+    Harness h;
+    h.Open(hundred_);
+    h.Click("cmdFwd10");
+    h.Open(WriteWod(dir_, QStringLiteral("empty.wod"), {0}, 0, Counting));
+    QCOMPARE(h.Pos(), QStringLiteral("-"));
+    QCOMPARE(h.Text("lblTime"), QStringLiteral("Time Value"));
+    QCOMPARE(h.Text("lblReadCount"), QStringLiteral("0"));
   }
 
   void openErrorLeavesEverythingAsItWas_data() {

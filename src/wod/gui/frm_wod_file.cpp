@@ -212,7 +212,15 @@ QLabel* FrmWODFile::Label(const char* name) const { return findChild<QLabel*>(QS
 bool FrmWODFile::HasRecords() const { return app_.state.HasWodData() && app_.state.gRecordCount > 0; }
 
 void FrmWODFile::MoveBy(Move move) {
-  if (!HasRecords()) return;
+  if (!HasRecords()) {
+    // A loaded file without records: nothing to show, and no earlier file's
+    // record may pose as one of it.
+    if (app_.state.HasWodData()) {
+      lblPos_->setText(QStringLiteral("-"));
+      lblTime_->setText(QStringLiteral("Time Value"));
+    }
+    return;
+  }
   const int last = app_.state.gRecordCount - 1;
   const int current = app_.state.gCurrentRecord;
   const bool fresh = lblPos_->text() == QStringLiteral("-");
