@@ -233,6 +233,35 @@ class WodWindowTest : public QObject {
     QCOMPARE(h.state.gCurrentRecord, 0);
   }
 
+  // Offscreen, a deleted focus window leaves the program without a focus
+  // window, as switching to another program does.
+  void activationFromAnotherProgramKeepsThePlace() {
+    Harness h;
+    QWidget main;
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    h.Open(hundred_);
+    QVERIFY(QTest::qWaitForWindowActive(h.wod()));
+    h.Click("cmdFwd10");
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    h.wod()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.wod()));
+    QCOMPARE(h.Pos(), QStringLiteral("1"));  // a switch between the program's windows
+
+    h.Click("cmdFwd10");
+    auto* other = new QWidget;
+    other->show();
+    other->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(other));
+    delete other;
+    QTRY_VERIFY(QGuiApplication::focusWindow() == nullptr);
+    h.wod()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.wod()));
+    QCOMPARE(h.Pos(), QStringLiteral("11"));
+  }
+
   void scrollBarMovesToItsPosition() {
     Harness h;
     h.Open(hundred_);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
@@ -200,6 +201,10 @@ FrmWODFile::FrmWODFile(AppContext& app) : app_(app) {
   connect(chkViewRudakA_, &QCheckBox::toggled, this, &FrmWODFile::OnViewTelemetryToggled);
   connect(findChild<QAction*>(QStringLiteral("Exit")), &QAction::triggered, this, &FrmWODFile::OnExit);
   connect(findChild<QAction*>(QStringLiteral("View")), &QAction::triggered, this, &FrmWODFile::OnViewGraph);
+  // Qt sends the activation before it announces the new focus window, so at
+  // activation time this still names the window the focus came from.
+  lastFocusWindow_ = QGuiApplication::focusWindow();
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) { lastFocusWindow_ = w; });
 
   SetClientSizeTwips(this, 5325, 5385, true);
   move(TwipsToPixels(4785), TwipsToPixels(615));
@@ -286,7 +291,9 @@ void FrmWODFile::OnExit() {
 }
 
 bool FrmWODFile::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate) OnActivate();
+  // The program regaining the focus from another program is no switch between
+  // its own windows, and must not lose the user's place.
+  if (e->type() == QEvent::WindowActivate && !(e->spontaneous() && lastFocusWindow_.isNull())) OnActivate();
   return QMainWindow::event(e);
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QWindow>
 
 class QCheckBox;
 class QLabel;
@@ -47,6 +49,9 @@ class FrmWODFile : public QMainWindow {
   QLabel* lblTime_ = nullptr;
   QScrollBar* hscroll_ = nullptr;
   QCheckBox* chkViewRudakA_ = nullptr;
+  // The program's focus window before the latest change; null while another
+  // program had the focus.
+  QPointer<QWindow> lastFocusWindow_;
 };
 
 // The locale's general date text of a Date: short date, one blank, long time,
