@@ -35,12 +35,12 @@ long long ParseInt(const std::string& text, const char* what, long long lo, long
 }
 
 // "0-34", "0,1,28" or a mix such as "0-5,28,40-45"; ids are decimal 0..255.
-std::vector<std::uint8_t> ParseChannels(const std::string& spec) {
+std::vector<std::uint8_t> ParseChannels(const std::string& list) {
   std::vector<std::uint8_t> ids;
   std::size_t pos = 0;
-  while (pos <= spec.size()) {
-    const std::size_t comma = std::min(spec.find(',', pos), spec.size());
-    const std::string item = spec.substr(pos, comma - pos);
+  while (pos <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', pos), list.size());
+    const std::string item = list.substr(pos, comma - pos);
     const std::size_t dash = item.find('-');
     const long long first = ParseInt(item.substr(0, dash), "channel id", 0, 255);
     const long long last =

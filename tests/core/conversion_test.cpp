@@ -10,16 +10,9 @@ namespace {
 
 using Coefs = std::array<double, 6>;  // a..f
 
-void Set(CoeffRecord& r, const Coefs& c) {
-  r.CoefA = c[0];
-  r.CoefB = c[1];
-  r.CoefC = c[2];
-  r.CoefD = c[3];
-  r.CoefE = c[4];
-  r.CoefF = c[5];
-}
-
-void Set(RudakCoeffRecord& r, const Coefs& c) {
+// WOD and RUDAK rows share the six coefficient names.
+template <class Row>
+void Set(Row& r, const Coefs& c) {
   r.CoefA = c[0];
   r.CoefB = c[1];
   r.CoefC = c[2];

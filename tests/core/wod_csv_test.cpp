@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "calibration/coefficients.h"
+#include "test_files.h"
 #include "wod/wod_reader.h"
 
 namespace pindaro {
@@ -26,16 +27,8 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = PINDARO_FIXTURES_DIR;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Spit(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::Slurp;
+using testing::Spit;
 
 // The golden exports were written from /data/NAME; line 2 is the path opened.
 std::string ExpectedFor(const std::string& name, const std::string& openedPath) {
@@ -45,15 +38,8 @@ std::string ExpectedFor(const std::string& name, const std::string& openedPath) 
   return text.replace(begin, end - begin, openedPath);
 }
 
-class WodCsvTest : public ::testing::Test {
+class WodCsvTest : public testing::TempDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::path(::testing::TempDir()) / "wodcsvXXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // The program's road: coefficients at start-up, then the WOD file.
   void Open(SharedState& st, const std::string& path) {
     FileDialogSettings dialog;
@@ -79,8 +65,6 @@ class WodCsvTest : public ::testing::Test {
     }
     return out;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(WodCsvTest, GoldenFilesExportByteForByte) {

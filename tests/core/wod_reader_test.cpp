@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/state/text.h"
+#include "test_files.h"
 
 namespace pindaro {
 namespace {
@@ -28,14 +29,8 @@ ByteString ExampleFile(std::size_t recordBytes = 12) {
   return b;
 }
 
-class WodReaderTest : public ::testing::Test {
+class WodReaderTest : public testing::TempDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::path(::testing::TempDir()) / "wodreaderXXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Write(const std::string& name, const ByteString& bytes) {
     const std::string path = (dir_ / name).string();
@@ -52,7 +47,6 @@ class WodReaderTest : public ::testing::Test {
 
   void Load(SharedState& st, const std::string& path) { CommitWodFile(st, Read(path), path); }
 
-  fs::path dir_;
 };
 
 TEST_F(WodReaderTest, HeaderExampleGivesItsValuesChannelsAndRecords) {
