@@ -191,7 +191,7 @@ std::string RenderPattern(T value, std::string_view pattern, int digits) {
 
   std::string out;
   if (x.neg) out += '-';
-  const int intDigits = std::max(x.point, 0);
+  const int intDigits = x.n == 0 ? 0 : std::max(x.point, 0);  // zero has no digit of its own
   if (intDigits < minInt) out.append(minInt - intDigits, '0');
   for (int i = 0; i < intDigits; ++i) out += i < x.n ? x.d[i] : '0';
   if (point) {
