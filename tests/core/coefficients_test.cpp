@@ -308,7 +308,7 @@ TEST_F(LoadCoefficientsTest, BadContentIsReportedAndLeavesTheMissingFileState) {
 TEST_F(LoadCoefficientsTest, SharedTestFileLoadsWithItsQuirks) {
   dialog_.fileName = "something else";
   const auto message =
-      LoadCoefficients(state_, dialog_, std::string(PINDARO_FIXTURES_DIR) + "/echocoef-test.csv");
+      LoadCoefficients(state_, dialog_, std::string(PINDARO_TEST_DATA_DIR) + "/echocoef-test.csv");
   ASSERT_FALSE(message.has_value()) << message->text;
   EXPECT_TRUE(state_.gCoeffLoaded);
   EXPECT_EQ(dialog_.fileName, "");

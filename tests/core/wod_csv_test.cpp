@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = PINDARO_FIXTURES_DIR;
+const fs::path kFixtures = PINDARO_TEST_DATA_DIR;
 
 using testing::Slurp;
 using testing::Spit;
