@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/state/text.h"
+#include "core/text.h"
 #include "calibration/coefficients.h"
 #include "calibration/conversion.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/text.h"
+#include "core/text.h"
 
 namespace {
 

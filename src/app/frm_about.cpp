@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QMenuBar>
 
-#include "app/app_context.h"
-#include "app/controls.h"
+#include "ui/app_context.h"
+#include "ui/controls.h"
 
 namespace pindaro {
 namespace {

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/app_context.h"
-#include "app/controls.h"
+#include "ui/app_context.h"
+#include "ui/controls.h"
 #include "app/frm_about.h"
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"

@@ -2,7 +2,7 @@
 #include <QList>
 #include <QPointer>
 
-#include "app/app_context.h"
+#include "ui/app_context.h"
 #include "app/frm_pindaro.h"
 
 int main(int argc, char* argv[]) {

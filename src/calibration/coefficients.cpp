@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/state/text.h"
+#include "core/text.h"
 
 namespace pindaro {
 namespace {

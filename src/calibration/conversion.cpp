@@ -1,6 +1,6 @@
 #include "calibration/conversion.h"
 
-#include "app/state/text.h"
+#include "core/text.h"
 
 namespace pindaro {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/state/shared_state.h"
+#include "core/shared_state.h"
 
 namespace pindaro {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/state/text.h"
+#include "core/text.h"
 #include "calibration/conversion.h"
 
 namespace pindaro {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state/shared_state.h"
+#include "core/shared_state.h"
 
 namespace pindaro {
 

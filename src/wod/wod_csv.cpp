@@ -12,7 +12,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/state/text.h"
+#include "core/text.h"
 #include "calibration/conversion.h"
 
 namespace pindaro {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/state/messages.h"
-#include "app/state/shared_state.h"
+#include "core/messages.h"
+#include "core/shared_state.h"
 
 namespace pindaro {
 

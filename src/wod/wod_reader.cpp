@@ -11,7 +11,7 @@
 #include <new>
 #include <utility>
 
-#include "app/state/text.h"
+#include "core/text.h"
 
 namespace pindaro {
 namespace {

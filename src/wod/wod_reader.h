@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
-#include "app/state/messages.h"
-#include "app/state/shared_state.h"
+#include "core/messages.h"
+#include "core/shared_state.h"
 
 namespace pindaro {
 

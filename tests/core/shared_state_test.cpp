@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/state/shared_state.h"
+#include "core/shared_state.h"
 
 namespace pindaro {
 namespace {

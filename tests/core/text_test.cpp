@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "app/state/text.h"
+#include "core/text.h"
 
 namespace pindaro {
 namespace {

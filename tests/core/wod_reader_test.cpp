@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/state/text.h"
+#include "core/text.h"
 #include "test_files.h"
 
 namespace pindaro {

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/app_context.h"
+#include "ui/app_context.h"
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
 #include "test_support.h"

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/app_context.h"
-#include "app/controls.h"
+#include "ui/app_context.h"
+#include "ui/controls.h"
 #include "test_support.h"
 #include "wod/echo_panel.h"
 #include "wod/gui/frm_tlm.h"

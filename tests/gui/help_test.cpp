@@ -5,7 +5,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-#include "app/platform/qt_platform.h"
+#include "ui/platform/qt_platform.h"
 #include "test_support.h"
 
 using namespace pindaro;

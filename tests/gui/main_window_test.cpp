@@ -12,7 +12,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/app_context.h"
+#include "ui/app_context.h"
 #include "app/frm_about.h"
 #include "app/frm_pindaro.h"
 #include "calibration/coefficients.h"
@@ -140,7 +140,7 @@ class MainWindowTest : public QObject {
 
   void windowControlsAndMenus() {
     Run run(kGoodFile);
-    FrmPindaro* w = run.app.frmPindaro;
+    auto* w = qobject_cast<FrmPindaro*>(run.app.frmPindaro.data());
     QCOMPARE(w->windowTitle(), QStringLiteral("Pindaro"));
     QCOMPARE(w->minimumSize(), w->maximumSize());
     QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));

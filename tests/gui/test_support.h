@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "app/platform/platform.h"
+#include "ui/platform/platform.h"
 
 namespace pindaro::testing {
 

@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/app_context.h"
-#include "app/state/text.h"
+#include "ui/app_context.h"
+#include "core/text.h"
 #include "test_support.h"
 #include "wod/echo_panel.h"
 #include "wod/gui/frm_tlm.h"

@@ -6,8 +6,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "app/app_context.h"
-#include "app/controls.h"
+#include "ui/app_context.h"
+#include "ui/controls.h"
 #include "calibration/coefficients.h"
 
 namespace pindaro {

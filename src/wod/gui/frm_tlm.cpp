@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.h"
-#include "app/controls.h"
+#include "ui/app_context.h"
+#include "ui/controls.h"
 
 namespace pindaro {
 namespace {

@@ -12,9 +12,9 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
-#include "app/app_context.h"
-#include "app/controls.h"
-#include "app/state/text.h"
+#include "ui/app_context.h"
+#include "ui/controls.h"
+#include "core/text.h"
 #include "wod/gui/frm_tlm.h"
 
 namespace pindaro {

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <optional>
 
-#include "app/app_context.h"
-#include "app/controls.h"
-#include "app/state/text.h"
+#include "ui/app_context.h"
+#include "ui/controls.h"
+#include "core/text.h"
 #include "wod/gui/frm_wod_file.h"
 #include "wod/wod_csv.h"
 #include "wod/wod_reader.h"

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/platform/platform.h"
+#include "ui/platform/platform.h"
 
 class QTextBrowser;
 

@@ -7,13 +7,12 @@
 #include <QString>
 #include <functional>
 
-#include "app/platform/platform.h"
-#include "app/state/messages.h"
-#include "app/state/shared_state.h"
+#include "ui/platform/platform.h"
+#include "core/messages.h"
+#include "core/shared_state.h"
 
 namespace pindaro {
 
-class FrmPindaro;
 class FrmAbout;
 class FrmCoeffView;
 class FrmWODFile;
@@ -30,7 +29,7 @@ struct AppContext {
   // Ends the program at once; tests replace it to observe the call.
   std::function<void()> endProgram{};
 
-  QPointer<FrmPindaro> frmPindaro{};
+  QPointer<QWidget> frmPindaro{};  // the main window, parent of message boxes
   QPointer<FrmAbout> frmAbout{};
   QPointer<FrmCoeffView> frmCoeffView{};
   QPointer<FrmWODFile> frmWODFile{};

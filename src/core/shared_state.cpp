@@ -1,4 +1,4 @@
-#include "app/state/shared_state.h"
+#include "core/shared_state.h"
 
 namespace pindaro {
 

@@ -1,4 +1,4 @@
-#include "app/state/text.h"
+#include "core/text.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "app/platform/qt_platform.h"
+#include "ui/platform/qt_platform.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

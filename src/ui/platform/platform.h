@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "app/state/messages.h"
+#include "core/messages.h"
 
 class QWidget;
 

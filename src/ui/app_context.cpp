@@ -1,8 +1,7 @@
-#include "app/app_context.h"
+#include "ui/app_context.h"
 
 #include <QDir>
-
-#include "app/frm_pindaro.h"
+#include <QWidget>
 
 namespace pindaro {
 
