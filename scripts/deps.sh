@@ -17,4 +17,6 @@ pindaro_install_deps() {
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null || return 1
 }
 
-PINDARO_BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libgl-dev)
+# clang and its runtime libraries build the fuzz targets (libFuzzer is only recommended by clang).
+PINDARO_BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libgl-dev
+  clang libclang-rt-14-dev)

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "core/text.h"
@@ -79,15 +81,64 @@ void SizeBuffer(ByteString& bytes, std::size_t size) {
 }
 
 // The header values exactly as their hex-literal texts give them.
-WodHeader DecodeHeader(const ByteString& b) {
+WodHeader DecodeHeader(ByteView b) {
   WodHeader h;
-  h.headerBytes = b;
+  h.headerBytes.assign(b.begin(), b.end());
   const std::string startHex = TwoDigitHex(b[3]) + TwoDigitHex(b[2]) + TwoDigitHex(b[1]) +
                                TwoDigitHex(b[0]);
   h.startTime = UnixToDate(HexLiteralValue(startHex));
   h.collInterval = static_cast<std::int16_t>(HexLiteralValue(TwoDigitHex(b[9]) + TwoDigitHex(b[8])));
   h.numChannels = static_cast<std::int16_t>(HexLiteralValue(TwoDigitHex(b[9]) + TwoDigitHex(b[10])));
   return h;
+}
+
+// The file reader and the byte parser see the header and the channel list in
+// the same pieces, so both judge them here and fail alike.
+
+// `head` holds the first bytes of the source, all of them when there are fewer
+// than 11.
+std::variant<WodHeader, WodError> CheckHeader(ByteView head, const std::string& path) {
+  const auto got = static_cast<std::int64_t>(head.size());
+  if (head.size() < kHeaderSize) {
+    return MakeError(WodErrorKind::TruncatedHeader, got, path,
+                     "the file ends inside its 11-byte header after " + std::to_string(got) +
+                         " bytes" + AtOffset(got));
+  }
+  // A non-zero byte 10 makes the count 256 or more, or negative.
+  if (head[9] != 0) {
+    return MakeError(WodErrorKind::HighCountByte, 9, path,
+                     "header byte 10 is " + std::to_string(head[9]) + ", not 0" + AtOffset(9));
+  }
+  WodHeader header = DecodeHeader(head.first(kHeaderSize));
+  const int n = header.numChannels;
+  if (n < 1 || n > SharedState::kMaxChannels) {
+    return MakeError(WodErrorKind::BadChannelCount, 10, path,
+                     "the channel count is " + std::to_string(n) + ", not 1 to " +
+                         std::to_string(SharedState::kMaxChannels) + AtOffset(10));
+  }
+  return header;
+}
+
+// `ids` holds what the source has of the channel list, at most the count.
+std::optional<WodError> TakeChannels(WodHeader& header, ByteView ids, const std::string& path) {
+  const int n = header.numChannels;
+  const auto got = static_cast<std::int64_t>(ids.size());
+  if (got < n) {
+    const std::int64_t end = static_cast<std::int64_t>(kHeaderSize) + got;
+    return MakeError(WodErrorKind::TruncatedChannels, end, path,
+                     "the file ends inside its channel list of " + std::to_string(n) +
+                         " ids after " + std::to_string(got) + AtOffset(end));
+  }
+  header.channelIds.assign(ids.begin(), ids.end());
+  return std::nullopt;
+}
+
+std::optional<WodError> CheckRecordCount(std::uint64_t records, std::int64_t dataStart,
+                                         const std::string& path) {
+  if (records <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+    return std::nullopt;
+  return MakeError(WodErrorKind::TooLarge, dataStart, path,
+                   "the file holds " + std::to_string(records) + " records, more than 2147483647");
 }
 
 }  // namespace
@@ -109,36 +160,19 @@ std::variant<WodFile, WodError> ReadWodFile(const std::string& path,
                      std::string("read error: ") + std::strerror(errno) + AtOffset(offset));
   };
 
-  // Header and channel list: at most 111 bytes, one read.
+  // Header and channel list: at most 111 bytes, two reads.
   ByteString head(kHeaderSize);
   std::int64_t got = ReadFully(fd, head.data(), head.size());
   if (got < 0) return readError(0);
-  if (got < static_cast<std::int64_t>(kHeaderSize)) {
-    return MakeError(WodErrorKind::TruncatedHeader, got, path,
-                     "the file ends inside its 11-byte header after " + std::to_string(got) +
-                         " bytes" + AtOffset(got));
-  }
-  // A non-zero byte 10 makes the count 256 or more, or negative.
-  if (head[9] != 0) {
-    return MakeError(WodErrorKind::HighCountByte, 9, path,
-                     "header byte 10 is " + std::to_string(head[9]) + ", not 0" + AtOffset(9));
-  }
-  WodHeader header = DecodeHeader(head);
+  auto checked = CheckHeader(ByteView(head.data(), static_cast<std::size_t>(got)), path);
+  if (auto* e = std::get_if<WodError>(&checked)) return std::move(*e);
+  WodHeader header = std::get<WodHeader>(std::move(checked));
   const int n = header.numChannels;
-  if (n < 1 || n > SharedState::kMaxChannels) {
-    return MakeError(WodErrorKind::BadChannelCount, 10, path,
-                     "the channel count is " + std::to_string(n) + ", not 1 to " +
-                         std::to_string(SharedState::kMaxChannels) + AtOffset(10));
-  }
-  header.channelIds.resize(static_cast<std::size_t>(n));
-  got = ReadFully(fd, header.channelIds.data(), header.channelIds.size());
+  ByteString ids(static_cast<std::size_t>(n));
+  got = ReadFully(fd, ids.data(), ids.size());
   if (got < 0) return readError(static_cast<std::int64_t>(kHeaderSize));
-  if (got < n) {
-    const std::int64_t end = static_cast<std::int64_t>(kHeaderSize) + got;
-    return MakeError(WodErrorKind::TruncatedChannels, end, path,
-                     "the file ends inside its channel list of " + std::to_string(n) +
-                         " ids after " + std::to_string(got) + AtOffset(end));
-  }
+  if (auto e = TakeChannels(header, ByteView(ids.data(), static_cast<std::size_t>(got)), path))
+    return std::move(*e);
   if (progress.onHeader) progress.onHeader(header);
 
   const std::int64_t dataStart = static_cast<std::int64_t>(kHeaderSize) + n;
@@ -152,11 +186,7 @@ std::variant<WodFile, WodError> ReadWodFile(const std::string& path,
   std::uint64_t expected = 0;
   if (knownSize && st.st_size > dataStart) {
     const std::uint64_t records = static_cast<std::uint64_t>(st.st_size - dataStart) / recordLength;
-    if (records > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-      return MakeError(WodErrorKind::TooLarge, dataStart, path,
-                       "the file holds " + std::to_string(records) +
-                           " records, more than 2147483647");
-    }
+    if (auto e = CheckRecordCount(records, dataStart, path)) return std::move(*e);
     expected = records * recordLength;
   }
 
@@ -197,6 +227,37 @@ std::variant<WodFile, WodError> ReadWodFile(const std::string& path,
   result.recordCount = static_cast<std::int32_t>(filled / recordLength);
   // FixedLength trims the incomplete tail in place: no second copy of the data.
   result.records = RecordStore::FixedLength(std::move(bytes), recordLength);
+  if (progress.onRecords) progress.onRecords(result.recordCount);
+  return result;
+}
+
+std::variant<WodFile, WodError> ParseWodBytes(ByteView bytes, const WodReadProgress& progress) {
+  const std::string noPath;
+  auto checked = CheckHeader(bytes.first(std::min(bytes.size(), kHeaderSize)), noPath);
+  if (auto* e = std::get_if<WodError>(&checked)) return std::move(*e);
+  WodHeader header = std::get<WodHeader>(std::move(checked));
+  const auto n = static_cast<std::size_t>(header.numChannels);
+  const ByteView rest = bytes.subspan(kHeaderSize);
+  if (auto e = TakeChannels(header, rest.first(std::min(rest.size(), n)), noPath))
+    return std::move(*e);
+  if (progress.onHeader) progress.onHeader(header);
+
+  const std::size_t recordLength = 2 * n;
+  const ByteView data = rest.subspan(n);
+  const std::uint64_t records = data.size() / recordLength;
+  if (auto e = CheckRecordCount(records, static_cast<std::int64_t>(kHeaderSize + n), noPath))
+    return std::move(*e);
+  ByteString copy;
+  try {
+    copy.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(records * recordLength));
+  } catch (const std::bad_alloc&) {
+    return MakeError(WodErrorKind::TooLarge, static_cast<std::int64_t>(kHeaderSize + n), noPath,
+                     "not enough memory for the records");
+  }
+  WodFile result;
+  result.header = std::move(header);
+  result.recordCount = static_cast<std::int32_t>(records);
+  result.records = RecordStore::FixedLength(std::move(copy), recordLength);
   if (progress.onRecords) progress.onRecords(result.recordCount);
   return result;
 }

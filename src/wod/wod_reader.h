@@ -58,6 +58,11 @@ struct WodReadProgress {
 std::variant<WodFile, WodError> ReadWodFile(const std::string& path,
                                             const WodReadProgress& progress = {});
 
+// The same reading of a WOD file's bytes held in memory (the records are
+// copied out). Errors carry an empty path; progress reports the header and,
+// once, the record count.
+std::variant<WodFile, WodError> ParseWodBytes(ByteView bytes, const WodReadProgress& progress = {});
+
 // Puts a read file into the shared state: header values, channel list, records,
 // count, input file name, gDataLoaded, and the loaded kind.
 void CommitWodFile(SharedState& state, WodFile&& file, const std::string& path);

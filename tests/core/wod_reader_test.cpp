@@ -181,6 +181,81 @@ TEST_F(WodReaderTest, BadFilesAreRejectedAndTheLoadedFileStays) {
   }
 }
 
+// Memory and file hold the same bytes: the two readers give the same header,
+// records and count, or the same fault at the same place.
+TEST_F(WodReaderTest, BytesReadLikeTheFile) {
+  const ByteString example = ExampleFile(17);
+  auto withHeader = [&](std::size_t pos, std::uint8_t value) {
+    ByteString f = example;
+    f[pos] = value;
+    return f;
+  };
+  const ByteString cases[] = {
+      example,
+      ExampleFile(0),
+      ExampleFile(5),
+      {0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 1, 0x05, 0x34, 0x12},
+      ByteString{},
+      ByteString(example.begin(), example.begin() + 10),
+      ByteString(example.begin(), example.begin() + 11),
+      ByteString(example.begin(), example.begin() + 13),
+      withHeader(9, 1),
+      withHeader(10, 0),
+      withHeader(10, 101),
+      withHeader(10, 100),  // a channel list that runs past the end of the file
+  };
+  int index = 0;
+  for (const ByteString& bytes : cases) {
+    SCOPED_TRACE(index++);
+    const std::string path = Write("same.wod", bytes);
+    auto fromFile = ReadWodFile(path);
+    std::int32_t reported = -1;
+    bool headerSeen = false;
+    WodReadProgress progress;
+    progress.onHeader = [&](const WodHeader&) { headerSeen = true; };
+    progress.onRecords = [&](std::int32_t k) { reported = k; };
+    auto fromBytes = ParseWodBytes(bytes, progress);
+    ASSERT_EQ(fromFile.index(), fromBytes.index());
+    if (auto* e = std::get_if<WodError>(&fromBytes)) {
+      const WodError& f = std::get<WodError>(fromFile);
+      EXPECT_EQ(e->kind, f.kind);
+      EXPECT_EQ(e->byteOffset, f.byteOffset);
+      EXPECT_EQ(e->reason, f.reason);
+      EXPECT_TRUE(e->path.empty());
+      EXPECT_FALSE(headerSeen);
+      continue;
+    }
+    const WodFile& b = std::get<WodFile>(fromBytes);
+    const WodFile& f = std::get<WodFile>(fromFile);
+    EXPECT_TRUE(headerSeen);
+    EXPECT_EQ(reported, b.recordCount);
+    EXPECT_EQ(b.header.headerBytes, f.header.headerBytes);
+    EXPECT_EQ(b.header.startTime, f.header.startTime);
+    EXPECT_EQ(b.header.collInterval, f.header.collInterval);
+    EXPECT_EQ(b.header.numChannels, f.header.numChannels);
+    EXPECT_EQ(b.header.channelIds, f.header.channelIds);
+    EXPECT_EQ(b.recordCount, f.recordCount);
+    ASSERT_EQ(b.records.size(), f.records.size());
+    for (std::size_t k = 0; k < b.records.size(); ++k)
+      EXPECT_TRUE(std::ranges::equal(b.records[k], f.records[k]));
+  }
+}
+
+// The records are copies: the caller may drop its buffer once the parse returns.
+TEST_F(WodReaderTest, BytesParseOwnsItsRecords) {
+  WodFile file;
+  {
+    ByteString bytes = ExampleFile(12);
+    auto r = ParseWodBytes(bytes);
+    ASSERT_TRUE(std::holds_alternative<WodFile>(r));
+    file = std::get<WodFile>(std::move(r));
+    std::fill(bytes.begin(), bytes.end(), 0xEE);
+  }
+  ASSERT_EQ(file.records.size(), 2u);
+  EXPECT_EQ(file.records[0][0], 0x10);
+  EXPECT_EQ(file.records[1][5], 0x1B);
+}
+
 TEST_F(WodReaderTest, MessageNamesTheFileAndTheFault) {
   ByteString f = ExampleFile();
   f[9] = 1;
