@@ -3,12 +3,14 @@
 #include <QPointer>
 
 #include "ui/app_context.h"
+#include "ui/icons.h"
 #include "app/frm_pindaro.h"
 
 int main(int argc, char* argv[]) {
   QApplication qapp(argc, argv);
   // The program ends through its main window alone, whatever else is open.
   QApplication::setQuitOnLastWindowClosed(false);
+  pindaro::InstallProgramIcon();
 
   pindaro::SharedState state;
   pindaro::AppContext app{.state = state, .platform = pindaro::QtPlatform()};

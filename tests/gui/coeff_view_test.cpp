@@ -69,9 +69,10 @@ class CoeffViewTest : public QObject {
     delete app_.frmCoeffView.data();
   }
 
+  // The last row ends with its line break like every other.
   void listsEveryMainRowLineByLine() {
     ShowCoeffView(app_);
-    QCOMPARE(Text()->toPlainText().split(QLatin1Char('\n')), kListing);
+    QCOMPARE(Text()->toPlainText(), kListing.join(QLatin1Char('\n')) + QLatin1Char('\n'));
   }
 
   void windowAndControls() {
@@ -118,7 +119,7 @@ class CoeffViewTest : public QObject {
     DeletePending();
     QVERIFY(app_.frmCoeffView.isNull());
     ShowCoeffView(app_);
-    QCOMPARE(Text()->toPlainText().split(QLatin1Char('\n')), kListing);
+    QCOMPARE(Text()->toPlainText(), kListing.join(QLatin1Char('\n')) + QLatin1Char('\n'));
   }
 };
 

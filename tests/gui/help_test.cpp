@@ -1,6 +1,10 @@
-// The real platform pieces that can run without a modal loop: the help viewer
-// (with a scripted message service) and the dialog filter conversion.
+// The real platform pieces: the help viewer (with a scripted message service),
+// the message box's place and the dialog filter conversion.
 #include <QFile>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -25,6 +29,27 @@ class HelpTest : public QObject {
     QCOMPARE(messages.shown[0].title, std::string("Pindaro Help"));
     QCOMPARE(messages.shown[0].icon, MessageIcon::Error);
     QVERIFY(!help.viewer());
+  }
+
+  // The start-up's message comes before the main window is on screen: it
+  // must not land in the screen's corner where that window would be.
+  void messageOverAHiddenWindowIsCentredOnTheScreen() {
+    QMainWindow hidden;
+    hidden.setGeometry(0, 0, 300, 200);
+    QRect shownAt;
+    QTimer::singleShot(0, [&shownAt] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shownAt = box->frameGeometry();
+        box->accept();
+      }
+    });
+    QtMessageService messages;
+    messages.ShowMessage(&hidden, UserMessage{"text", "title", MessageIcon::Error});
+    QVERIFY(shownAt.isValid());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(qAbs(shownAt.center().x() - screen.center().x()) <= 2 &&
+                 qAbs(shownAt.center().y() - screen.center().y()) <= 2,
+             qPrintable(QStringLiteral("box at %1,%2").arg(shownAt.x()).arg(shownAt.y())));
   }
 
   void bundledHelpFileOpensInOneViewer() {

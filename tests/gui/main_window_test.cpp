@@ -18,6 +18,8 @@
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
 #include "test_support.h"
+#include "ui/icons.h"
+#include "wod/gui/frm_tlm.h"
 
 using namespace pindaro;
 
@@ -232,6 +234,23 @@ class MainWindowTest : public QObject {
     QVERIFY(run.app.frmAbout.isNull());
     run.Action("mnuAbout")->trigger();
     QVERIFY(run.app.frmAbout && run.app.frmAbout->isVisible());
+  }
+
+  // Every window shows the program's icon; the Echo TLM panel has its own.
+  void everyWindowCarriesTheProgramIcon() {
+    InstallProgramIcon();
+    const QIcon program = QApplication::windowIcon();
+    QVERIFY(!program.isNull());
+    QVERIFY(!ProgramIcon(IconKind::EchoPanel).isNull());
+    Run run(kGoodFile);
+    run.Action("mnuAbout")->trigger();
+    run.Action("mnuCoeff")->trigger();
+    for (QWidget* w : {static_cast<QWidget*>(run.app.frmPindaro.data()), static_cast<QWidget*>(run.app.frmAbout.data()),
+                       static_cast<QWidget*>(run.app.frmCoeffView.data())})
+      QCOMPARE(w->windowIcon().cacheKey(), program.cacheKey());
+    FrmTLM panel(run.app);
+    QVERIFY(!panel.windowIcon().isNull());
+    QVERIFY(panel.windowIcon().cacheKey() != program.cacheKey());
   }
 
   void buildDate_data() {

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -233,8 +235,8 @@ class WodWindowTest : public QObject {
     QCOMPARE(h.state.gCurrentRecord, 0);
   }
 
-  // Offscreen, a deleted focus window leaves the program without a focus
-  // window, as switching to another program does.
+  // Another program taking the focus is what the platform reports as "no
+  // window of this program is active"; coming back from there keeps the place.
   void activationFromAnotherProgramKeepsThePlace() {
     Harness h;
     QWidget main;
@@ -251,15 +253,35 @@ class WodWindowTest : public QObject {
     QCOMPARE(h.Pos(), QStringLiteral("1"));  // a switch between the program's windows
 
     h.Click("cmdFwd10");
-    auto* other = new QWidget;
-    other->show();
-    other->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(other));
-    delete other;
+    QWindowSystemInterface::handleWindowActivated(nullptr, Qt::ActiveWindowFocusReason);
+    QWindowSystemInterface::flushWindowSystemEvents();
     QTRY_VERIFY(QGuiApplication::focusWindow() == nullptr);
     h.wod()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(h.wod()));
     QCOMPARE(h.Pos(), QStringLiteral("11"));
+  }
+
+  // Closing the Echo TLM panel with its "Close" discards it, and the window
+  // manager hands the activation to the WOD window: a switch within the
+  // program, so the WOD window goes back to the first record.
+  void activationAfterThePanelClosesGoesBackToTheFirstRecord() {
+    Harness h;
+    h.Open(hundred_);
+    QVERIFY(QTest::qWaitForWindowActive(h.wod()));
+    h.ViewBox()->setChecked(true);
+    QVERIFY(h.app.frmTLM);
+    h.app.frmTLM->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.app.frmTLM));
+    h.Click("cmdFwd10");
+    h.app.frmTLM->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.app.frmTLM));
+    QCOMPARE(h.Pos(), QStringLiteral("11"));
+
+    h.app.frmTLM->findChild<QPushButton*>(QStringLiteral("cmdTLMClose"))->click();
+    QTRY_VERIFY(h.app.frmTLM.isNull());
+    h.wod()->activateWindow();  // what the window manager does next
+    QVERIFY(QTest::qWaitForWindowActive(h.wod()));
+    QCOMPARE(h.Pos(), QStringLiteral("1"));
   }
 
   void scrollBarMovesToItsPosition() {

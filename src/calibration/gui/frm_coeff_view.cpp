@@ -58,8 +58,8 @@ FrmCoeffView::FrmCoeffView(AppContext& app) {
   // Load: the listing is built once per opening.
   client->findChild<QLabel*>(QStringLiteral("lblRudakCoeff"))->setText(QStringLiteral("Echo"));
   QString listing = QString::fromStdString(ListCoefficients(app.state));
+  // Every line, the last included, ends with its line break, as in the listing text.
   listing.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  if (listing.endsWith(QLatin1Char('\n'))) listing.chop(1);  // no empty line after the last row
   text->setPlainText(listing);
 }
 

@@ -11,6 +11,10 @@
 namespace pindaro {
 
 void QtMessageService::ShowMessage(QWidget* parent, const UserMessage& message) {
+  // A box placed over a window not yet on screen lands in the screen's corner
+  // (the start-up's message comes before the main window shows); without a
+  // parent it is centred on the screen.
+  if (parent && !parent->isVisible()) parent = nullptr;
   QMessageBox box(message.icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                   QString::fromStdString(message.title), QString::fromStdString(message.text),
                   QMessageBox::Ok, parent);

@@ -12,6 +12,7 @@
 
 #include "ui/app_context.h"
 #include "ui/controls.h"
+#include "ui/icons.h"
 
 namespace pindaro {
 namespace {
@@ -68,6 +69,7 @@ class WrappingButton : public QPushButton {
 FrmTLM::FrmTLM(AppContext& app) : app_(app) {
   setObjectName(QStringLiteral("frmTLM"));
   setWindowTitle(QStringLiteral("Echo TLM"));
+  setWindowIcon(ProgramIcon(IconKind::EchoPanel));
   setAttribute(Qt::WA_DeleteOnClose);
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("frmTLMClient"));

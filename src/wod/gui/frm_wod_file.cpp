@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
@@ -203,8 +204,10 @@ FrmWODFile::FrmWODFile(AppContext& app) : app_(app) {
   connect(findChild<QAction*>(QStringLiteral("View")), &QAction::triggered, this, &FrmWODFile::OnViewGraph);
   // Qt sends the activation before it announces the new focus window, so at
   // activation time this still names the window the focus came from.
-  lastFocusWindow_ = QGuiApplication::focusWindow();
-  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) { lastFocusWindow_ = w; });
+  // The platform announces "no focus window" only when another program takes
+  // the focus; a closing window of ours leaves the focus without that notice.
+  programHadFocus_ = QGuiApplication::focusWindow() != nullptr;
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) { programHadFocus_ = w != nullptr; });
 
   SetClientSizeTwips(this, 5325, 5385, true);
   move(TwipsToPixels(4785), TwipsToPixels(615));
@@ -293,7 +296,7 @@ void FrmWODFile::OnExit() {
 bool FrmWODFile::event(QEvent* e) {
   // The program regaining the focus from another program is no switch between
   // its own windows, and must not lose the user's place.
-  if (e->type() == QEvent::WindowActivate && !(e->spontaneous() && lastFocusWindow_.isNull())) OnActivate();
+  if (e->type() == QEvent::WindowActivate && !(e->spontaneous() && !programHadFocus_)) OnActivate();
   return QMainWindow::event(e);
 }
 

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
-#include <QWindow>
 
 class QCheckBox;
 class QLabel;
@@ -49,9 +47,10 @@ class FrmWODFile : public QMainWindow {
   QLabel* lblTime_ = nullptr;
   QScrollBar* hscroll_ = nullptr;
   QCheckBox* chkViewRudakA_ = nullptr;
-  // The program's focus window before the latest change; null while another
-  // program had the focus.
-  QPointer<QWindow> lastFocusWindow_;
+  // Whether one of the program's windows held the focus before the latest
+  // change. A flag, not the window: a window that closes takes its pointer with
+  // it, and the activation that follows is still a switch within the program.
+  bool programHadFocus_ = false;
 };
 
 // The locale's general date text of a Date: short date, one blank, long time,
