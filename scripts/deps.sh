@@ -18,5 +18,5 @@ pindaro_install_deps() {
 }
 
 # clang and its runtime libraries build the fuzz targets (libFuzzer is only recommended by clang).
-PINDARO_BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libgl-dev
+PINDARO_BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev
   clang libclang-rt-14-dev)
