@@ -1,11 +1,17 @@
 #include "calibration/coefficients.h"
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <utility>
-#include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include "calibration/coefficient_fields.h"
 #include "core/text.h"
 
 namespace pindaro {
@@ -13,136 +19,20 @@ namespace {
 
 constexpr int kFieldsPerRecord = 13;
 constexpr int kMainRecordLimit = SharedState::kCoeffRows - 1;  // the terminator needs the last row
-
-// ---- Character set -----------------------------------------------------------
-
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when there is none
-// (overlong forms, surrogates and values above U+10FFFF count as invalid).
-std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  if (c < 0x80) return 1;
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k)
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  return len;
-}
-
-bool IsValidUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t len = Utf8SequenceLength(s, i);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
-
-// Coefficient files come from old editors as well as new ones: a file that is
-// not UTF-8 is read as Latin-1, so a degree sign shows right either way.
-std::string ToUtf8(std::string_view raw) {
-  if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
-  if (IsValidUtf8(raw)) return std::string(raw);
-  std::string out;
-  out.reserve(raw.size() + raw.size() / 8);
-  for (const char ch : raw) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += ch;
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-// ---- Fields ------------------------------------------------------------------
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// Position after the line end (CR LF, LF or a lone CR) at `i`.
-std::size_t SkipLineEnd(std::string_view text, std::size_t i) {
-  if (i < text.size() && text[i] == '\r') {
-    ++i;
-    if (i < text.size() && text[i] == '\n') ++i;
-  } else if (i < text.size() && text[i] == '\n') {
-    ++i;
-  }
-  return i;
-}
-
-// Splits the text into its stream of fields. A comma or a line end (CR LF, LF
-// or a lone CR) ends a field; a line with nothing on it gives no field. A
-// quoted field runs to its closing quote (or, left open, to the line end) and
-// whatever follows the closing quote up to the next delimiter is dropped.
-std::vector<std::string> SplitFields(std::string_view text) {
-  std::vector<std::string> fields;
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    // At the start of a line: skip it if there is nothing on it.
-    std::size_t lineEnd = i;
-    while (lineEnd < n && !IsLineEnd(text[lineEnd])) ++lineEnd;
-    if (Trim(text.substr(i, lineEnd - i)).empty()) {
-      i = SkipLineEnd(text, lineEnd);
-      continue;
-    }
-    // The fields of one non-empty line.
-    while (true) {
-      while (i < lineEnd && IsBlank(text[i])) ++i;
-      if (i < lineEnd && text[i] == '"') {
-        const std::size_t open = i + 1;
-        std::size_t close = open;
-        while (close < lineEnd && text[close] != '"') ++close;
-        fields.emplace_back(text.substr(open, close - open));
-        i = close;
-        while (i < lineEnd && text[i] != ',') ++i;
-      } else {
-        const std::size_t start = i;
-        while (i < lineEnd && text[i] != ',') ++i;
-        fields.emplace_back(Trim(text.substr(start, i - start)));
-      }
-      if (i < lineEnd) {
-        ++i;  // the comma; a field always follows it, empty at the line end
-        continue;
-      }
-      break;
-    }
-    i = SkipLineEnd(text, lineEnd);
-  }
-  return fields;
-}
+constexpr std::size_t kExcerptChars = 40;  // of a field's text quoted in a message
 
 // ---- Numbers -----------------------------------------------------------------
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Optional sign, digits with an optional point, optional exponent; nothing else.
+bool IsBlankText(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+// Optional sign, digits with an optional point, optional exponent; nothing else
+// but blanks around.
 bool IsDecimalNumber(std::string_view field) {
-  const std::string_view s = Trim(field);
+  const std::size_t first = field.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  const std::string_view s = field.substr(first, field.find_last_not_of(" \t") + 1 - first);
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   std::size_t digits = 0;
@@ -162,32 +52,103 @@ bool IsDecimalNumber(std::string_view field) {
   return i == s.size();
 }
 
-void ConvertNumbers(CoeffRecord& r) {
-  r.CoefA = DecimalValue(r.CoefAText);
-  r.CoefB = DecimalValue(r.CoefBText);
-  r.CoefC = DecimalValue(r.CoefCText);
-  r.CoefD = DecimalValue(r.CoefDText);
-  r.CoefE = DecimalValue(r.CoefEText);
-  r.CoefF = DecimalValue(r.CoefFText);
-  r.Extra1 = static_cast<float>(DecimalValue(r.Extra1Text));
-  r.Extra2 = static_cast<float>(DecimalValue(r.Extra2Text));
+// The extras are singles. Anything below FLT_MAX plus half its last step still
+// rounds to FLT_MAX, which matters because a single's own shortest text for
+// FLT_MAX, 3.4028235E+38, lies a little above it.
+constexpr double kSingleLimit = 0x1.ffffffp127;
+constexpr double kSingleMax = std::numeric_limits<float>::max();
+
+struct BadField {
+  CoeffErrorKind kind;
+  int position;
+  const std::string* text;
+};
+
+// Converts the numeric fields of a data record in field order. A blank field
+// reads as 0, as spreadsheets leave unused coefficients empty.
+std::optional<BadField> ConvertNumbers(CoeffRecord& r, double& channel) {
+  struct Field {
+    int position;
+    const std::string& text;
+    double* value;
+    float* single;
+  };
+  const Field fields[] = {
+      {2, r.ChannelText, &channel, nullptr}, {4, r.CoefAText, &r.CoefA, nullptr},
+      {5, r.CoefBText, &r.CoefB, nullptr},   {6, r.CoefCText, &r.CoefC, nullptr},
+      {7, r.CoefDText, &r.CoefD, nullptr},   {8, r.CoefEText, &r.CoefE, nullptr},
+      {9, r.CoefFText, &r.CoefF, nullptr},   {11, r.Extra1Text, nullptr, &r.Extra1},
+      {12, r.Extra2Text, nullptr, &r.Extra2},
+  };
+  for (const Field& f : fields) {
+    double v = 0;
+    if (!IsBlankText(f.text)) {
+      if (!IsDecimalNumber(f.text)) return BadField{CoeffErrorKind::NotANumber, f.position, &f.text};
+      v = DecimalValue(f.text);
+    }
+    if (f.single ? !(std::fabs(v) < kSingleLimit) : !std::isfinite(v))
+      return BadField{CoeffErrorKind::OutOfRange, f.position, &f.text};
+    if (f.single)
+      *f.single = static_cast<float>(std::clamp(v, -kSingleMax, kSingleMax));
+    else
+      *f.value = v;
+  }
+  return std::nullopt;
 }
 
+using RecordFields = std::array<std::string, kFieldsPerRecord>;
+
 // Fields 2 to 12 of a record as the texts of a row; numbers stay zero.
-CoeffRecord TextsOf(const std::string* f) {
+CoeffRecord TextsOf(RecordFields& f) {
   CoeffRecord r;
-  r.ChannelText = f[1];
-  r.Description = f[2];
-  r.CoefAText = f[3];
-  r.CoefBText = f[4];
-  r.CoefCText = f[5];
-  r.CoefDText = f[6];
-  r.CoefEText = f[7];
-  r.CoefFText = f[8];
-  r.Units = f[9];
-  r.Extra1Text = f[10];
-  r.Extra2Text = f[11];
+  r.ChannelText = std::move(f[1]);
+  r.Description = std::move(f[2]);
+  r.CoefAText = std::move(f[3]);
+  r.CoefBText = std::move(f[4]);
+  r.CoefCText = std::move(f[5]);
+  r.CoefDText = std::move(f[6]);
+  r.CoefEText = std::move(f[7]);
+  r.CoefFText = std::move(f[8]);
+  r.Units = std::move(f[9]);
+  r.Extra1Text = std::move(f[10]);
+  r.Extra2Text = std::move(f[11]);
   return r;
+}
+
+void ReadAsWindows1252(CoeffRecord& r) {
+  for (std::string* s : {&r.ChannelText, &r.Description, &r.CoefAText, &r.CoefBText, &r.CoefCText,
+                         &r.CoefDText, &r.CoefEText, &r.CoefFText, &r.Units, &r.Extra1Text,
+                         &r.Extra2Text})
+    *s = Windows1252ToUtf8(*s);
+}
+
+// ---- Reading -----------------------------------------------------------------
+
+// The whole file, or the errno of what kept it from being read.
+std::variant<std::string, int> ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  std::string bytes;
+  struct stat st;
+  // Sized a byte past the file, the read that meets its end needs no larger buffer.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t used = 0;
+  while (true) {
+    if (used == bytes.size()) bytes.resize(std::max<std::size_t>(used * 2, 4096));
+    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return err;
+    }
+    used += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  bytes.resize(used);
+  return bytes;
 }
 
 // ---- Listing -----------------------------------------------------------------
@@ -223,56 +184,70 @@ class Line {
 }  // namespace
 
 std::string CoeffError::Message() const {
+  // The text found may be anything, a whole binary file even: shown short and
+  // with its control bytes escaped, it keeps the message one readable line.
   const std::string rec = std::to_string(record);
+  const std::string shown = "\"" + ReadableExcerpt(found, kExcerptChars) + "\"";
+  const std::string where = "Record " + rec + ", field " + std::to_string(field) + ": ";
   switch (kind) {
     case CoeffErrorKind::NotANumber:
-      return "Record " + rec + ", field " + std::to_string(field) + ": \"" + found +
-             "\" is not a number.";
+      return where + shown + " is not a number.";
+    case CoeffErrorKind::OutOfRange:
+      return where + shown + " is out of range.";
     case CoeffErrorKind::Truncated:
       return "The file ends in record " + rec + " before the NOTES record is complete.";
     case CoeffErrorKind::TooManyMain:
       return "More than " + std::to_string(kMainRecordLimit) + " channel records (record " + rec +
-             ", channel \"" + found + "\").";
+             ", channel " + shown + ").";
     case CoeffErrorKind::TooManyAlternate:
       return "More than " + std::to_string(SharedState::kCoeffAltRows) +
-             " alternate channel records (record " + rec + ", channel \"" + found + "\").";
+             " alternate channel records (record " + rec + ", channel " + shown + ").";
   }
   return "Record " + rec + ": unreadable.";
 }
 
 std::variant<CoefficientTables, CoeffError> ParseCoefficients(std::string_view text) {
-  const std::vector<std::string> fields = SplitFields(ToUtf8(text));
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  CoeffFieldReader reader(text);
+  // A file that is not UTF-8 is Windows-1252, as old editors write it. Only
+  // the bytes read decide, from the start to the end of the terminator record
+  // (or of the record that stopped the load): the notes after the terminator
+  // are never read, so a stray byte there cannot garble a UTF-8 file.
+  const auto readIsUtf8 = [&] { return IsValidUtf8(text.substr(0, reader.Consumed())); };
+
   CoefficientTables t;
+  RecordFields f;
   int i = 0;  // next main row
   int k = 0;  // next alternate row
   for (int record = 1;; ++record) {
-    const std::size_t first = static_cast<std::size_t>(record - 1) * kFieldsPerRecord;
-    if (first + kFieldsPerRecord > fields.size())
-      return CoeffError{CoeffErrorKind::Truncated, record, 0, {}};
-    const std::string* f = fields.data() + first;
+    for (std::string& field : f)
+      if (!reader.Next(field)) return CoeffError{CoeffErrorKind::Truncated, record, 0, {}};
 
+    CoeffRecord row = TextsOf(f);
     if (f[0].find("NOTES") != std::string::npos) {
-      t.gCoeff[i] = TextsOf(f);
+      t.gCoeff[i] = std::move(row);
       t.gCoeffCount = static_cast<std::int16_t>(i);
+      if (!readIsUtf8()) {
+        for (int r = 0; r <= i; ++r) ReadAsWindows1252(t.gCoeff[r]);
+        for (int r = 0; r < k; ++r) ReadAsWindows1252(t.gCoeffAlt[r]);
+      }
       return t;
     }
 
-    for (const int pos : {2, 4, 5, 6, 7, 8, 9, 11, 12})
-      if (!IsDecimalNumber(f[pos - 1]))
-        return CoeffError{CoeffErrorKind::NotANumber, record, pos, f[pos - 1]};
-
-    CoeffRecord row = TextsOf(f);
-    const double channel = DecimalValue(row.ChannelText);
+    double channel = 0;
+    if (const auto bad = ConvertNumbers(row, channel)) {
+      std::string found = *bad->text;
+      if (!readIsUtf8()) found = Windows1252ToUtf8(found);
+      return CoeffError{bad->kind, record, bad->position, std::move(found)};
+    }
     if (channel < 100) {
       if (i == kMainRecordLimit)
         return CoeffError{CoeffErrorKind::TooManyMain, record, 2, row.ChannelText};
-      ConvertNumbers(row);
       t.gCoeff[i++] = std::move(row);
     } else {
       if (k == SharedState::kCoeffAltRows)
         return CoeffError{CoeffErrorKind::TooManyAlternate, record, 2, row.ChannelText};
       row.ChannelText = PlainForm(channel - 100);
-      ConvertNumbers(row);
       t.gCoeffAlt[k++] = std::move(row);
     }
   }
@@ -289,23 +264,24 @@ std::optional<UserMessage> LoadCoefficients(SharedState& state, FileDialogSettin
   cdDataFile.filter = "All Files (*.*)|*.*";
   cdDataFile.fileName = path;
 
-  std::optional<std::string> content;
-  for (int attempt = 0; attempt < 2 && !content; ++attempt) {
+  std::variant<std::string, int> content = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
     // A second try once, as a file share can fail to answer the first time.
     if (attempt > 0) cdDataFile.fileName = path;
-    std::ifstream in(cdDataFile.fileName, std::ios::binary);
-    if (!in) continue;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) continue;
-    content = std::move(bytes);
+    content = ReadWholeFile(cdDataFile.fileName);
+    if (std::holds_alternative<std::string>(content)) break;
   }
-  if (!content) {
+  if (const int* err = std::get_if<int>(&content)) {
     blankTables();
-    return UserMessage{std::string(kCoeffMissingText), std::string(kCoeffErrorTitle),
-                       MessageIcon::Error};
+    // A file that is not there has its own fixed message; one that is there
+    // but cannot be read (a folder, a disk error) says which and why.
+    std::string text = *err == ENOENT || *err == ENOTDIR
+                           ? std::string(kCoeffMissingText)
+                           : path + ": " + std::generic_category().message(*err);
+    return UserMessage{std::move(text), std::string(kCoeffErrorTitle), MessageIcon::Error};
   }
 
-  auto parsed = ParseCoefficients(*content);
+  auto parsed = ParseCoefficients(std::get<std::string>(content));
   if (auto* error = std::get_if<CoeffError>(&parsed)) {
     blankTables();
     return UserMessage{error->Message(), std::string(kCoeffErrorTitle), MessageIcon::Error};

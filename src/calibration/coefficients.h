@@ -25,7 +25,8 @@ struct CoefficientTables {
 };
 
 enum class CoeffErrorKind {
-  NotANumber,        // a numeric field of a data record is not a number
+  NotANumber,        // a numeric field of a data record is neither a number nor blank
+  OutOfRange,        // a number too large for its field (a double; the extras a single)
   Truncated,         // the file ends before its terminator record is complete
   TooManyMain,       // more than 100 records with a channel below 100
   TooManyAlternate,  // more than 11 records with a channel of 100 or more
@@ -35,17 +36,22 @@ struct CoeffError {
   CoeffErrorKind kind;
   int record = 0;      // 1-based record number in the file
   int field = 0;       // 1-based field position within the record (0: none)
-  std::string found;   // the text found in that field
-  std::string Message() const;  // the text shown to the user
+  std::string found;   // the text found in that field, in UTF-8
+  // The text shown to the user; `found` appears shortened and with its control
+  // bytes escaped.
+  std::string Message() const;
 };
 
-// Parses the whole file's text (UTF-8 or Latin-1).
+// Parses the file's bytes (UTF-8, or Windows-1252 when the part read is not
+// UTF-8), reading nothing past the terminator record.
 std::variant<CoefficientTables, CoeffError> ParseCoefficients(std::string_view text);
 
-// Start-up load: sets the dialog's filter and file name, opens `path` (one
+// Start-up load: sets the dialog's filter and file name, reads `path` (one
 // retry), parses, and on success commits the tables, sets gCoeffLoaded and
 // empties the dialog's file name. On failure the tables stay blank,
-// gCoeffCount 0, gCoeffLoaded false, and the message to show is returned.
+// gCoeffCount 0, gCoeffLoaded false, and the message to show is returned: the
+// fixed kCoeffMissingText when there is no such file, "PATH: reason" when it
+// cannot be read (a folder, a disk error), the parse error otherwise.
 std::optional<UserMessage> LoadCoefficients(SharedState& state, FileDialogSettings& cdDataFile,
                                             const std::string& path);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calibration/coefficients.h"
+#include "core/text.h"
 #include "wod/wod_csv.h"
 #include "wod/wod_reader.h"
 
@@ -44,13 +45,19 @@ int UsageError(const std::string& what) {
   return 2;
 }
 
-// One line on standard error, whatever line breaks the message text holds.
+// One line on standard error, whatever the message holds: line breaks become
+// blanks, other control bytes escapes, and a NUL does not cut the line short.
 void Report(const std::string& subject, std::string reason) {
-  while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n')) reason.pop_back();
+  while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n' || reason.back() == '\r'))
+    reason.pop_back();
   for (char& c : reason) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  std::fprintf(stderr, "pindaro-cli: %s: %s\n", subject.c_str(), reason.c_str());
+  // A message written for a window names its file itself; the line names it once.
+  if (reason.starts_with(subject + ": ")) reason.erase(0, subject.size() + 2);
+  const std::string line = "pindaro-cli: " + ReadableExcerpt(subject, std::string::npos) + ": " +
+                           ReadableExcerpt(reason, std::string::npos) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 std::string ProgramDirectory() {

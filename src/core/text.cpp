@@ -568,6 +568,77 @@ float RoundDecimal(float value, int decimals) {
   return ValueOf<float>(x);
 }
 
+// ---- Characters --------------------------------------------------------------
+
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = byte(i);
+  if (c < 0x80) return 1;
+  std::size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < len; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  return len;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t len = Utf8SequenceLength(s, i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string ReadableExcerpt(std::string_view text, std::size_t maxChars) {
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t len = Utf8SequenceLength(text, i);
+    std::string shown;
+    if (len == 0) {
+      len = 1;
+      shown = "\\x" + TwoDigitHex(c);
+    } else if (len == 1 && (c < 0x20 || c == 0x7F)) {
+      switch (c) {
+        case '\0': shown = "\\0"; break;
+        case '\t': shown = "\\t"; break;
+        case '\n': shown = "\\n"; break;
+        case '\r': shown = "\\r"; break;
+        default: shown = "\\x" + TwoDigitHex(c);
+      }
+    } else if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      // C1 controls: some terminals still act on them.
+      shown = "\\u00" + TwoDigitHex(static_cast<std::uint8_t>(text[i + 1]));
+    }
+    const std::size_t width = shown.empty() ? 1 : shown.size();
+    if (chars + width > maxChars) return out + "...";
+    if (shown.empty())
+      out.append(text.substr(i, len));
+    else
+      out += shown;
+    chars += width;
+    i += len;
+  }
+  return out;
+}
+
 // ---- Dates -------------------------------------------------------------------
 
 double UnixToDate(std::int32_t seconds) { return kUnixEpochDate + seconds / 86400.0; }

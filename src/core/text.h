@@ -59,6 +59,21 @@ std::string FormatPattern(float value, std::string_view pattern);
 double RoundDecimal(double value, int decimals);
 float RoundDecimal(float value, int decimals);
 
+// ---- Characters --------------------------------------------------------------
+
+// Length of the valid UTF-8 sequence starting at s[i], or 0 when there is none
+// (overlong forms, surrogates and values above U+10FFFF count as invalid).
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i);
+bool IsValidUtf8(std::string_view s);
+
+// Text as a message may show it: control characters as escapes (\0 \t \n \r,
+// others \x01 .. \x1F and \x7F, C1 controls \u0080 .. \u009F) and bytes that
+// are not UTF-8 as \xNN. Backslashes stay as they are, so escaping an escaped
+// text again changes nothing. At most `maxChars` characters are kept, an
+// escape counting as the characters it shows and never split; "..." follows
+// when some were dropped. std::string_view::npos keeps everything.
+std::string ReadableExcerpt(std::string_view text, std::size_t maxChars);
+
 // ---- Dates -------------------------------------------------------------------
 // A Date is a Double counting days since 1899-12-30 00:00.
 

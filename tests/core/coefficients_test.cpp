@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <variant>
 
@@ -136,6 +140,55 @@ TEST(ParseCoefficients, QuotesBlanksAndLineBreaksShapeTheFields) {
   EXPECT_EQ(t.gCoeff[1].Units, "");
 }
 
+TEST(ParseCoefficients, ADoubledQuoteInAQuotedFieldIsOneQuote) {
+  struct Case {
+    std::string written;
+    std::string read;
+  };
+  const Case cases[] = {
+      {R"("Ant 5"" whip")", R"(Ant 5" whip)"},
+      {R"("Ant 5"", whip")", R"(Ant 5", whip)"},
+      {R"("""Bus""")", R"("Bus")"},
+      {R"("""")", R"(")"},
+      {R"("")", ""},
+      {R"( "a""b"junk "x")", R"(a"b)"},
+      {R"(5" whip)", R"(5" whip)"},  // unquoted, a quote is a plain character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    const CoefficientTables t = ParseOk("C0,3," + c.written + ",1.5,0,0,0,0,0,V,1,2,end\r\n" + kNotes);
+    EXPECT_EQ(t.gCoeffCount, 1);
+    EXPECT_EQ(t.gCoeff[0].Description, c.read);
+    EXPECT_EQ(t.gCoeff[0].CoefA, 1.5);
+    EXPECT_EQ(t.gCoeff[0].Units, "V");
+  }
+}
+
+TEST(ParseCoefficients, BlankNumericFieldsReadAsZeroAndKeepTheirText) {
+  // Spreadsheets leave unused coefficients and the extras empty; a blank
+  // channel is channel 0, a main row.
+  const CoefficientTables t = ParseOk(
+      "C0,5,d,1,,  ,\"\",\" \",0,V,,\t,end\r\n"
+      "C1, ,blank channel,7,0,0,0,0,0,V,0,0,end\r\n" +
+      kNotes);
+  EXPECT_EQ(t.gCoeffCount, 2);
+  const CoeffRecord& r = t.gCoeff[0];
+  EXPECT_EQ(r.CoefA, 1);
+  EXPECT_EQ(r.CoefBText, "");
+  EXPECT_EQ(r.CoefB, 0);
+  EXPECT_EQ(r.CoefCText, "");
+  EXPECT_EQ(r.CoefDText, "");
+  EXPECT_EQ(r.CoefEText, " ");
+  EXPECT_EQ(r.CoefE, 0);
+  EXPECT_EQ(r.Extra1Text, "");
+  EXPECT_EQ(r.Extra2Text, "");
+  EXPECT_EQ(r.Extra2, 0);
+  EXPECT_EQ(t.gCoeff[1].ChannelText, "");
+  EXPECT_EQ(t.gCoeff[1].Description, "blank channel");
+  EXPECT_EQ(t.gCoeff[1].CoefA, 7);
+  ExpectBlank(t.gCoeffAlt[0]);
+}
+
 TEST(ParseCoefficients, AllLineEndsReadAlike) {
   const std::string crlf = Rec("C0", "0", "first", "1") + Rec("A", "128", "alt") + Rec("C1", "1") + kNotes;
   std::string lf, cr;
@@ -154,26 +207,55 @@ TEST(ParseCoefficients, AllLineEndsReadAlike) {
   }
 }
 
-TEST(ParseCoefficients, DegreeSignReadsTheSameInUtf8AndLatin1) {
-  const std::string utf8 = Rec("C0", "0", "Temp \xC2\xB0" "C", "0", "0", "\xC2\xB0" "C") + kNotes;
-  const std::string latin1 = Rec("C0", "0", "Temp \xB0" "C", "0", "0", "\xB0" "C") + kNotes;
-  for (const std::string& text : {utf8, latin1, "\xEF\xBB\xBF" + utf8}) {
-    const CoefficientTables t = ParseOk(text);
-    EXPECT_EQ(t.gCoeff[0].ChannelText, "0");
-    EXPECT_EQ(t.gCoeff[0].Description, "Temp \xC2\xB0" "C");
-    EXPECT_EQ(t.gCoeff[0].Units, "\xC2\xB0" "C");
+TEST(ParseCoefficients, AFileThatIsNotUtf8ReadsAsWindows1252) {
+  struct Case {
+    std::string written;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"Temp \xC2\xB0" "C", "Temp \xC2\xB0" "C"},  // UTF-8
+      {"Temp \xB0" "C", "Temp \xC2\xB0" "C"},
+      {"\x93" "Ant\x94", "\xE2\x80\x9C" "Ant\xE2\x80\x9D"},
+      {"1\x96" "2", "1\xE2\x80\x93" "2"},
+      {"\x80" "5", "\xE2\x82\xAC" "5"},
+      // The bytes Windows-1252 leaves undefined become C1 controls, as on Windows.
+      {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string bom : {"", "\xEF\xBB\xBF"}) {
+      SCOPED_TRACE(bom + c.written);
+      const CoefficientTables t = ParseOk(bom + Rec("C0", "0", c.written, "0", "0", c.written) + kNotes);
+      EXPECT_EQ(t.gCoeff[0].ChannelText, "0");
+      EXPECT_EQ(t.gCoeff[0].Description, c.read);
+      EXPECT_EQ(t.gCoeff[0].Units, c.read);
+    }
   }
 }
 
-TEST(ParseCoefficients, ANumericFieldThatIsNotANumberNamesRecordFieldAndText) {
+TEST(ParseCoefficients, OnlyTheBytesUpToTheTerminatorDecideTheCharacterSet) {
+  const std::string degree = Rec("C0", "0", "Temp \xC2\xB0" "C");
+  // What follows the terminator is never read, however broken.
+  EXPECT_EQ(ParseOk(degree + kNotes + "\x93notes\x94,\"open\r\n\xFF\xFE\0,,,").gCoeff[0].Description,
+            "Temp \xC2\xB0" "C");
+  // One Windows-1252 byte before it and every text read is Windows-1252,
+  // the terminator's too.
+  const CoefficientTables t =
+      ParseOk(degree + Rec("C1", "1", "1\x96" "2") + "NOTES,nn,\xB0,a,b,c,d,e,f,u,1,2,3\r\n");
+  EXPECT_EQ(t.gCoeff[0].Description, "Temp \xC3\x82\xC2\xB0" "C");
+  EXPECT_EQ(t.gCoeff[1].Description, "1\xE2\x80\x93" "2");
+  EXPECT_EQ(t.gCoeff[2].Description, "\xC2\xB0");
+}
+
+TEST(ParseCoefficients, ABadNumericFieldNamesRecordFieldAndText) {
   struct Case {
     std::string record;
     int field;
     std::string found;
+    CoeffErrorKind kind = CoeffErrorKind::NotANumber;
   };
+  constexpr auto kOutOfRange = CoeffErrorKind::OutOfRange;
   const Case cases[] = {
       {"C,7,d,0,abc,0,0,0,0,V,0,0,x", 5, "abc"},
-      {"C,,d,0,0,0,0,0,0,V,0,0,x", 2, ""},
       {"C,1C,d,0,0,0,0,0,0,V,0,0,x", 2, "1C"},
       {"C,1,d,1.2.3,0,0,0,0,0,V,0,0,x", 4, "1.2.3"},
       {"C,1,d,0,0,0,0,0,1E,V,0,0,x", 9, "1E"},
@@ -181,17 +263,35 @@ TEST(ParseCoefficients, ANumericFieldThatIsNotANumberNamesRecordFieldAndText) {
       {"C,1,d,0,0,0,0,0,0,V,0,--1,x", 12, "--1"},
       {"C,1,d,0,0,\"1 2\",0,0,0,V,0,0,x", 6, "1 2"},
       {"C,1,d,0,0,0,+,0,0,V,0,0,x", 7, "+"},
+      {"C,1,d,nan,0,0,0,0,0,V,0,0,x", 4, "nan"},
+      {"C,1,d,0,0,0,0,0,0,V,0,-Infinity,x", 12, "-Infinity"},
+      {"C,1,d,\x93" "x\x94" ",0,0,0,0,0,V,0,0,x", 4, "\xE2\x80\x9C" "x\xE2\x80\x9D"},
+      {"C,1,d,1E400,0,0,0,0,0,V,0,0,x", 4, "1E400", kOutOfRange},
+      {"C,-1E400,d,0,0,0,0,0,0,V,0,0,x", 2, "-1E400", kOutOfRange},
+      {"C,1,d,0,0,0,0,0,-.1E+999,V,0,0,x", 9, "-.1E+999", kOutOfRange},
+      {"C,1,d,0,0,0,0,0,0,V,1E39,0,x", 11, "1E39", kOutOfRange},  // the extras are singles
+      {"C,1,d,0,0,0,0,0,0,V,0,-3.5E38,x", 12, "-3.5E38", kOutOfRange},
+      {"C,1,d,abc,1E400,0,0,0,0,V,0,0,x", 4, "abc"},  // the first bad field counts
+      {"C,1,d,0,0,0,0,0,0,V,1E39,abc,x", 11, "1E39", kOutOfRange},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
     const CoeffError e = ParseFails(Rec("C0", "0") + c.record + "\r\n" + kNotes);
-    EXPECT_EQ(e.kind, CoeffErrorKind::NotANumber);
+    EXPECT_EQ(e.kind, c.kind);
     EXPECT_EQ(e.record, 2);
     EXPECT_EQ(e.field, c.field);
     EXPECT_EQ(e.found, c.found);
   }
   // Description, units and trailer are free text; the terminator is never checked.
   EXPECT_EQ(ParseOk("C,1,12abc,0,0,0,0,0,0,7,0,0,x\r\n" + kNotes).gCoeffCount, 1);
+  // The edges of range: the largest single as a single's own text writes it.
+  const CoeffRecord edge =
+      ParseOk("C,1,d,1E39,-1E308,0,0,0,1E-400,V,3.4028235E+38,-1E-50,x\r\n" + kNotes).gCoeff[0];
+  EXPECT_EQ(edge.CoefA, 1e39);
+  EXPECT_EQ(edge.CoefB, -1e308);
+  EXPECT_EQ(edge.CoefF, 0);
+  EXPECT_EQ(edge.Extra1, std::numeric_limits<float>::max());
+  EXPECT_EQ(edge.Extra2, 0);
 }
 
 TEST(ParseCoefficients, AFileWithoutACompleteTerminatorIsTruncated) {
@@ -238,12 +338,30 @@ TEST(ParseCoefficients, TableLimitsLeaveRoomForTheTerminator) {
 TEST(CoeffError, MessagesNameWhatWasFoundAndWhere) {
   EXPECT_EQ((CoeffError{CoeffErrorKind::NotANumber, 7, 5, "abc"}.Message()),
             "Record 7, field 5: \"abc\" is not a number.");
+  EXPECT_EQ((CoeffError{CoeffErrorKind::OutOfRange, 2, 11, "1E39"}.Message()),
+            "Record 2, field 11: \"1E39\" is out of range.");
   EXPECT_EQ((CoeffError{CoeffErrorKind::Truncated, 12, 0, ""}.Message()),
             "The file ends in record 12 before the NOTES record is complete.");
   EXPECT_EQ((CoeffError{CoeffErrorKind::TooManyMain, 102, 2, "5"}.Message()),
             "More than 100 channel records (record 102, channel \"5\").");
   EXPECT_EQ((CoeffError{CoeffErrorKind::TooManyAlternate, 13, 2, "150"}.Message()),
             "More than 11 alternate channel records (record 13, channel \"150\").");
+}
+
+TEST(CoeffError, TheTextFoundIsShownShortAndWithoutControlBytes) {
+  struct Case {
+    std::string found;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {std::string("\0" "0\0", 3), R"(\00\0)"},  // a UTF-16 file's channel
+      {"a\tb\x01\r\n", R"(a\tb\x01\r\n)"},
+      {std::string(1'000'000, '7'), std::string(40, '7') + "..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ((CoeffError{CoeffErrorKind::NotANumber, 3, 4, c.found}.Message()),
+              "Record 3, field 4: \"" + c.shown + "\" is not a number.");
+  }
 }
 
 // ---- LoadCoefficients --------------------------------------------------------
@@ -255,7 +373,10 @@ class LoadCoefficientsTest : public ::testing::Test {
            ("pindaro-coeff-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
-    // Leftovers that a failed load must clear.
+    MakeStale();
+  }
+  // Leftovers that a failed load must clear.
+  void MakeStale() {
     state_.gCoeff[3].Description = "stale";
     state_.gCoeffAlt[1].CoefA = 4;
     state_.gCoeffCount = 9;
@@ -280,18 +401,33 @@ class LoadCoefficientsTest : public ::testing::Test {
   FileDialogSettings dialog_;
 };
 
-TEST_F(LoadCoefficientsTest, MissingFileGivesTheFixedMessageAndBlankTables) {
-  const std::string path = (dir_ / "echocoef.csv").string();
-  const auto message = LoadCoefficients(state_, dialog_, path);
-  ASSERT_TRUE(message.has_value());
-  EXPECT_EQ(message->text,
-            "EchoCoef file is not located in the Program Directory.  This file must be added for Data "
-            "to be analyzed");
-  EXPECT_EQ(message->title, "Coefficient File Read Error");
-  EXPECT_EQ(message->icon, MessageIcon::Error);
-  EXPECT_EQ(dialog_.filter, "All Files (*.*)|*.*");
-  EXPECT_EQ(dialog_.fileName, path);
-  ExpectBlankState();
+TEST_F(LoadCoefficientsTest, AFileThatCannotBeReadGivesItsMessageAndBlankTables) {
+  const std::string missingText =
+      "EchoCoef file is not located in the Program Directory.  This file must be added for Data "
+      "to be analyzed";
+  std::filesystem::create_directory(dir_ / "folder.csv");
+  std::ofstream(dir_ / "plain") << "x";
+  struct Case {
+    std::string path;
+    std::string text;
+  };
+  const Case cases[] = {
+      {(dir_ / "echocoef.csv").string(), missingText},
+      {(dir_ / "plain" / "echocoef.csv").string(), missingText},
+      {(dir_ / "folder.csv").string(), (dir_ / "folder.csv").string() + ": Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    MakeStale();
+    const auto message = LoadCoefficients(state_, dialog_, c.path);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->text, c.text);
+    EXPECT_EQ(message->title, "Coefficient File Read Error");
+    EXPECT_EQ(message->icon, MessageIcon::Error);
+    EXPECT_EQ(dialog_.filter, "All Files (*.*)|*.*");
+    EXPECT_EQ(dialog_.fileName, c.path);
+    ExpectBlankState();
+  }
 }
 
 TEST_F(LoadCoefficientsTest, BadContentIsReportedAndLeavesTheMissingFileState) {
@@ -346,6 +482,35 @@ TEST_F(LoadCoefficientsTest, ShippedCoefficientFileLoads) {
   EXPECT_EQ(state_.gCoeffAlt[0].ChannelText, "28");
   EXPECT_EQ(state_.gCoeffAlt[1].ChannelText, "28");
   EXPECT_EQ(state_.gCoeff[4].Units, "\xC2\xB0" "C");
+}
+
+// The command-line tool writes the message as one line, whole and readable.
+TEST_F(LoadCoefficientsTest, CliReportsABadCoefficientFileOnOneLine) {
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : Rec("C0", "0") + kNotes) utf16 += std::string{c, '\0'};
+  const std::string utf16Path = Write(utf16);
+  const std::string folder = (dir_ / "folder").string();
+  std::filesystem::create_directory(folder);
+  struct Case {
+    std::string path;
+    std::string line;
+  };
+  const Case cases[] = {
+      {folder, "pindaro-cli: " + folder + ": Is a directory\n"},
+      {utf16Path, "pindaro-cli: " + utf16Path + R"(: Record 1, field 2: "\00\0" is not a number)" "\n"},
+  };
+  const std::string cli = std::string(PINDARO_BIN_DIR) + "/pindaro-cli";
+  const std::string err = (dir_ / "stderr.txt").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string command = "'" + cli + "' export none.wod --coefficients '" + c.path +
+                                "' >/dev/null 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    std::ifstream in(err, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.line);
+  }
 }
 
 }  // namespace

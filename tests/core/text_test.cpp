@@ -208,6 +208,29 @@ TEST(Numbers, RoundDecimalMatchesHandRounding) {
   }
 }
 
+TEST(Characters, ReadableExcerpt) {
+  const std::string forty(40, 'x');
+  const struct {
+    std::string text;
+    std::size_t max;
+    std::string shown;
+  } cases[] = {
+      {"abc", 40, "abc"},
+      {std::string("a\0b", 3), 40, R"(a\0b)"},
+      {"\t\r\n\x01\x1B\x7F", 40, R"(\t\r\n\x01\x1B\x7F)"},
+      {"\xC2\x85 \xC2\xA0", 40, "\\u0085 \xC2\xA0"},  // C1 control escaped, no-break space kept
+      {"a\xFF\xC2" "b", 40, R"(a\xFF\xC2b)"},           // not UTF-8
+      {R"(C:\dir\0)", 40, R"(C:\dir\0)"},               // backslashes stay: escaping twice is harmless
+      {forty, 40, forty},
+      {forty + "y", 40, forty + "..."},
+      {"\xC2\xB0\xE2\x80\x93\xF0\x9F\x9A\x80!", 3, "\xC2\xB0\xE2\x80\x93\xF0\x9F\x9A\x80..."},
+      {"abc\x01", 4, "abc..."},  // an escape is never split
+      {"abc\x01", 7, R"(abc\x01)"},
+      {std::string(100'000, 'z'), std::string::npos, std::string(100'000, 'z')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadableExcerpt(c.text, c.max), c.shown) << c.text;
+}
+
 TEST(Dates, UnixToDateAndRecordTimes) {
   EXPECT_EQ(FormatDateMDY(UnixToDate(0)), "1/1/1970 0:00:00");
   EXPECT_EQ(FormatDateMDY(UnixToDate(86399)), "1/1/1970 23:59:59");

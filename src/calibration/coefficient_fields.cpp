@@ -1,0 +1,115 @@
+#include "calibration/coefficient_fields.h"
+
+#include <cstdint>
+
+namespace pindaro {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Position after the line end (CR LF, LF or a lone CR) at `i`.
+std::size_t SkipLineEnd(std::string_view text, std::size_t i) {
+  if (i < text.size() && text[i] == '\r') {
+    ++i;
+    if (i < text.size() && text[i] == '\n') ++i;
+  } else if (i < text.size() && text[i] == '\n') {
+    ++i;
+  }
+  return i;
+}
+
+// Code points of Windows-1252 bytes 80 to 9F; the rest of the upper half is Latin-1.
+constexpr std::uint16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
+};
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+bool CoeffFieldReader::Next(std::string& field) {
+  const std::size_t n = text_.size();
+  while (lineEnd_ == std::string_view::npos) {
+    if (pos_ >= n) return false;
+    std::size_t end = pos_;
+    while (end < n && !IsLineEnd(text_[end])) ++end;
+    if (Trim(text_.substr(pos_, end - pos_)).empty())
+      pos_ = SkipLineEnd(text_, end);
+    else
+      lineEnd_ = end;
+  }
+  while (pos_ < lineEnd_ && IsBlank(text_[pos_])) ++pos_;
+  if (pos_ < lineEnd_ && text_[pos_] == '"')
+    ReadQuoted(field);
+  else
+    ReadPlain(field);
+  consumed_ = pos_;
+  if (pos_ < lineEnd_) {
+    ++pos_;  // the comma; a field always follows it, empty at the line end
+  } else {
+    pos_ = SkipLineEnd(text_, lineEnd_);
+    lineEnd_ = std::string_view::npos;
+  }
+  return true;
+}
+
+void CoeffFieldReader::ReadQuoted(std::string& field) {
+  field.clear();
+  std::size_t from = pos_ + 1;
+  while (true) {
+    const std::size_t quote = text_.substr(0, lineEnd_).find('"', from);
+    if (quote == std::string_view::npos) {
+      field.append(text_.substr(from, lineEnd_ - from));
+      pos_ = lineEnd_;
+      return;
+    }
+    field.append(text_.substr(from, quote - from));
+    if (quote + 1 < lineEnd_ && text_[quote + 1] == '"') {
+      field += '"';
+      from = quote + 2;
+      continue;
+    }
+    pos_ = quote + 1;
+    break;
+  }
+  while (pos_ < lineEnd_ && text_[pos_] != ',') ++pos_;
+}
+
+void CoeffFieldReader::ReadPlain(std::string& field) {
+  const std::size_t start = pos_;
+  while (pos_ < lineEnd_ && text_[pos_] != ',') ++pos_;
+  field.assign(Trim(text_.substr(start, pos_ - start)));
+}
+
+std::string Windows1252ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    AppendUtf8(out, c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : c);
+  }
+  return out;
+}
+
+}  // namespace pindaro
