@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calibration/coefficients.h"
+#include "cli/signal_cleanup.h"
 #include "core/text.h"
 #include "wod/wod_csv.h"
 #include "wod/wod_reader.h"
@@ -27,7 +28,9 @@ void PrintHelp() {
       "\n"
       "Writes each WOD file FILE as FILE.csv, byte for byte the comma-delimited file\n"
       "that \"Write Comma Delimited File\" writes after opening FILE in Pindaro.\n"
-      "An existing FILE.csv is replaced once the new one is complete.\n"
+      "An existing FILE.csv is replaced once the new one is complete; a read-only\n"
+      "one is left as it is and reported. Stopped by a signal, the tool leaves no\n"
+      "temporary file behind.\n"
       "\n"
       "options:\n"
       "  --coefficients PATH  the coefficient file to convert with (default: the\n"
@@ -114,6 +117,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Stopped part way, an export leaves no temporary file behind.
+  cli::InstallSignalCleanup();
+  const WodCsvHooks hooks{.onRecord = {}, .onTempFile = cli::RemoveOnSignal};
+
   int status = 0;
   for (const std::string& file : files) {
     const std::string path = DialogPath(file);
@@ -124,7 +131,7 @@ int main(int argc, char** argv) {
       continue;
     }
     CommitWodFile(state, std::get<WodFile>(std::move(read)), path);
-    if (auto failure = WriteWodCsv(state, cdDataFile)) {
+    if (auto failure = WriteWodCsv(state, cdDataFile, hooks)) {
       Report(file, failure->text);
       status = 1;
     }

@@ -1,19 +1,11 @@
 #include "wod/wod_csv.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <vector>
 
-#include "core/text.h"
 #include "calibration/conversion.h"
+#include "core/text.h"
+#include "wod/export_file.h"
 
 namespace pindaro {
 namespace {
@@ -69,30 +61,6 @@ void AppendRecordLine(const SharedState& s, std::int32_t k, std::string& out) {
   out += kCrLf;
 }
 
-// Writes all of `data`; returns 0 or the errno of the failure.
-int WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t put = ::write(fd, data.data(), data.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return 0;
-}
-
-// The process umask, read without changing it (changing it, even briefly, would
-// race with any other thread that creates files).
-mode_t CurrentUmask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-  }
-  return 022;
-}
-
 UserMessage WriteFailed(const std::string& output, int err) {
   return UserMessage{"Unable to write the file " + output + ":\n" + std::strerror(err) + ".",
                      std::string(kWriteErrorTitle), MessageIcon::Error};
@@ -109,7 +77,7 @@ std::string WodCsvText(const SharedState& state) {
 }
 
 std::optional<UserMessage> WriteWodCsv(const SharedState& state, FileDialogSettings& cdDataFile,
-                                       const std::function<void(std::int32_t)>& onRecord) {
+                                       const WodCsvHooks& hooks) {
   if (!state.gDataLoaded) {
     return UserMessage{std::string(kNoDataText), std::string(kNoDataTitle), MessageIcon::None};
   }
@@ -122,49 +90,31 @@ std::optional<UserMessage> WriteWodCsv(const SharedState& state, FileDialogSetti
   cdDataFile.filter = "Text Files (*.CSV)|*.CSV";
   cdDataFile.fileName = output;
 
-  // The old export stays whole until the new one is complete: write beside it,
-  // then rename over it.
-  std::vector<char> tempName(output.begin(), output.end());
-  const std::string_view suffix = ".tmpXXXXXX";
-  tempName.insert(tempName.end(), suffix.begin(), suffix.end());
-  tempName.push_back('\0');
-  const int fd = ::mkstemp(tempName.data());
-  if (fd < 0) {
+  ExportFile file(hooks.onTempFile);
+  if (!file.Open(output)) {
     return UserMessage{std::string(kOpenOutputText), std::string(kWriteErrorTitle),
                        MessageIcon::Error};
   }
-  auto fail = [&](int err, bool open) {
-    if (open) ::close(fd);
-    ::unlink(tempName.data());
-    return WriteFailed(output, err);
-  };
-
-  // mkstemp makes the file private; give it the mode of the export it replaces,
-  // or that of a newly created file.
-  struct stat old {};
-  const mode_t mode =
-      ::stat(output.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0644 & ~CurrentUmask());
-  if (::fchmod(fd, mode) != 0) return fail(errno, true);
-
   std::string buf;
   buf.reserve(kBlock + 64 * 1024);
   AppendHead(state, buf);
   for (std::int32_t k = 0; k < state.gRecordCount; ++k) {
     AppendRecordLine(state, k, buf);
     if (buf.size() >= kBlock) {
-      if (const int err = WriteAll(fd, buf)) return fail(err, true);
+      if (const int err = file.Write(buf)) return WriteFailed(output, err);
       buf.clear();
     }
-    if (onRecord) onRecord(k + 1);
+    if (hooks.onRecord) hooks.onRecord(k + 1);
   }
   buf += kCrLf;
-  if (const int err = WriteAll(fd, buf)) return fail(err, true);
-  // On the disk before the rename, so a crash cannot leave an empty export in
-  // place of the old one.
-  if (::fsync(fd) != 0) return fail(errno, true);
-  if (::close(fd) != 0) return fail(errno, false);
-  if (::rename(tempName.data(), output.c_str()) != 0) return fail(errno, false);
+  if (const int err = file.Write(buf)) return WriteFailed(output, err);
+  if (const int err = file.Commit()) return WriteFailed(output, err);
   return std::nullopt;
+}
+
+std::optional<UserMessage> WriteWodCsv(const SharedState& state, FileDialogSettings& cdDataFile,
+                                       const std::function<void(std::int32_t)>& onRecord) {
+  return WriteWodCsv(state, cdDataFile, WodCsvHooks{.onRecord = onRecord, .onTempFile = {}});
 }
 
 }  // namespace pindaro

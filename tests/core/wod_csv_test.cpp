@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 
 #include "calibration/coefficients.h"
 #include "test_files.h"
+#include "unprivileged.h"
 #include "wod/wod_reader.h"
 
 namespace pindaro {
@@ -87,6 +89,27 @@ TEST_F(WodCsvTest, GoldenFilesExportByteForByte) {
       EXPECT_EQ(last, st.gRecordCount);
     }
   }
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct stat StatOf(const fs::path& path) {
+  struct stat s {};
+  EXPECT_EQ(::lstat(path.c_str(), &s), 0) << path;
+  return s;
+}
+
+void ExpectOpenRefusal(const std::optional<UserMessage>& m) {
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->text, kOpenOutputText);
+  EXPECT_EQ(m->title, kWriteErrorTitle);
+  EXPECT_EQ(m->icon, MessageIcon::Error);
 }
 
 // Channels 0, 1, 2 whose polynomials are their constant terms, so every record
@@ -165,11 +188,7 @@ TEST_F(WodCsvTest, OutputThatCannotBeCreatedIsReported) {
   SharedState st = ThreeChannels(1);
   st.gInputFileName = (dir_ / "no-such-folder" / "x.wod").string();
   FileDialogSettings dialog;
-  const auto m = WriteWodCsv(st, dialog);
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m->text, kOpenOutputText);
-  EXPECT_EQ(m->title, kWriteErrorTitle);
-  EXPECT_EQ(m->icon, MessageIcon::Error);
+  ExpectOpenRefusal(WriteWodCsv(st, dialog));
   EXPECT_EQ(dialog.fileName, st.gInputFileName + ".csv");
 }
 
@@ -187,8 +206,11 @@ TEST_F(WodCsvTest, FailedWriteKeepsTheOldExport) {
   rlimit small = saved;
   small.rlim_cur = 64 * 1024;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::vector<std::string> told;
   FileDialogSettings dialog;
-  const auto m = WriteWodCsv(st, dialog);
+  const auto m = WriteWodCsv(st, dialog, {.onRecord = {}, .onTempFile = [&](const std::string& p) {
+                                            told.push_back(p);
+                                          }});
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
 
@@ -199,6 +221,153 @@ TEST_F(WodCsvTest, FailedWriteKeepsTheOldExport) {
   EXPECT_NE(m->text.find(out.string()), std::string::npos) << m->text;
   EXPECT_EQ(Slurp(out), "old export\r\n");
   EXPECT_TRUE(Others({"x.wod.csv"}).empty());
+  // Whatever temporary file was named is declared gone again.
+  if (!told.empty()) {
+    EXPECT_EQ(told.back(), "");
+  }
+}
+
+// A caller that removes the temporary file on a signal is told its path while
+// it exists: a short name in the export's folder.
+TEST_F(WodCsvTest, TheTemporaryFileIsNamedWhileItExists) {
+  SharedState st = ThreeChannels(3);
+  st.gInputFileName = (dir_ / "x.wod").string();
+  std::vector<std::string> told;
+  FileDialogSettings dialog;
+  EXPECT_FALSE(WriteWodCsv(st, dialog, {.onRecord = {}, .onTempFile = [&](const std::string& p) {
+                                          if (!p.empty()) {
+                                            EXPECT_EQ(fs::path(p).parent_path(), dir_);
+                                            EXPECT_LE(fs::path(p).filename().string().size(), 15u) << p;
+                                            EXPECT_TRUE(fs::exists(p)) << p;
+                                          }
+                                          told.push_back(p);
+                                        }}));
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), "");
+  EXPECT_EQ(Listing(dir_), std::vector<std::string>{"x.wod.csv"});
+}
+
+// What may be written and how: replaced whole, written in place when the folder
+// takes no new file, or refused with nothing changed.
+TEST_F(WodCsvTest, PermissionsDecideHowTheExportIsWritten) {
+  enum class Old { None, File, Folder };
+  enum class Outcome { Replaced, InPlace, Refused };
+  struct Case {
+    const char* what;
+    Old old;
+    mode_t exportMode;
+    mode_t folderMode;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"writable export", Old::File, 0640, 0755, Outcome::Replaced},
+      {"read-only export", Old::File, 0444, 0755, Outcome::Refused},
+      {"read-only export in a read-only folder", Old::File, 0444, 0555, Outcome::Refused},
+      {"writable export in a read-only folder", Old::File, 0640, 0555, Outcome::InPlace},
+      {"no export in a read-only folder", Old::None, 0, 0555, Outcome::Refused},
+      {"a folder of the export's name", Old::Folder, 0755, 0755, Outcome::Refused},
+  };
+  const auto skip = testing::RunUnprivileged(dir_, [&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const fs::path folder = dir_ / "out";
+      fs::create_directory(folder);
+      const fs::path out = folder / "x.wod.csv";
+      const std::string old(100000, 'z');  // longer than the new text: no tail may survive
+      if (c.old == Old::File) Spit(out, old);
+      if (c.old == Old::Folder) fs::create_directory(out);
+      if (c.old != Old::None) ::chmod(out.c_str(), c.exportMode);
+      ::chmod(folder.c_str(), c.folderMode);
+      const ino_t inode = c.old == Old::None ? 0 : StatOf(out).st_ino;
+      const std::vector<std::string> before = Listing(folder);
+
+      SharedState st = ThreeChannels(2);
+      st.gInputFileName = (folder / "x.wod").string();
+      FileDialogSettings dialog;
+      const auto m = WriteWodCsv(st, dialog);
+      if (c.outcome == Outcome::Refused) {
+        ExpectOpenRefusal(m);
+        if (c.old == Old::File) {
+          EXPECT_TRUE(Slurp(out) == old) << "the old export changed";
+        }
+        if (c.old != Old::None) {
+          EXPECT_EQ(StatOf(out).st_ino, inode);
+        }
+      } else {
+        EXPECT_FALSE(m) << m->text;
+        EXPECT_EQ(Slurp(out), WodCsvText(st));
+        EXPECT_EQ(StatOf(out).st_mode & 07777, c.exportMode);
+        EXPECT_EQ(StatOf(out).st_ino == inode, c.outcome == Outcome::InPlace);
+      }
+      EXPECT_EQ(Listing(folder), before);
+      ::chmod(folder.c_str(), 0755);
+      fs::remove_all(folder);
+    }
+  });
+  if (skip) GTEST_SKIP() << *skip;
+}
+
+// A link in place of the export stays a link: the file it ends at is replaced,
+// beside itself, or created when missing.
+TEST_F(WodCsvTest, ALinkedExportKeepsItsLink) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link (under dir_) -> what it holds
+    bool targetExists;
+  };
+  const Case cases[] = {
+      {"absolute link", {{"x.wod.csv", (dir_ / "elsewhere/real.csv").string()}}, true},
+      {"chain of relative links", {{"x.wod.csv", "hop.csv"}, {"hop.csv", "elsewhere/../elsewhere/real.csv"}}, true},
+      {"dangling link", {{"x.wod.csv", "elsewhere/real.csv"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path elsewhere = dir_ / "elsewhere";
+    const fs::path target = elsewhere / "real.csv";
+    fs::create_directory(elsewhere);
+    if (c.targetExists) {
+      Spit(target, std::string(100000, 'z'));
+      ::chmod(target.c_str(), 0640);
+    }
+    for (const auto& [link, to] : c.links) fs::create_symlink(to, dir_ / link);
+
+    SharedState st = ThreeChannels(2);
+    st.gInputFileName = (dir_ / "x.wod").string();
+    FileDialogSettings dialog;
+    const auto m = WriteWodCsv(st, dialog);
+    EXPECT_FALSE(m) << m->text;
+    for (const auto& [link, to] : c.links) EXPECT_EQ(fs::read_symlink(dir_ / link), to);
+    EXPECT_EQ(Slurp(target), WodCsvText(st));
+    EXPECT_EQ(StatOf(target).st_mode & 07777, c.targetExists ? 0640u : (0644u & ~0022u));
+    EXPECT_EQ(Listing(elsewhere), std::vector<std::string>{"real.csv"});
+    fs::remove_all(elsewhere);
+    for (const auto& [link, to] : c.links) fs::remove(dir_ / link);
+  }
+}
+
+TEST_F(WodCsvTest, ALinkThatLoopsIsRefused) {
+  fs::create_symlink("x.wod.csv", dir_ / "x.wod.csv");
+  SharedState st = ThreeChannels(1);
+  st.gInputFileName = (dir_ / "x.wod").string();
+  FileDialogSettings dialog;
+  ExpectOpenRefusal(WriteWodCsv(st, dialog));
+  EXPECT_EQ(Listing(dir_), std::vector<std::string>{"x.wod.csv"});
+}
+
+// The export's name is four bytes longer than the WOD file's; the temporary
+// file's name must fit wherever that one does.
+TEST_F(WodCsvTest, LongestInputNamesExport) {
+  const std::string name = std::string(246, 'w') + ".wod";  // 250 bytes, export 254
+  SharedState st = ThreeChannels(2);
+  st.gInputFileName = (dir_ / name).string();
+  for (const char* round : {"new export", "replaced export"}) {
+    SCOPED_TRACE(round);
+    FileDialogSettings dialog;
+    const auto m = WriteWodCsv(st, dialog);
+    EXPECT_FALSE(m) << m->text;
+    EXPECT_EQ(Slurp(dir_ / (name + ".csv")), WodCsvText(st));
+    EXPECT_EQ(Listing(dir_), std::vector<std::string>{name + ".csv"});
+  }
 }
 
 // ---- pindaro-cli --------------------------------------------------------------
@@ -228,6 +397,23 @@ TEST_F(WodCsvTest, CliWritesTheWindowsBytesAndGoesOnAfterAFailure) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "pindaro-cli: missing.wod: No such file or directory\n");
   EXPECT_EQ(Slurp(dir_ / "orbit-a.wod.csv"), ExpectedFor("orbit-a.wod", (dir_ / "orbit-a.wod").string()));
+}
+
+TEST_F(WodCsvTest, CliLeavesAReadOnlyExportAlone) {
+  const auto skip = testing::RunUnprivileged(dir_, [&] {
+    CopyFixture("orbit-a.wod");
+    const fs::path out = dir_ / "orbit-a.wod.csv";
+    Spit(out, "kept\r\n");
+    ::chmod(out.c_str(), 0444);
+    const std::string coeffs = (kFixtures / "echocoef-test.csv").string();
+    const CliRun r = RunCli(dir_, "export orbit-a.wod --coefficients '" + coeffs + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("pindaro-cli: orbit-a.wod: Unable to Open file for Output"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(Slurp(out), "kept\r\n");
+    EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"orbit-a.wod", "orbit-a.wod.csv"}));
+  });
+  if (skip) GTEST_SKIP() << *skip;
 }
 
 TEST_F(WodCsvTest, CliUsageErrorsExitTwo) {

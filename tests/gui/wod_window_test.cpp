@@ -2,6 +2,7 @@
 // offscreen with scripted dialogs.
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -471,6 +472,23 @@ class WodWindowTest : public QObject {
     QVERIFY(h.wod() && !h.wod()->isVisible());
     QCOMPARE(h.Text("lblWriteCount"), QStringLiteral("100"));
     QVERIFY(QFile::remove(hundred_ + QStringLiteral(".csv")));
+  }
+
+  // A failed export leaves no count of records that never reached the file.
+  void failedExportClearsTheWriteCount() {
+    Harness h;
+    h.Open(hundred_);
+    WriteWodCsvCommand(h.app);
+    QCOMPARE(h.Text("lblWriteCount"), QStringLiteral("100"));
+    const QString csv = hundred_ + QStringLiteral(".csv");
+    QVERIFY(QFile::remove(csv));
+    QVERIFY(QDir().mkdir(csv));  // a folder where the export should go
+    WriteWodCsvCommand(h.app);
+    QVERIFY(QDir().rmdir(csv));
+    QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
+    QCOMPARE(h.fake.messages.shown[0].text, std::string("Unable to Open file for Output."));
+    QCOMPARE(h.fake.messages.shown[0].title, std::string("WOD Data Write Error"));
+    QCOMPARE(h.Text("lblWriteCount"), QString());
   }
 
   void afterATlmLoadTheExportAndMovesRefuse() {

@@ -112,7 +112,11 @@ void WriteWodCsvCommand(AppContext& app) {
     writeCounter.Set(counter, Plain(k), false);
   });
   if (counter && written > 0) writeCounter.Set(counter, Plain(written), true);
-  if (message) app.platform.messages->ShowMessage(app.DialogParent(), *message);
+  if (message) {
+    // The counter would claim records that did not reach the file.
+    if (app.frmWODFile) app.frmWODFile->Label("lblWriteCount")->clear();
+    app.platform.messages->ShowMessage(app.DialogParent(), *message);
+  }
 }
 
 }  // namespace pindaro
