@@ -94,7 +94,9 @@ bool ExportFile::Open(const std::string& path) {
   if (exists) {
     // A folder, a device or a pipe is not an export to replace.
     if (!S_ISREG(old.st_mode)) return false;
-    // A read-only export is the user's way of keeping it.
+    // A read-only export is the user's way of keeping it. Root passes every
+    // access check, so a file without any write bit counts as read-only too.
+    if ((old.st_mode & 0222) == 0) return false;
     if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return false;
   }
   const mode_t mode = exists ? (old.st_mode & 07777) : (0644 & ~CurrentUmask());

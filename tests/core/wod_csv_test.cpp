@@ -307,6 +307,19 @@ TEST_F(WodCsvTest, PermissionsDecideHowTheExportIsWritten) {
   if (skip) GTEST_SKIP() << *skip;
 }
 
+// Whoever runs the export, root included: a file without any write bit is kept.
+TEST_F(WodCsvTest, AnExportWithoutWriteBitsIsKeptWhoeverWrites) {
+  const fs::path out = dir_ / "x.wod.csv";
+  Spit(out, "kept\r\n");
+  ::chmod(out.c_str(), 0444);
+  SharedState st = ThreeChannels(2);
+  st.gInputFileName = (dir_ / "x.wod").string();
+  FileDialogSettings dialog;
+  ExpectOpenRefusal(WriteWodCsv(st, dialog));
+  EXPECT_EQ(Slurp(out), "kept\r\n");
+  EXPECT_EQ(Listing(dir_), std::vector<std::string>{"x.wod.csv"});
+}
+
 // A link in place of the export stays a link: the file it ends at is replaced,
 // beside itself, or created when missing.
 TEST_F(WodCsvTest, ALinkedExportKeepsItsLink) {
