@@ -1,0 +1,97 @@
+#include "tlm/rudak_frames.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+
+namespace pindaro {
+
+namespace {
+
+constexpr std::size_t kDumpItemsPerLine = 25;
+constexpr std::size_t kTimeFirstByte = 3;  // 1-based; bytes 1-2 are 03 F0
+
+}  // namespace
+
+std::int32_t FrameMoveTarget(FrameMove move, std::int32_t current, std::int32_t count, bool shown) {
+  const std::int32_t last = count - 1;
+  switch (move) {
+    case FrameMove::Zero: return 0;
+    case FrameMove::End: return last;
+    case FrameMove::Rev: return shown ? std::max(current - 1, 0) : 0;
+    case FrameMove::Rev10: return shown ? std::max(current - 10, 0) : 0;
+    case FrameMove::Fwd: return shown ? std::min(current + 1, last) : 0;
+    case FrameMove::Fwd10: return std::min(shown ? current + 10 : 10, last);
+  }
+  return 0;
+}
+
+std::int32_t ScrollTarget(std::int32_t position, std::int32_t count) {
+  const std::int32_t last = count - 1;
+  return std::clamp(position, std::min(0, last), std::max(0, last));
+}
+
+ByteView FrameAt(const SharedState& state, std::int64_t index) { return state.Record(index); }
+
+std::string_view FrameSource(const SharedState& state, std::int64_t index) {
+  if (index < 0 || index >= state.gRecordCount) return {};
+  const auto k = static_cast<std::size_t>(index);
+  return k < state.gRecordSource.size() ? std::string_view(state.gRecordSource[k]) : std::string_view();
+}
+
+std::optional<RudakUnit> FrameUnit(const SharedState& state, std::int64_t index) {
+  const std::string_view source = FrameSource(state, index);
+  if (source == "RUDAKA") return RudakUnit::A;
+  if (source == "RUDAKB") return RudakUnit::B;
+  return std::nullopt;
+}
+
+std::string_view RudakUnitLetter(RudakUnit unit) { return unit == RudakUnit::A ? "A" : "B"; }
+
+std::optional<std::int32_t> FrameSeconds(ByteView payload) {
+  if (payload.size() < kTimeFirstByte + 3) return std::nullopt;
+  std::uint32_t t = 0;
+  for (std::size_t i = 0; i < 4; ++i) t |= std::uint32_t{payload[kTimeFirstByte - 1 + i]} << (8 * i);
+  return static_cast<std::int32_t>(t);
+}
+
+FrameTime ShowFrameTime(ByteView payload, std::string_view shortDateFormat,
+                        std::string_view longTimeFormat) {
+  const std::optional<std::int32_t> seconds = FrameSeconds(payload);
+  if (!seconds) return {std::nullopt, "-"};
+  const double date = UnixToDate(*seconds);
+  return {date, GeneralDateText(date, shortDateFormat, longTimeFormat)};
+}
+
+FrameTime ShowFrameTime(SharedState& state, std::string_view shortDateFormat,
+                        std::string_view longTimeFormat) {
+  FrameTime time = ShowFrameTime(FrameAt(state, state.gCurrentRecord), shortDateFormat, longTimeFormat);
+  if (time.date) state.gStartTime = *time.date;
+  return time;
+}
+
+std::string FramePositionText(std::int64_t index) {
+  return index < 0 ? std::string("-") : PlainForm(static_cast<double>(index) + 1);
+}
+
+std::string ShowRawRecord(std::int64_t index, std::string_view source, ByteView payload) {
+  std::string text = "Telemetry Record #";
+  text += PlainForm(static_cast<double>(index) + 1);
+  text += "  From: ";
+  text += source;
+  text += "\r\n\r\n";
+  text.reserve(text.size() + payload.size() * 3 + payload.size() / kDumpItemsPerLine * 2);
+  for (std::size_t i = 0; i < payload.size(); ++i) {
+    text += TwoDigitHex(payload[i]);
+    text += ',';
+    if ((i + 1) % kDumpItemsPerLine == 0) text += "\r\n";
+  }
+  return text;
+}
+
+std::string ShowRawRecord(const SharedState& state) {
+  const std::int64_t k = state.gCurrentRecord;
+  return ShowRawRecord(k, FrameSource(state, k), FrameAt(state, k));
+}
+
+}  // namespace pindaro
