@@ -1,0 +1,92 @@
+#include "tlm/rudak_decoders.h"
+
+#include "calibration/conversion.h"
+#include "core/text.h"
+
+namespace pindaro {
+
+namespace {
+
+constexpr std::size_t kFrameHeadBytes = 6;  // 03 F0 and the 4 time bytes
+constexpr std::size_t kTripletBytes = 3;
+
+constexpr std::array<RudakPanelInfo, kRudakPanels.size()> kPanelInfo = {{
+    {RudakUnit::A, 0, 47, "frmRudakA", "Rudak A WOD", "Rudak A"},
+    {RudakUnit::A, 47, 16, "frmRudakACanLan", "Rudak A Can/Lan WOD", "Rudak A Can/Lan"},
+    {RudakUnit::B, 0, 26, "frmRudakB", "Rudak B WOD", "Rudak B"},
+    {RudakUnit::B, 26, 16, "frmRudakBCanLan", "Rudak B Can/Lan WOD", "Rudak B Can/Lan"},
+}};
+
+// Every row of the four panels is a row of its unit's table.
+static_assert(kPanelInfo[1].firstChannel + kPanelInfo[1].rows == SharedState::kRudakARows);
+static_assert(kPanelInfo[3].firstChannel + kPanelInfo[3].rows == SharedState::kRudakBRows);
+
+const RudakCoeffRecord& TableRow(const SharedState& state, RudakUnit unit, int channel) {
+  const auto r = static_cast<std::size_t>(channel);
+  return unit == RudakUnit::A ? state.gRudakACoeff[r] : state.gRudakBCoeff[r];
+}
+
+}  // namespace
+
+const RudakPanelInfo& RudakPanelOf(RudakPanel panel) { return kPanelInfo[static_cast<std::size_t>(panel)]; }
+
+std::optional<RudakRow> RudakRowOf(RudakUnit unit, int channel) {
+  for (RudakPanel panel : kRudakPanels) {
+    const RudakPanelInfo& info = RudakPanelOf(panel);
+    if (info.unit == unit && channel >= info.firstChannel && channel < info.firstChannel + info.rows) {
+      return RudakRow{panel, channel - info.firstChannel};
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<RudakRowText> NewRudakPanelRows(const SharedState& state, RudakPanel panel) {
+  const RudakPanelInfo& info = RudakPanelOf(panel);
+  std::vector<RudakRowText> rows;
+  rows.reserve(static_cast<std::size_t>(info.rows));
+  for (int k = 0; k < info.rows; ++k) {
+    const RudakCoeffRecord& r = TableRow(state, info.unit, info.firstChannel + k);
+    rows.push_back({r.ChannelText, r.Description, std::string(kRudakNoValue), r.Units});
+  }
+  return rows;
+}
+
+RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView payload) {
+  RudakDecode decode;
+  if (!state.gDataLoaded) return decode;
+  decode.ran = true;
+  const std::string_view letter = RudakUnitLetter(unit);
+  const std::size_t triplets =
+      payload.size() > kFrameHeadBytes ? (payload.size() - kFrameHeadBytes) / kTripletBytes : 0;
+  for (std::size_t i = 0; i < triplets; ++i) {
+    const std::size_t p = kFrameHeadBytes + i * kTripletBytes;
+    const std::uint8_t channel = payload[p];
+    const std::optional<RudakRow> row = RudakRowOf(unit, channel);
+    if (!row) continue;
+    float value = 0;
+    ConvertRudakChannel(state, letter, HexText(channel), payload[p + 2], payload[p + 1], value);
+    decode.data[static_cast<std::size_t>(row->panel)][row->row] = PlainForm(value);
+  }
+  return decode;
+}
+
+RudakDecode DecodeRudakAFrame(const SharedState& state, ByteView payload) {
+  return DecodeRudakFrame(state, RudakUnit::A, payload);
+}
+RudakDecode DecodeRudakBFrame(const SharedState& state, ByteView payload) {
+  return DecodeRudakFrame(state, RudakUnit::B, payload);
+}
+RudakDecode DecodeRudakAFrame(const SharedState& state) {
+  return DecodeRudakAFrame(state, FrameAt(state, state.gCurrentRecord));
+}
+RudakDecode DecodeRudakBFrame(const SharedState& state) {
+  return DecodeRudakBFrame(state, FrameAt(state, state.gCurrentRecord));
+}
+
+void ApplyRudakDecode(const RudakDecode& decode, RudakPanel panel, std::vector<RudakRowText>& rows) {
+  for (const auto& [row, text] : decode.Of(panel)) {
+    if (row >= 0 && static_cast<std::size_t>(row) < rows.size()) rows[static_cast<std::size_t>(row)].data = text;
+  }
+}
+
+}  // namespace pindaro

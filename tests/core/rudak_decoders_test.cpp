@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tlm/rudak_decoders.h"
+
+namespace pindaro {
+namespace {
+
+using Rows = std::map<int, std::string>;
+
+SharedState LoadedState() {
+  SharedState s;
+  s.gDataLoaded = true;
+  return s;
+}
+
+// Gives every row of both tables a value that names its own channel: 1000 + c
+// from the quadratic rows, 2000 + c from the quintic ones, each from the term
+// only its polynomial uses.
+SharedState ChannelNamingTables() {
+  SharedState s = LoadedState();
+  for (int c = 0; c < SharedState::kRudakARows; ++c) {
+    auto& r = s.gRudakACoeff[static_cast<std::size_t>(c)];
+    (c <= 46 ? r.CoefC : r.CoefF) = (c <= 46 ? 1000 : 2000) + c;
+  }
+  for (int c = 0; c < SharedState::kRudakBRows; ++c) {
+    auto& r = s.gRudakBCoeff[static_cast<std::size_t>(c)];
+    (c <= 25 ? r.CoefC : r.CoefF) = (c <= 25 ? 1000 : 2000) + c;
+  }
+  return s;
+}
+
+ByteString Frame(const std::vector<std::array<std::uint8_t, 3>>& triplets) {
+  ByteString b = {3, 0xF0, 0, 0, 0, 0};
+  for (const auto& t : triplets) b.insert(b.end(), t.begin(), t.end());
+  return b;
+}
+
+TEST(RudakRows, EachChannelHasOneRowOrNone) {
+  using P = RudakPanel;
+  struct Case {
+    RudakUnit unit;
+    int channel;
+    std::optional<RudakRow> row;
+  };
+  const Case cases[] = {
+      {RudakUnit::A, 0, RudakRow{P::A, 0}},         {RudakUnit::A, 23, RudakRow{P::A, 23}},
+      {RudakUnit::A, 46, RudakRow{P::A, 46}},       {RudakUnit::A, 47, RudakRow{P::ACanLan, 0}},
+      {RudakUnit::A, 62, RudakRow{P::ACanLan, 15}}, {RudakUnit::A, 63, std::nullopt},
+      {RudakUnit::A, 99, std::nullopt},             {RudakUnit::A, 255, std::nullopt},
+      {RudakUnit::B, 0, RudakRow{P::B, 0}},         {RudakUnit::B, 25, RudakRow{P::B, 25}},
+      {RudakUnit::B, 26, RudakRow{P::BCanLan, 0}},  {RudakUnit::B, 41, RudakRow{P::BCanLan, 15}},
+      {RudakUnit::B, 42, std::nullopt},             {RudakUnit::B, 46, std::nullopt},
+      {RudakUnit::B, 99, std::nullopt},             {RudakUnit::B, -1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RudakRowOf(c.unit, c.channel), c.row)
+        << RudakUnitLetter(c.unit) << " channel " << c.channel;
+  }
+}
+
+TEST(RudakRows, PanelsAreCreatedFromTheirTableRowsWithNoValues) {
+  SharedState s;
+  s.gRudakACoeff[47] = {"47", "CAN current", 0, 0, 0, 0, 0, 0, "mA"};
+  s.gRudakACoeff[46] = {"46", "Last of A", 0, 0, 0, 0, 0, 0, "V"};
+  s.gRudakBCoeff[26] = {"26", "LAN volts", 0, 0, 0, 0, 0, 0, "V"};
+  struct Case {
+    RudakPanel panel;
+    std::size_t rows;
+    std::size_t row;
+    RudakRowText text;
+  };
+  const Case cases[] = {
+      {RudakPanel::A, 47, 46, {"46", "Last of A", "--", "V"}},
+      {RudakPanel::A, 47, 0, {"", "", "--", ""}},
+      {RudakPanel::ACanLan, 16, 0, {"47", "CAN current", "--", "mA"}},
+      {RudakPanel::B, 26, 25, {"", "", "--", ""}},
+      {RudakPanel::BCanLan, 16, 0, {"26", "LAN volts", "--", "V"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<RudakRowText> rows = NewRudakPanelRows(s, c.panel);
+    ASSERT_EQ(rows.size(), c.rows) << RudakPanelOf(c.panel).name;
+    EXPECT_EQ(rows[c.row].number, c.text.number) << RudakPanelOf(c.panel).name << " row " << c.row;
+    EXPECT_EQ(rows[c.row].description, c.text.description);
+    EXPECT_EQ(rows[c.row].data, c.text.data);
+    EXPECT_EQ(rows[c.row].units, c.text.units);
+  }
+}
+
+TEST(RudakDecoders, EveryChannelOfTheUnitFillsItsOwnRowAndNoOther) {
+  const SharedState s = ChannelNamingTables();
+  std::vector<std::array<std::uint8_t, 3>> all;
+  for (int c = 0; c <= 255; ++c) all.push_back({static_cast<std::uint8_t>(c), 0, 0});
+  const ByteString frame = Frame(all);
+
+  struct Case {
+    RudakUnit unit;
+    RudakPanel panel;
+    int rows;
+    int valueOfRow0;
+  };
+  const Case cases[] = {
+      {RudakUnit::A, RudakPanel::A, 47, 1000},
+      {RudakUnit::A, RudakPanel::ACanLan, 16, 2047},
+      {RudakUnit::B, RudakPanel::B, 26, 1000},
+      {RudakUnit::B, RudakPanel::BCanLan, 16, 2026},
+  };
+  const RudakDecode a = DecodeRudakAFrame(s, frame);
+  const RudakDecode b = DecodeRudakBFrame(s, frame);
+  for (const Case& c : cases) {
+    const RudakDecode& own = c.unit == RudakUnit::A ? a : b;
+    const RudakDecode& other = c.unit == RudakUnit::A ? b : a;
+    Rows expected;
+    for (int k = 0; k < c.rows; ++k) expected[k] = std::to_string(c.valueOfRow0 + k);
+    EXPECT_EQ(own.Of(c.panel), expected) << RudakPanelOf(c.panel).name;
+    EXPECT_TRUE(other.Of(c.panel).empty()) << RudakPanelOf(c.panel).name;
+  }
+}
+
+TEST(RudakDecoders, TripletsAreChannelHighLowConvertedAndShownInPlainForm) {
+  SharedState s = LoadedState();
+  s.gRudakACoeff[5].CoefB = 0.5;
+  s.gRudakACoeff[6].CoefB = 1;
+  s.gRudakACoeff[7].CoefC = 1.23456;
+  s.gRudakACoeff[8].CoefB = 0.001;
+  s.gRudakBCoeff[30].CoefE = 2;  // quintic: x term
+  struct Case {
+    RudakUnit unit;
+    std::array<std::uint8_t, 3> triplet;
+    RudakPanel panel;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {RudakUnit::A, {5, 0x00, 0x0A}, RudakPanel::A, {{5, "5"}}},
+      {RudakUnit::A, {6, 0x01, 0x05}, RudakPanel::A, {{6, "261"}}},
+      {RudakUnit::A, {6, 0xFF, 0xFE}, RudakPanel::A, {{6, "-2"}}},
+      {RudakUnit::A, {7, 0x12, 0x34}, RudakPanel::A, {{7, "1.235"}}},
+      {RudakUnit::A, {8, 0x01, 0xF4}, RudakPanel::A, {{8, "0.5"}}},
+      {RudakUnit::A, {9, 0x7F, 0xFF}, RudakPanel::A, {{9, "0"}}},  // blank row
+      {RudakUnit::B, {30, 0x00, 0x03}, RudakPanel::BCanLan, {{4, "6"}}},
+  };
+  for (const Case& c : cases) {
+    const RudakDecode d = DecodeRudakFrame(s, c.unit, Frame({c.triplet}));
+    EXPECT_TRUE(d.ran);
+    EXPECT_EQ(d.Of(c.panel), c.expected) << "channel " << int{c.triplet[0]};
+  }
+}
+
+TEST(RudakDecoders, ChannelsWithoutARowAreSkipped) {
+  const SharedState s = ChannelNamingTables();
+  struct Case {
+    RudakUnit unit;
+    std::vector<std::array<std::uint8_t, 3>> triplets;
+  };
+  const Case cases[] = {
+      {RudakUnit::A, {{63, 1, 2}, {99, 1, 2}, {200, 1, 2}, {255, 255, 255}}},
+      {RudakUnit::B, {{42, 1, 2}, {46, 1, 2}, {62, 1, 2}, {99, 1, 2}, {255, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    const RudakDecode d = DecodeRudakFrame(s, c.unit, Frame(c.triplets));
+    EXPECT_TRUE(d.ran);
+    for (RudakPanel p : kRudakPanels) EXPECT_TRUE(d.Of(p).empty()) << RudakPanelOf(p).name;
+  }
+}
+
+TEST(RudakDecoders, OnlyWholeTripletsAfterTheHeadAreRead) {
+  const SharedState s = ChannelNamingTables();
+  // Bytes beyond each view hold a triplet that must never be seen.
+  const ByteString bytes = Frame({{5, 0, 0}, {6, 0, 0}, {7, 0, 0}});
+  struct Case {
+    std::size_t length;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {0, {}}, {5, {}}, {6, {}}, {7, {}}, {8, {}}, {9, {{5, "1005"}}}, {10, {{5, "1005"}}}, {11, {{5, "1005"}}},
+      {12, {{5, "1005"}, {6, "1006"}}}, {14, {{5, "1005"}, {6, "1006"}}},
+  };
+  for (const Case& c : cases) {
+    const RudakDecode d = DecodeRudakAFrame(s, ByteView(bytes).first(c.length));
+    EXPECT_TRUE(d.ran) << c.length << " bytes";
+    EXPECT_EQ(d.Of(RudakPanel::A), c.expected) << c.length << " bytes";
+  }
+}
+
+TEST(RudakDecoders, AChannelTwiceShowsItsLastValue) {
+  SharedState s = LoadedState();
+  s.gRudakACoeff[3].CoefB = 1;
+  const RudakDecode d = DecodeRudakAFrame(s, Frame({{3, 0, 1}, {4, 0, 9}, {3, 0, 2}}));
+  EXPECT_EQ(d.Of(RudakPanel::A), (Rows{{3, "2"}, {4, "0"}}));
+}
+
+TEST(RudakDecoders, NothingHappensBeforeAnyDataIsLoaded) {
+  SharedState s = ChannelNamingTables();
+  s.gDataLoaded = false;
+  for (RudakUnit unit : {RudakUnit::A, RudakUnit::B}) {
+    const RudakDecode d = DecodeRudakFrame(s, unit, Frame({{0, 0, 0}, {30, 0, 0}}));
+    EXPECT_FALSE(d.ran);
+    for (RudakPanel p : kRudakPanels) EXPECT_TRUE(d.Of(p).empty());
+  }
+}
+
+TEST(RudakDecoders, TheFrameOnShowIsDecodedAndPanelsKeepWhatLaterFramesLack) {
+  SharedState s = ChannelNamingTables();
+  s.gRecords.Append(Frame({{3, 0, 0}, {47, 0, 0}}));
+  s.gRecords.Append(Frame({{4, 0, 0}}));
+  s.gRecordCount = 2;
+  std::vector<RudakRowText> a = NewRudakPanelRows(s, RudakPanel::A);
+  std::vector<RudakRowText> canLan = NewRudakPanelRows(s, RudakPanel::ACanLan);
+  for (std::int32_t k : {0, 1, 2}) {  // index 2 holds no frame: nothing to decode
+    s.gCurrentRecord = k;
+    const RudakDecode d = DecodeRudakAFrame(s);
+    EXPECT_TRUE(d.ran);
+    ApplyRudakDecode(d, RudakPanel::A, a);
+    ApplyRudakDecode(d, RudakPanel::ACanLan, canLan);
+  }
+  EXPECT_EQ(a[3].data, "1003");
+  EXPECT_EQ(a[4].data, "1004");
+  EXPECT_EQ(a[5].data, "--");
+  EXPECT_EQ(canLan[0].data, "2047");
+  EXPECT_EQ(canLan[1].data, "--");
+
+  s.gCurrentRecord = 0;
+  EXPECT_EQ(DecodeRudakBFrame(s).Of(RudakPanel::B), (Rows{{3, "1003"}}));
+}
+
+}  // namespace
+}  // namespace pindaro
