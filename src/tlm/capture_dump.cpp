@@ -1,0 +1,36 @@
+#include "tlm/capture_dump.h"
+
+#include "core/text.h"
+
+namespace pindaro {
+
+std::optional<std::int32_t> FrameUnixTime(ByteView payload) {
+  if (payload.size() < 6) return std::nullopt;
+  const std::uint32_t u = static_cast<std::uint32_t>(payload[2]) |
+                          static_cast<std::uint32_t>(payload[3]) << 8 |
+                          static_cast<std::uint32_t>(payload[4]) << 16 |
+                          static_cast<std::uint32_t>(payload[5]) << 24;
+  return static_cast<std::int32_t>(u);
+}
+
+std::string CaptureDumpLine(std::int64_t number, std::string_view source, ByteView payload) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string line = std::to_string(number);
+  line += '\t';
+  line += source;
+  line += '\t';
+  if (const auto t = FrameUnixTime(payload)) {
+    line += FormatDateMDY(UnixToDate(*t));
+  } else {
+    line += '-';
+  }
+  line += '\t';
+  line.reserve(line.size() + 2 * payload.size());
+  for (const std::uint8_t b : payload) {
+    line += kHex[b >> 4];
+    line += kHex[b & 15];
+  }
+  return line;
+}
+
+}  // namespace pindaro

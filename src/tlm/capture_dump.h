@@ -1,0 +1,22 @@
+// Text forms of stored capture frames for listings outside the windows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/shared_state.h"
+
+namespace pindaro {
+
+// The frame time after 03 F0: signed 32-bit little-endian seconds since 1970,
+// or nothing when the payload ends before its four bytes.
+std::optional<std::int32_t> FrameUnixTime(ByteView payload);
+
+// "N<TAB>SOURCE<TAB>m/d/yyyy h:mm:ss<TAB>HEX": N counted from 1, "-" for a
+// payload without a complete time, the payload as two-digit upper-case hex
+// without separators. No line end.
+std::string CaptureDumpLine(std::int64_t number, std::string_view source, ByteView payload);
+
+}  // namespace pindaro

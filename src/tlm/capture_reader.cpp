@@ -1,0 +1,277 @@
+#include "tlm/capture_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace pindaro {
+namespace {
+
+// Large enough that read calls and progress reports cost nothing next to the
+// frames, small enough that a window lets its events run many times a second.
+constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+constexpr std::uint8_t kTlmi[] = {'T', 'L', 'M', 'I'};
+
+bool InAddressRange(std::uint8_t code) { return code >= 48 && code <= 90; }
+
+void AppendAddressChars(std::string& out, ByteView bytes) {
+  for (const std::uint8_t b : bytes) {
+    const std::uint8_t code = Ax25Char(b);
+    if (InAddressRange(code)) out += static_cast<char>(code);
+  }
+}
+
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string AtOffset(std::int64_t offset) {
+  return " (byte offset " + std::to_string(offset) + ")";
+}
+
+// Turns KISS blocks into frames. A FEND both ends the frame before it and
+// opens the next; the bytes of a frame that spans blocks (or holds escapes)
+// are gathered in `frame_`, the others are read where they lie.
+class KissDecoder {
+ public:
+  explicit KissDecoder(CaptureFile& out) : out_(out) {}
+
+  void Feed(ByteView block) {
+    const std::uint8_t* p = block.data();
+    const std::uint8_t* const end = p + block.size();
+    while (p < end) {
+      if (!open_) {
+        // Bytes before the first FEND belong to no frame.
+        p = Find(p, end, kFend);
+        if (p == nullptr) return;
+        ++p;
+        open_ = true;
+        continue;
+      }
+      const std::uint8_t* fend = Find(p, end, kFend);
+      const std::uint8_t* stop = fend != nullptr ? fend : end;
+      if (fend != nullptr && frame_.empty() && !escape_ && Find(p, stop, kFesc) == nullptr) {
+        CloseFrame(ByteView(p, stop));
+      } else {
+        Unescape(p, stop);
+        if (fend == nullptr) return;
+        if (escape_) frame_.push_back(kFesc);  // FESC FEND: the FEND still ends the frame
+        escape_ = false;
+        CloseFrame(frame_);
+        frame_.clear();
+      }
+      p = fend + 1;
+    }
+  }
+
+ private:
+  static const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t b) {
+    return static_cast<const std::uint8_t*>(std::memchr(p, b, static_cast<std::size_t>(end - p)));
+  }
+
+  // FESC TFEND is C0, FESC TFESC is DB; any other pair stays as it stands,
+  // both bytes, and the second starts no escape of its own.
+  void Unescape(const std::uint8_t* p, const std::uint8_t* stop) {
+    if (escape_ && p < stop) {
+      escape_ = false;
+      TakeEscaped(*p++);
+    }
+    while (p < stop) {
+      const std::uint8_t* esc = Find(p, stop, kFesc);
+      const std::uint8_t* runEnd = esc != nullptr ? esc : stop;
+      frame_.insert(frame_.end(), p, runEnd);
+      if (esc == nullptr) return;
+      p = esc + 1;
+      if (p == stop) {
+        escape_ = true;  // the escaped byte lies in the next block
+        return;
+      }
+      TakeEscaped(*p++);
+    }
+  }
+
+  void TakeEscaped(std::uint8_t b) {
+    if (b == kTfend) {
+      frame_.push_back(kFend);
+    } else if (b == kTfesc) {
+      frame_.push_back(kFesc);
+    } else {
+      frame_.push_back(kFesc);
+      frame_.push_back(b);
+    }
+  }
+
+  void CloseFrame(ByteView f) {
+    if (f.empty()) return;  // doubled FENDs
+    ++out_.framesRead;
+    if (f.size() < kMinFrameBytes) {
+      ++out_.malformed;
+      return;
+    }
+    std::string line = DestinationText(f.subspan(1, 7));
+    const bool toTlmi = std::ranges::equal(line, kTlmi, [](char c, std::uint8_t t) {
+      return static_cast<std::uint8_t>(c) == t;
+    });
+    const std::string source = SourceText(f.subspan(8, 7));
+    line += " - ";
+    line += source;
+    out_.lines.push_back(std::move(line));
+    const ByteView body = f.subspan(kMinFrameBytes);
+    if (toTlmi && body.size() >= 2 && body[0] == 0x03 && body[1] == 0xF0) {
+      out_.records.Append(body);
+      out_.sources.push_back(source);
+    }
+  }
+
+  CaptureFile& out_;
+  bool open_ = false;    // a FEND has been seen
+  bool escape_ = false;  // the open frame's last byte so far is an unpaired FESC
+  ByteString frame_;
+};
+
+// Feeds one block and reports. Returns the error that stops the read, if any.
+class CaptureRun {
+ public:
+  CaptureRun(CaptureResult& result, const CaptureProgressFn& progress, std::string path)
+      : result_(result), progress_(progress), path_(std::move(path)), decoder_(result.file) {}
+
+  std::optional<CaptureError> Feed(ByteView block) {
+    try {
+      decoder_.Feed(block);
+    } catch (const std::bad_alloc&) {
+      return Error(CaptureErrorKind::TooLarge, "not enough memory for the frames");
+    }
+    offset_ += static_cast<std::int64_t>(block.size());
+    if (result_.file.Stored() > std::numeric_limits<std::int32_t>::max()) {
+      return Error(CaptureErrorKind::TooLarge, "the file holds more than 2147483647 stored frames");
+    }
+    return Report();
+  }
+
+  std::optional<CaptureError> Report() {
+    if (!progress_) return std::nullopt;
+    const CaptureFile& f = result_.file;
+    const std::span<const std::string> lines(f.lines);
+    const CaptureProgress p{offset_, f.framesRead, f.Stored(), lines.subspan(reported_)};
+    reported_ = lines.size();
+    if (progress_(p)) return std::nullopt;
+    return Error(CaptureErrorKind::Cancelled, "reading was cancelled");
+  }
+
+  CaptureError Error(CaptureErrorKind kind, const std::string& what) const {
+    return CaptureError{kind, offset_, path_, what + AtOffset(offset_)};
+  }
+
+  std::int64_t offset() const { return offset_; }
+
+ private:
+  CaptureResult& result_;
+  const CaptureProgressFn& progress_;
+  std::string path_;
+  KissDecoder decoder_;
+  std::int64_t offset_ = 0;
+  std::size_t reported_ = 0;
+};
+
+}  // namespace
+
+std::string DestinationText(ByteView destination7) {
+  std::string text;
+  AppendAddressChars(text, destination7);
+  return text;
+}
+
+std::string SourceText(ByteView source7) {
+  std::string text;
+  if (source7.empty()) return text;
+  const std::uint8_t first = Ax25Char(source7[0]);
+  if (first != 0) text += static_cast<char>(first);
+  AppendAddressChars(text, source7.subspan(1));
+  return text;
+}
+
+UserMessage CaptureError::Message() const {
+  return UserMessage{"Cannot read the TLM capture file " + path + ":\n" + reason + ".",
+                     std::string(kCaptureErrorTitle), MessageIcon::Error};
+}
+
+CaptureResult ReadCaptureFile(const std::string& path, const CaptureProgressFn& progress) {
+  CaptureResult result;
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
+    result.error = CaptureError{CaptureErrorKind::OpenFailed, 0, path, std::strerror(errno)};
+    return result;
+  }
+  CaptureRun run(result, progress, path);
+  ByteString buffer(kBlock);
+  for (;;) {
+    // Fill the whole block (short reads of pipes included), so the file and
+    // memory readers see the same blocks.
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+      const ssize_t got = ::read(file.get(), buffer.data() + filled, buffer.size() - filled);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        const int code = errno;
+        if (auto e = run.Feed(ByteView(buffer.data(), filled))) {
+          result.error = std::move(e);
+        } else {
+          result.error = run.Error(CaptureErrorKind::ReadFailed,
+                                   std::string("read error: ") + std::strerror(code));
+        }
+        return result;
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    if (filled == 0) break;
+    if (auto e = run.Feed(ByteView(buffer.data(), filled))) {
+      result.error = std::move(e);
+      return result;
+    }
+    if (filled < buffer.size()) break;
+  }
+  if (run.offset() == 0) result.error = run.Report();
+  return result;
+}
+
+CaptureResult ParseCaptureBytes(ByteView bytes, const CaptureProgressFn& progress) {
+  CaptureResult result;
+  CaptureRun run(result, progress, std::string());
+  for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
+    if (auto e = run.Feed(bytes.subspan(at, std::min(kBlock, bytes.size() - at)))) {
+      result.error = std::move(e);
+      return result;
+    }
+  }
+  if (bytes.empty()) result.error = run.Report();
+  return result;
+}
+
+void CommitCaptureFile(SharedState& state, CaptureFile&& file, const std::string& path) {
+  state.gInputFileName = path;
+  state.gRecordCount = static_cast<std::int32_t>(file.sources.size());
+  state.gRecords = std::move(file.records);
+  state.gRecordSource = std::move(file.sources);
+  state.gDataLoaded = true;
+  state.gLoadedKind = DataKind::Tlm;
+}
+
+}  // namespace pindaro
