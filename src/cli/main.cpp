@@ -1,5 +1,5 @@
 // pindaro-cli: the window's comma-delimited export without the window, for
-// batches of WOD files.
+// batches of WOD files, and listings of TLM capture files.
 
 #include <unistd.h>
 
@@ -12,6 +12,8 @@
 #include "calibration/coefficients.h"
 #include "cli/signal_cleanup.h"
 #include "core/text.h"
+#include "tlm/capture_dump.h"
+#include "tlm/capture_reader.h"
 #include "wod/wod_csv.h"
 #include "wod/wod_reader.h"
 
@@ -20,21 +22,33 @@ namespace {
 using namespace pindaro;
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "usage: pindaro-cli export FILE... [--coefficients PATH]";
+constexpr const char* kUsage =
+    "usage: pindaro-cli export FILE... [--coefficients PATH]\n"
+    "       pindaro-cli frames FILE...\n"
+    "       pindaro-cli dump FILE...";
 
 void PrintHelp() {
   std::printf(
       "%s\n"
       "\n"
-      "Writes each WOD file FILE as FILE.csv, byte for byte the comma-delimited file\n"
-      "that \"Write Comma Delimited File\" writes after opening FILE in Pindaro.\n"
+      "export: writes each WOD file FILE as FILE.csv, byte for byte the comma-delimited\n"
+      "file that \"Write Comma Delimited File\" writes after opening FILE in Pindaro.\n"
       "An existing FILE.csv is replaced once the new one is complete; a read-only\n"
       "one is left as it is and reported. Stopped by a signal, the tool leaves no\n"
       "temporary file behind.\n"
       "\n"
+      "frames: lists every frame of each TLM capture file FILE as the Debug Screen\n"
+      "does, one line each: destination, \" - \", source.\n"
+      "dump: one line per stored RUDAK frame (addressed to TLMI, body beginning\n"
+      "03 F0): its number from 1, its source, its time (m/d/yyyy h:mm:ss, or \"-\"\n"
+      "when the payload holds no complete time) and its payload in hex, separated\n"
+      "by tabs. Both end each file with a line on standard error counting the\n"
+      "frames read, stored and malformed (shorter than 15 bytes).\n"
+      "\n"
       "options:\n"
-      "  --coefficients PATH  the coefficient file to convert with (default: the\n"
-      "                       echocoef.csv beside this program, as Pindaro reads it)\n"
+      "  --coefficients PATH  export: the coefficient file to convert with (default:\n"
+      "                       the echocoef.csv beside this program, as Pindaro\n"
+      "                       reads it)\n"
       "  --help               show this text\n"
       "\n"
       "A file that cannot be read or written is reported on standard error as\n"
@@ -63,6 +77,45 @@ void Report(const std::string& subject, std::string reason) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+void WriteLine(std::string& line) {
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+// frames and dump: what the capture reader found, even when reading stopped
+// part way, then the counts, then the fault.
+int ListCaptures(const std::string& command, const std::vector<std::string>& files) {
+  int status = 0;
+  for (const std::string& file : files) {
+    CaptureResult read = ReadCaptureFile(file);
+    if (read.error && read.error->kind == CaptureErrorKind::OpenFailed) {
+      Report(file, read.error->reason);
+      status = 1;
+      continue;
+    }
+    const CaptureFile& f = read.file;
+    if (command == "frames") {
+      for (std::string line : f.lines) WriteLine(line);
+    } else {
+      for (std::size_t k = 0; k < f.records.size(); ++k) {
+        std::string line = CaptureDumpLine(static_cast<std::int64_t>(k) + 1, f.sources[k], f.records[k]);
+        WriteLine(line);
+      }
+    }
+    std::fflush(stdout);
+    const std::string counts = "pindaro-cli: " + ReadableExcerpt(file, std::string::npos) + ": " +
+                               std::to_string(f.framesRead) + " frames read, " +
+                               std::to_string(f.Stored()) + " stored, " +
+                               std::to_string(f.malformed) + " malformed\n";
+    std::fwrite(counts.data(), 1, counts.size(), stderr);
+    if (read.error) {
+      Report(file, read.error->reason);
+      status = 1;
+    }
+  }
+  return status;
+}
+
 std::string ProgramDirectory() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -82,6 +135,8 @@ std::string DialogPath(const std::string& file) {
 int main(int argc, char** argv) {
   std::vector<std::string> files;
   std::string coefficients;
+  std::string command;
+  bool coefficientsGiven = false;
   bool haveCommand = false;
   bool onlyFiles = false;
   for (int i = 1; i < argc; ++i) {
@@ -93,14 +148,17 @@ int main(int argc, char** argv) {
     if (!onlyFiles && arg == "--coefficients") {
       if (i + 1 >= argc) return UsageError("--coefficients needs a path");
       coefficients = argv[++i];
+      coefficientsGiven = true;
     } else if (!onlyFiles && arg.rfind("--coefficients=", 0) == 0) {
       coefficients = arg.substr(std::string("--coefficients=").size());
+      coefficientsGiven = true;
     } else if (!onlyFiles && arg == "--") {
       onlyFiles = true;
     } else if (!onlyFiles && arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option " + arg);
     } else if (!haveCommand) {
-      if (arg != "export") return UsageError("unknown command " + arg);
+      if (arg != "export" && arg != "frames" && arg != "dump") return UsageError("unknown command " + arg);
+      command = arg;
       haveCommand = true;
     } else {
       files.push_back(arg);
@@ -108,6 +166,10 @@ int main(int argc, char** argv) {
   }
   if (!haveCommand) return UsageError("no command given");
   if (files.empty()) return UsageError("no FILE given");
+  if (command != "export") {
+    if (coefficientsGiven) return UsageError("--coefficients belongs to export");
+    return ListCaptures(command, files);
+  }
   if (coefficients.empty()) coefficients = ProgramDirectory() + "/" + std::string(kCoeffFileName);
 
   SharedState state;
