@@ -1,6 +1,7 @@
 #include "tlm/capture_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -220,7 +221,15 @@ CaptureResult ReadCaptureFile(const std::string& path, const CaptureProgressFn& 
     return result;
   }
   CaptureRun run(result, progress, path);
-  ByteString buffer(kBlock);
+  // A small file gets a buffer of its size: a whole block for every little
+  // capture would cost more than reading it.
+  std::size_t bufferSize = kBlock;
+  struct stat st {};
+  if (::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+      static_cast<std::uint64_t>(st.st_size) < kBlock) {
+    bufferSize = static_cast<std::size_t>(st.st_size) + 1;
+  }
+  ByteString buffer(bufferSize);
   for (;;) {
     // Fill the whole block (short reads of pipes included), so the file and
     // memory readers see the same blocks.

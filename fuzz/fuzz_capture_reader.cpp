@@ -1,0 +1,107 @@
+// The capture reader on any bytes: from memory, and from a file of the same
+// bytes (a memory file, so the disk is never touched). Both must give the same
+// frames; every count must add up; only telemetry frames may be stored.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "fuzz_checks.h"
+#include "tlm/capture_reader.h"
+
+namespace pindaro {
+namespace {
+
+int MemoryFile() {
+  static const int fd = [] {
+    const int f = ::memfd_create("fuzz.kiss", MFD_CLOEXEC);
+    if (f < 0) fuzz::Fail(__FILE__, __LINE__, "memfd_create", std::strerror(errno));
+    return f;
+  }();
+  return fd;
+}
+
+std::string AsFile(ByteView bytes) {
+  const int fd = MemoryFile();
+  if (::ftruncate(fd, 0) != 0) fuzz::Fail(__FILE__, __LINE__, "ftruncate", std::strerror(errno));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (put <= 0) fuzz::Fail(__FILE__, __LINE__, "pwrite", std::strerror(errno));
+    done += static_cast<std::size_t>(put);
+  }
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+void CheckFile(ByteView in, const CaptureFile& f) {
+  // Every frame needs a FEND after it, so there are fewer frames than FENDs.
+  const auto fends = std::count(in.begin(), in.end(), kFend);
+  FUZZ_CHECK(f.framesRead == f.Listed() + f.malformed,
+             std::to_string(f.framesRead) + " read, " + std::to_string(f.Listed()) + " listed, " +
+                 std::to_string(f.malformed) + " malformed");
+  FUZZ_CHECK(f.framesRead <= std::max<std::int64_t>(fends - 1, 0), std::to_string(f.framesRead));
+  FUZZ_CHECK(f.malformed >= 0 && f.Stored() <= f.Listed(), std::to_string(f.Stored()));
+  FUZZ_CHECK(f.records.size() == f.sources.size(), std::to_string(f.records.size()));
+  FUZZ_CHECK(f.records[f.records.size()].empty(), "");
+
+  std::size_t storedBytes = 0;
+  for (std::size_t k = 0; k < f.records.size(); ++k) {
+    const ByteView r = f.records[k];
+    FUZZ_CHECK(r.size() >= 2 && r[0] == 0x03 && r[1] == 0xF0, "record " + std::to_string(k));
+    storedBytes += r.size();
+  }
+  // Escapes only shrink a frame, and each stored body came after 15 bytes.
+  FUZZ_CHECK(storedBytes + 15 * f.records.size() <= in.size(), std::to_string(storedBytes));
+
+  std::size_t tlmi = 0;
+  for (const std::string& line : f.lines) {
+    const std::size_t dash = line.find(" - ");
+    FUZZ_CHECK(dash != std::string::npos && dash <= 7 && line.size() - dash - 3 <= 7, fuzz::Shown(line));
+    for (std::size_t i = 0; i < dash; ++i)
+      FUZZ_CHECK(line[i] >= '0' && line[i] <= 'Z', fuzz::Shown(line));
+    if (line.compare(0, dash, "TLMI") == 0 && dash == 4) ++tlmi;
+  }
+  FUZZ_CHECK(f.records.size() <= tlmi, std::to_string(tlmi));
+  for (const std::string& source : f.sources)
+    FUZZ_CHECK(source.size() <= 7 && source.find('\0') == std::string::npos, fuzz::Shown(source));
+}
+
+bool SameFrames(const CaptureFile& a, const CaptureFile& b) {
+  if (a.lines != b.lines || a.sources != b.sources || a.framesRead != b.framesRead ||
+      a.malformed != b.malformed || a.records.size() != b.records.size())
+    return false;
+  for (std::size_t k = 0; k < a.records.size(); ++k) {
+    if (!std::ranges::equal(a.records[k], b.records[k])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace pindaro
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace pindaro;
+  const ByteView in(data, size);
+  std::int64_t lastOffset = -1;
+  std::int64_t lines = 0;
+  const CaptureResult fromBytes = ParseCaptureBytes(in, [&](const CaptureProgress& p) {
+    FUZZ_CHECK(p.bytesRead > lastOffset, std::to_string(p.bytesRead));
+    lastOffset = p.bytesRead;
+    lines += static_cast<std::int64_t>(p.newLines.size());
+    return true;
+  });
+  FUZZ_CHECK(fromBytes.ok(), fromBytes.error->reason);
+  FUZZ_CHECK(lastOffset == static_cast<std::int64_t>(size), std::to_string(lastOffset));
+  FUZZ_CHECK(lines == fromBytes.file.Listed(), std::to_string(lines));
+  CheckFile(in, fromBytes.file);
+
+  const CaptureResult fromFile = ReadCaptureFile(AsFile(in));
+  FUZZ_CHECK(fromFile.ok(), fromFile.error->reason);
+  FUZZ_CHECK(SameFrames(fromFile.file, fromBytes.file), "the file and memory readers disagree");
+  return 0;
+}
