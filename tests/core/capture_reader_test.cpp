@@ -205,8 +205,11 @@ TEST(CaptureFramingTest, BlockBoundariesChangeNothing) {
 TEST(CaptureProgressTest, ReportsEveryBlockWithTheNewLinesAndStopsWhenAsked) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   ByteString input;
-  while (input.size() < 2 * kBlock + 100) input = input + kFend + kRudakA;
-  input = input + kFend;
+  while (input.size() < 2 * kBlock + 100) {
+    input.push_back(0xC0);
+    input.insert(input.end(), kRudakA.begin(), kRudakA.end());
+  }
+  input.push_back(0xC0);
   const CaptureResult whole = ParseCaptureBytes(input);
   ASSERT_TRUE(whole.ok());
 
