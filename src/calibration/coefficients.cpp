@@ -187,7 +187,11 @@ std::string CoeffError::Message() const {
   // The text found may be anything, a whole binary file even: shown short and
   // with its control bytes escaped, it keeps the message one readable line.
   const std::string rec = std::to_string(record);
-  const std::string shown = "\"" + ReadableExcerpt(found, kExcerptChars) + "\"";
+  // Appended rather than concatenated: GCC 12 warns falsely (-Wrestrict) on
+  // "\"" + string at -O3.
+  std::string shown(1, '"');
+  shown += ReadableExcerpt(found, kExcerptChars);
+  shown += '"';
   const std::string where = "Record " + rec + ", field " + std::to_string(field) + ": ";
   switch (kind) {
     case CoeffErrorKind::NotANumber:
