@@ -11,6 +11,8 @@
 #include <new>
 #include <utility>
 
+#include "core/file_handle.h"
+
 namespace pindaro {
 namespace {
 
@@ -28,20 +30,6 @@ void AppendAddressChars(std::string& out, ByteView bytes) {
     if (InAddressRange(code)) out += static_cast<char>(code);
   }
 }
-
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string AtOffset(std::int64_t offset) {
   return " (byte offset " + std::to_string(offset) + ")";

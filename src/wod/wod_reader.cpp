@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/file_handle.h"
 #include "core/text.h"
 
 namespace pindaro {
@@ -22,21 +23,6 @@ constexpr std::size_t kHeaderSize = 11;
 // Large enough that the per-call cost vanishes, small enough that the progress
 // counter moves several times a second on a slow disk.
 constexpr std::size_t kChunk = std::size_t{4} << 20;
-
-// Closes the descriptor on every way out of the reader.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 WodError MakeError(WodErrorKind kind, std::int64_t offset, const std::string& path,
                    std::string reason) {
