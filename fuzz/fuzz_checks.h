@@ -2,8 +2,13 @@
 // libFuzzer keeps the input that caused it.
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -14,6 +19,24 @@ namespace pindaro::fuzz {
   std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
   if (!detail.empty()) std::fprintf(stderr, "  %s\n", detail.c_str());
   std::abort();
+}
+
+// The input as a file the readers can open by path: one memory file for the
+// whole run, refilled for each input, so the disk is never touched.
+inline std::string AsMemoryFile(const unsigned char* data, std::size_t size) {
+  static const int fd = [] {
+    const int f = ::memfd_create("fuzz-input", MFD_CLOEXEC);
+    if (f < 0) Fail(__FILE__, __LINE__, "memfd_create", std::strerror(errno));
+    return f;
+  }();
+  if (::ftruncate(fd, 0) != 0) Fail(__FILE__, __LINE__, "ftruncate", std::strerror(errno));
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    if (put <= 0) Fail(__FILE__, __LINE__, "pwrite", std::strerror(errno));
+    done += static_cast<std::size_t>(put);
+  }
+  return "/proc/self/fd/" + std::to_string(fd);
 }
 
 // Printable form of text that failed a check: control and non-ASCII bytes as \xNN.

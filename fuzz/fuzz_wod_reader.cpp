@@ -20,27 +20,7 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 11;
 
-// One memory file for the whole run, refilled for each input.
-int MemoryFile() {
-  static const int fd = [] {
-    const int f = ::memfd_create("fuzz.wod", MFD_CLOEXEC);
-    if (f < 0) fuzz::Fail(__FILE__, __LINE__, "memfd_create", std::strerror(errno));
-    return f;
-  }();
-  return fd;
-}
-
-std::string AsFile(ByteView bytes) {
-  const int fd = MemoryFile();
-  if (::ftruncate(fd, 0) != 0) fuzz::Fail(__FILE__, __LINE__, "ftruncate", std::strerror(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (put <= 0) fuzz::Fail(__FILE__, __LINE__, "pwrite", std::strerror(errno));
-    done += static_cast<std::size_t>(put);
-  }
-  return "/proc/self/fd/" + std::to_string(fd);
-}
+std::string AsFile(ByteView bytes) { return fuzz::AsMemoryFile(bytes.data(), bytes.size()); }
 
 void CheckFile(ByteView in, const WodFile& f, bool headerSeen, std::int32_t reported) {
   FUZZ_CHECK(in.size() >= kHeaderSize, std::to_string(in.size()));
