@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "generator.h"
+
 namespace {
 
 constexpr const char* kUsage =
@@ -29,30 +31,10 @@ constexpr std::uint8_t kFend = 0xC0, kFesc = 0xDB, kTfend = 0xDC, kTfesc = 0xDD;
 }
 
 long long ParseInt(const std::string& text, const char* what, long long lo, long long hi) {
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || v < lo || v > hi) {
-    Fail(std::string("bad ") + what + " '" + text + "' (" + std::to_string(lo) + " to " +
-         std::to_string(hi) + ")");
-  }
-  return v;
+  return pindaro::tools::ParseInt(text, what, lo, hi, Fail);
 }
 
-struct XorShift {
-  std::uint64_t s;
-  explicit XorShift(std::uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {
-    if (s == 0) s = 1;
-  }
-  std::uint64_t Next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-  std::uint8_t Byte() { return static_cast<std::uint8_t>(Next() >> 24); }
-};
+using pindaro::tools::XorShift;
 
 using Bytes = std::vector<std::uint8_t>;
 

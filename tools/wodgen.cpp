@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "generator.h"
+
 namespace {
 
 constexpr const char* kUsage =
@@ -24,14 +26,7 @@ constexpr const char* kUsage =
 }
 
 long long ParseInt(const std::string& text, const char* what, long long lo, long long hi) {
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || v < lo || v > hi) {
-    Fail(std::string("bad ") + what + " '" + text + "' (" + std::to_string(lo) + " to " +
-         std::to_string(hi) + ")");
-  }
-  return v;
+  return pindaro::tools::ParseInt(text, what, lo, hi, Fail);
 }
 
 // "0-34", "0,1,28" or a mix such as "0-5,28,40-45"; ids are decimal 0..255.
@@ -53,19 +48,7 @@ std::vector<std::uint8_t> ParseChannels(const std::string& list) {
   return ids;
 }
 
-struct XorShift {
-  std::uint64_t s;
-  explicit XorShift(std::uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {
-    if (s == 0) s = 1;
-  }
-  std::uint64_t Next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-};
+using pindaro::tools::XorShift;
 
 // A raw count that wanders slowly inside the 12-bit range with a little noise on
 // top, as a real sensor behind a 12-bit converter would read.
