@@ -11,6 +11,7 @@
 #include "app/frm_about.h"
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
+#include "tlm/gui/tlm_commands.h"
 #include "wod/gui/wod_commands.h"
 
 namespace pindaro {
@@ -72,9 +73,9 @@ FrmPindaro::FrmPindaro(AppContext& app) : app_(app) {
   auto on = [this](const char* name, auto handler) {
     connect(Child<QAction>(this, name), &QAction::triggered, this, handler);
   };
-  on("mnuOpenTLM", [] { /* the TLM reader is not part of this build yet */ });
+  on("mnuOpenTLM", [this] { OpenTlmFile(app_); });
   on("mnuOpenFile", [this] { OpenWodFile(app_); });
-  on("mnuExit", [this] { app_.endProgram(); });
+  on("mnuExit", [this] { app_.RequestEnd(); });
   on("mnucommadelim", [this] { WriteFileClicked(); });
   on("mnuCoeff", [this] { ShowCoeffView(app_); });
   on("mnuHelp", [this] { app_.platform.help->ShowHelp(this, app_.helpFile, HelpService::kHelpContents); });
@@ -98,7 +99,7 @@ void FrmPindaro::WriteFileClicked() {
 
 void FrmPindaro::closeEvent(QCloseEvent* event) {
   event->accept();
-  app_.endProgram();
+  app_.RequestEnd();
 }
 
 void RunStartup(AppContext& app, FrmPindaro& window) {

@@ -105,12 +105,13 @@ struct SharedState {
   std::array<std::string, kMaxChannels + 1> gChannelHex{};   // the same ids as hex text
   std::string gActiveUnit;                  // RUDAK unit letter, "A" after a good start-up
 
-  // The store holds both file kinds; the WOD views must only read WOD records.
+  // The store holds both file kinds; each kind's views read only its own records.
   DataKind gLoadedKind = DataKind::None;
 
   // Record k of the store, or an empty view when k is outside 0..gRecordCount-1.
   ByteView Record(std::int64_t k) const;
   bool HasWodData() const { return gDataLoaded && gLoadedKind == DataKind::Wod; }
+  bool HasTlmData() const { return gDataLoaded && gLoadedKind == DataKind::Tlm; }
 };
 
 // Byte `pos` (counted from 1) of a record, or 0 when the record is shorter.

@@ -5,9 +5,12 @@
 
 #include <QPointer>
 #include <QString>
+#include <array>
 #include <functional>
 
 #include "ui/platform/platform.h"
+
+class QMainWindow;
 #include "core/messages.h"
 #include "core/shared_state.h"
 
@@ -17,6 +20,8 @@ class FrmAbout;
 class FrmCoeffView;
 class FrmWODFile;
 class FrmTLM;
+class FrmDebug;
+class FrmTLMData;
 class HelpWindow;
 
 // Every member but `state` has a default, so `AppContext{state}` is complete.
@@ -34,9 +39,25 @@ struct AppContext {
   QPointer<FrmCoeffView> frmCoeffView{};
   QPointer<FrmWODFile> frmWODFile{};
   QPointer<FrmTLM> frmTLM{};
+  QPointer<FrmDebug> frmDebug{};
+  QPointer<FrmTLMData> frmTLMData{};
+  // frmRudakA, frmRudakACanLan, frmRudakB, frmRudakBCanLan, in that order;
+  // the WOD Data File window hides and closes them without knowing more.
+  std::array<QPointer<QMainWindow>, 4> rudakPanels{};
+
+  // A TLM capture is being read. Its reading lets window events run, so the
+  // commands that would load or export another file check this first.
+  bool loadRunning = false;
+  // The user asked the program to end; a running load stops at its next pass.
+  bool endRequested = false;
 
   // Parent for message boxes: the main window when it exists.
   QWidget* DialogParent() const;
+  // Ends the program: marks the end for a running load, then leaves.
+  void RequestEnd();
+  // True, after telling the user, when a load is running and the command that
+  // asks must not start.
+  bool RefuseWhileLoading() const;
 };
 
 // Joins a folder and a file name with the platform's separator.

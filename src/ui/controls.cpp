@@ -158,6 +158,26 @@ void BuildMenus(QMenuBar* bar, std::span<const MenuSpec> menus) {
   }
 }
 
+void FitCaptionsToFont(QWidget* client) {
+  for (QLabel* label : client->findChildren<QLabel*>()) {
+    if (!(label->alignment() & Qt::AlignRight) || label->text().isEmpty()) continue;
+    QRect r = label->geometry();
+    const int need = label->fontMetrics().horizontalAdvance(label->text()) + 1;
+    if (need <= r.width()) continue;
+    r.setLeft(std::max(0, r.right() + 1 - need));
+    label->setGeometry(r);
+    QFont font = label->font();
+    while (QFontMetrics(font).horizontalAdvance(label->text()) + 1 > r.width() && font.pointSizeF() > 6) {
+      font.setPointSizeF(font.pointSizeF() - 0.25);
+    }
+    label->setFont(font);
+  }
+  for (QCheckBox* box : client->findChildren<QCheckBox*>()) {
+    const int need = box->sizeHint().height();
+    if (box->height() < need) box->resize(box->width(), need);
+  }
+}
+
 void SetClientSizeTwips(QMainWindow* window, int widthTwips, int heightTwips, bool fixed) {
   auto* central = window->centralWidget();
   const QSize client(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));

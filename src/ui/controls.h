@@ -60,6 +60,12 @@ void BuildMenus(QMenuBar* bar, std::span<const MenuSpec> menus);
 // Fonts named by the program, or their nearest installed equivalents.
 QFont ProgramFont(FontKind kind, double pointSize = 0, bool bold = false);
 
+// The captions were laid out for a narrower font than the stand-ins we get.
+// A right-aligned caption that does not fit grows to the left, where the
+// window has free space, and shrinks its font only when it reaches the edge;
+// small check boxes grow to show their whole box.
+void FitCaptionsToFont(QWidget* client);
+
 // Gives a QMainWindow a fixed client area (below its menu bar) in twips.
 void SetClientSizeTwips(QMainWindow* window, int widthTwips, int heightTwips, bool fixed);
 

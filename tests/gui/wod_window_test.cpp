@@ -19,6 +19,7 @@
 #include "test_support.h"
 #include "wod/echo_panel.h"
 #include "wod/gui/frm_tlm.h"
+#include "ui/system_dates.h"
 #include "wod/gui/frm_wod_file.h"
 #include "wod/gui/wod_commands.h"
 

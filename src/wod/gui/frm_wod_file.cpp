@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <QLabel>
-#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -15,6 +14,7 @@
 
 #include "ui/app_context.h"
 #include "ui/controls.h"
+#include "ui/system_dates.h"
 #include "core/text.h"
 #include "wod/gui/frm_tlm.h"
 
@@ -119,51 +119,7 @@ const MenuSpec kMenus[] = {
     {"View", "&View Graph", 1},
 };
 
-// Qt's long time formats end in a time-zone name ('t'), which a record time,
-// being zone-free, must not show.
-QString WithoutTimeZone(const QString& format) {
-  QString out;
-  bool quoted = false;
-  for (QChar c : format) {
-    if (c == QLatin1Char('\'')) quoted = !quoted;
-    if (!quoted && c == QLatin1Char('t')) continue;
-    out += c;
-  }
-  return out.trimmed();
-}
-
-// The captions were laid out for a narrower font than the stand-ins we get.
-// A right-aligned caption that does not fit grows to the left, where the
-// window has free space, and shrinks its font only when it reaches the edge;
-// the small check boxes grow to show their whole box.
-void FitToFont(QWidget* client) {
-  for (QLabel* label : client->findChildren<QLabel*>()) {
-    if (!(label->alignment() & Qt::AlignRight) || label->text().isEmpty()) continue;
-    QRect r = label->geometry();
-    const int need = label->fontMetrics().horizontalAdvance(label->text()) + 1;
-    if (need <= r.width()) continue;
-    r.setLeft(std::max(0, r.right() + 1 - need));
-    label->setGeometry(r);
-    QFont font = label->font();
-    while (QFontMetrics(font).horizontalAdvance(label->text()) + 1 > r.width() && font.pointSizeF() > 6) {
-      font.setPointSizeF(font.pointSizeF() - 0.25);
-    }
-    label->setFont(font);
-  }
-  for (QCheckBox* box : client->findChildren<QCheckBox*>()) {
-    const int need = box->sizeHint().height();
-    if (box->height() < need) box->resize(box->width(), need);
-  }
-}
-
 }  // namespace
-
-QString SystemGeneralDateText(double date) {
-  const QLocale locale = QLocale::system();
-  const std::string dateFormat = locale.dateFormat(QLocale::ShortFormat).toStdString();
-  const std::string timeFormat = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat)).toStdString();
-  return QString::fromStdString(GeneralDateText(date, dateFormat, timeFormat));
-}
 
 FrmWODFile::FrmWODFile(AppContext& app) : app_(app) {
   setObjectName(QStringLiteral("frmWODFile"));
@@ -177,7 +133,7 @@ FrmWODFile::FrmWODFile(AppContext& app) : app_(app) {
   setCentralWidget(client);
   BuildControls(client, kControls);
   BuildMenus(menuBar(), kMenus);
-  FitToFont(client);
+  FitCaptionsToFont(client);
 
   lblPos_ = client->findChild<QLabel*>(QStringLiteral("lblPos"));
   lblPos_->setAlignment(Qt::AlignCenter);
@@ -288,8 +244,9 @@ void FrmWODFile::OnViewGraph() {
 }
 
 void FrmWODFile::OnExit() {
-  // The RUDAK panels and the graph are closed here first, once they exist;
-  // closing the RUDAK A panel clears "Telemetry View" and so hides the panel.
+  // Closing the RUDAK A panel clears "Telemetry View" and so hides the Echo
+  // TLM panel. The graph is closed here too once it exists.
+  for (QPointer<QMainWindow>& panel : app_.rudakPanels) CloseWindow(panel);
   close();
 }
 
@@ -301,8 +258,10 @@ bool FrmWODFile::event(QEvent* e) {
 }
 
 void FrmWODFile::closeEvent(QCloseEvent* e) {
-  // Unload hides the four RUDAK panels once they exist. The Echo TLM panel and
+  // The RUDAK panels are hidden with their values kept; the Echo TLM panel and
   // the graph stay as they are.
+  for (const QPointer<QMainWindow>& panel : app_.rudakPanels)
+    if (panel) panel->hide();
   if (app_.frmWODFile == this) app_.frmWODFile = nullptr;
   QMainWindow::closeEvent(e);
 }

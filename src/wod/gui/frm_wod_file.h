@@ -53,8 +53,4 @@ class FrmWODFile : public QMainWindow {
   bool programHadFocus_ = false;
 };
 
-// The locale's general date text of a Date: short date, one blank, long time,
-// without a time-zone name.
-QString SystemGeneralDateText(double date);
-
 }  // namespace pindaro

@@ -49,6 +49,7 @@ struct HeaderTexts {
 }  // namespace
 
 void OpenWodFile(AppContext& app) {
+  if (app.RefuseWhileLoading()) return;
   FileDialogSettings& dialog = app.cdDataFile;
   dialog.filter = "All Files (*.*)|*.*";
   dialog.initialDirectory = app.programDir.toStdString();
@@ -101,6 +102,7 @@ void OpenWodFile(AppContext& app) {
 }
 
 void WriteWodCsvCommand(AppContext& app) {
+  if (app.RefuseWhileLoading()) return;
   CounterRepaint writeCounter;
   QLabel* counter = nullptr;
   std::int32_t written = 0;

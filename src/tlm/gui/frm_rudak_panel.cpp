@@ -1,0 +1,180 @@
+#include "tlm/gui/frm_rudak_panel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <string>
+
+#include "ui/app_context.h"
+#include "ui/controls.h"
+#include "tlm/gui/frm_tlm_data.h"
+#include "wod/gui/frm_wod_file.h"
+
+namespace pindaro {
+namespace {
+
+constexpr QRgb kBlue = 0x0000FF;
+constexpr int kFirstRowTop = 1080;
+constexpr int kRowPitch = 240;
+constexpr int kNumberWidth = 375;
+constexpr int kTextWidth = 975;
+
+struct PanelLayout {
+  int width, height;        // client area, twips
+  int columnRows;           // rows in the left column; the rest go right
+  int left[2];              // number label of the left and right column
+  bool minimizable;
+};
+
+// The text labels of a column sit 600, 1800 and 3000 twips right of its number.
+constexpr PanelLayout kLayouts[] = {
+    {9150, 6870, 24, {120, 4800}, true},   // frmRudakA
+    {4485, 5160, 16, {240, 240}, true},    // frmRudakACanLan
+    {4620, 7440, 26, {240, 240}, false},   // frmRudakB
+    {4380, 5235, 16, {240, 240}, false},   // frmRudakBCanLan
+};
+
+// The panel's control table: the title and four labels per row, named as the
+// rest of the program finds them (lblChanlData(5) ...).
+struct ControlTable {
+  std::vector<std::string> names;
+  std::vector<ControlSpec> specs;
+};
+
+ControlTable MakeControls(RudakPanel panel) {
+  const RudakPanelInfo& info = RudakPanelOf(panel);
+  const PanelLayout& layout = kLayouts[static_cast<std::size_t>(panel)];
+  ControlTable t;
+  t.names.reserve(static_cast<std::size_t>(info.rows) * 4 + 1);
+  t.names.emplace_back("Label1");
+  const char* const prefixes[] = {"lblChanlNum", "lblChanl", "lblChanlData", "lblUnits"};
+  for (int k = 0; k < info.rows; ++k)
+    for (const char* prefix : prefixes) t.names.push_back(std::string(prefix) + "(" + std::to_string(k) + ")");
+
+  t.specs.push_back({.name = t.names[0].c_str(), .kind = ControlKind::Label, .text = info.title.data(),
+                     .left = 240, .top = 480, .width = layout.width - 480, .height = 375,
+                     .align = Align::Center, .color = kBlue, .font = FontKind::Sans, .pointSize = 9.75,
+                     .bold = true});
+  std::size_t n = 1;
+  for (int k = 0; k < info.rows; ++k) {
+    const int column = k < layout.columnRows ? 0 : 1;
+    const int top = kFirstRowTop + kRowPitch * (column == 0 ? k : k - layout.columnRows);
+    const int x = layout.left[column];
+    const int lefts[] = {x, x + 600, x + 1800, x + 3000};
+    for (int i = 0; i < 4; ++i) {
+      t.specs.push_back({.name = t.names[n++].c_str(), .kind = ControlKind::Label, .left = lefts[i], .top = top,
+                         .width = i == 0 ? kNumberWidth : kTextWidth, .height = kRowPitch});
+    }
+  }
+  return t;
+}
+
+const MenuSpec kMenus[] = {
+    {"File", "&File", 0},
+    {"Exit", "&Exit", 1},
+};
+
+// The WOD Data File window's box that a closing panel clears.
+constexpr const char* kWodBoxes[] = {"chkViewRudakA", "chkViewRudakACanLan", "chkViewRudakB",
+                                     "chkViewRudakBCanLan"};
+
+std::size_t Index(RudakPanel panel) { return static_cast<std::size_t>(panel); }
+
+}  // namespace
+
+FrmRudakPanel::FrmRudakPanel(AppContext& app, RudakPanel panel) : app_(app), panel_(panel) {
+  const RudakPanelInfo& info = RudakPanelOf(panel);
+  const PanelLayout& layout = kLayouts[Index(panel)];
+  setObjectName(QString::fromUtf8(info.name.data(), static_cast<qsizetype>(info.name.size())));
+  setWindowTitle(QString::fromUtf8(info.caption.data(), static_cast<qsizetype>(info.caption.size())));
+  setAttribute(Qt::WA_DeleteOnClose);
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint;
+  if (layout.minimizable) flags |= Qt::WindowMinimizeButtonHint;
+  setWindowFlags(flags);
+  auto* client = new QWidget(this);
+  client->setObjectName(objectName() + QStringLiteral("Client"));
+  client->setFont(ProgramFont(FontKind::Sans));
+  setCentralWidget(client);
+  const ControlTable controls = MakeControls(panel);
+  BuildControls(client, controls.specs);
+  BuildMenus(menuBar(), kMenus);
+  SetClientSizeTwips(this, layout.width, layout.height, /*fixed=*/true);
+
+  // Creation fills every row from the unit's table, with "--" for the value.
+  const std::vector<RudakRowText> rows = NewRudakPanelRows(app_.state, panel);
+  data_.resize(rows.size());
+  auto label = [client](const char* prefix, std::size_t k) {
+    return client->findChild<QLabel*>(QString::fromLatin1(prefix) + QLatin1Char('(') + QString::number(k) +
+                                      QLatin1Char(')'));
+  };
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    label("lblChanlNum", k)->setText(QString::fromStdString(rows[k].number));
+    label("lblChanl", k)->setText(QString::fromStdString(rows[k].description));
+    label("lblUnits", k)->setText(QString::fromStdString(rows[k].units));
+    data_[k] = label("lblChanlData", k);
+    data_[k]->setText(QString::fromStdString(rows[k].data));
+  }
+  connect(findChild<QAction*>(QStringLiteral("Exit")), &QAction::triggered, this, &QWidget::close);
+}
+
+void FrmRudakPanel::Apply(const RudakDecode& decode) {
+  for (const auto& [row, text] : decode.Of(panel_)) {
+    if (row >= 0 && static_cast<std::size_t>(row) < data_.size())
+      data_[static_cast<std::size_t>(row)]->setText(QString::fromStdString(text));
+  }
+}
+
+void FrmRudakPanel::closeEvent(QCloseEvent* event) {
+  // The WOD Data File window's box goes clear; for "Telemetry View" that
+  // hides the Echo TLM panel. A WOD window that does not exist has every box
+  // clear already.
+  if (app_.frmWODFile) {
+    if (auto* box = app_.frmWODFile->findChild<QCheckBox*>(QString::fromLatin1(kWodBoxes[Index(panel_)])))
+      box->setChecked(false);
+  }
+  QPointer<QMainWindow>& holder = app_.rudakPanels[Index(panel_)];
+  if (holder == this) holder = nullptr;
+  QMainWindow::closeEvent(event);
+}
+
+FrmRudakPanel* EnsureRudakPanel(AppContext& app, RudakPanel panel) {
+  return static_cast<FrmRudakPanel*>(
+      EnsureWindow(app.rudakPanels[Index(panel)], [&app, panel] { return new FrmRudakPanel(app, panel); }));
+}
+
+FrmRudakPanel* ShowRudakPanel(AppContext& app, RudakPanel panel) {
+  return static_cast<FrmRudakPanel*>(
+      ShowWindow(app.rudakPanels[Index(panel)], [&app, panel] { return new FrmRudakPanel(app, panel); }));
+}
+
+void ShowRudakPanelQuietly(AppContext& app, RudakPanel panel) {
+  FrmRudakPanel* w = EnsureRudakPanel(app, panel);
+  if (w->isVisible()) return;
+  w->setAttribute(Qt::WA_ShowWithoutActivating);
+  w->show();
+  w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void HideRudakPanel(AppContext& app, RudakPanel panel) { EnsureRudakPanel(app, panel)->hide(); }
+
+void RunRudakDecoder(AppContext& app, RudakUnit unit) {
+  // A WOD file in the store holds no frames: its records are not RUDAK telemetry.
+  if (!app.state.HasTlmData()) return;
+  const RudakDecode decode = DecodeRudakFrame(app.state, unit, FrameAt(app.state, app.state.gCurrentRecord));
+  if (!decode.ran) return;
+  for (RudakPanel panel : kRudakPanels) {
+    if (RudakPanelOf(panel).unit == unit && !decode.Of(panel).empty()) EnsureRudakPanel(app, panel)->Apply(decode);
+  }
+  FrmTLMData* window = app.frmTLMData;
+  if (!window) return;
+  if (window->AutoShow()) {
+    for (RudakPanel panel : kRudakPanels)
+      if (RudakPanelOf(panel).unit == unit) ShowRudakPanelQuietly(app, panel);
+  }
+  if (window->RawData()) window->ShowRawRecord();
+}
+
+}  // namespace pindaro

@@ -1,0 +1,51 @@
+// The four RUDAK channel panels: one line per channel row (number,
+// description, value, units) of one unit's channel group.
+#pragma once
+
+#include <QMainWindow>
+#include <vector>
+
+#include "tlm/rudak_decoders.h"
+
+class QLabel;
+
+namespace pindaro {
+
+struct AppContext;
+
+class FrmRudakPanel : public QMainWindow {
+  Q_OBJECT
+ public:
+  FrmRudakPanel(AppContext& app, RudakPanel panel);
+
+  RudakPanel Panel() const { return panel_; }
+  // lblChanlData(row).
+  QLabel* DataLabel(int row) const { return data_[static_cast<std::size_t>(row)]; }
+  // Writes the values a decode found for this panel's rows; the other rows
+  // keep what they show.
+  void Apply(const RudakDecode& decode);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  AppContext& app_;
+  RudakPanel panel_;
+  std::vector<QLabel*> data_;
+};
+
+// The panel, created hidden and filled when it does not exist.
+FrmRudakPanel* EnsureRudakPanel(AppContext& app, RudakPanel panel);
+// Shows the panel (creating it when needed) and brings it to the front.
+FrmRudakPanel* ShowRudakPanel(AppContext& app, RudakPanel panel);
+// Shows the panel when it is not on screen, leaving the focus where it is: the
+// auto view opens panels while the user steps through frames elsewhere.
+void ShowRudakPanelQuietly(AppContext& app, RudakPanel panel);
+void HideRudakPanel(AppContext& app, RudakPanel panel);
+
+// `DecodeRudakAFrame` / `DecodeRudakBFrame` with their window steps: the
+// values into the unit's panels, then "Auto Data View" and "Show Raw Data" of
+// the Rudak Telemetry Data window. Acts only on a loaded TLM capture.
+void RunRudakDecoder(AppContext& app, RudakUnit unit);
+
+}  // namespace pindaro

@@ -1,0 +1,237 @@
+#include "tlm/gui/frm_tlm_data.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include "ui/app_context.h"
+#include "ui/controls.h"
+#include "ui/system_dates.h"
+#include "tlm/gui/frm_rudak_panel.h"
+
+namespace pindaro {
+namespace {
+
+constexpr QRgb kBlue = 0x0000FF;
+constexpr QRgb kRed = 0xFF0000;
+constexpr QRgb kBlack = 0x000000;
+
+using CK = ControlKind;
+
+const ControlSpec kControls[] = {
+    // Header.
+    {.name = "lblFileName", .kind = CK::Label, .text = "Telem Data File:",
+     .left = 0, .top = 120, .width = 1575, .height = 255, .align = Align::Right, .color = kBlue},
+    {.name = "lblInputFileName", .kind = CK::Label, .left = 1680, .top = 120, .width = 4395, .height = 255},
+    {.name = "lblRecord", .kind = CK::Label, .text = "TLM Record Count:",
+     .left = 0, .top = 480, .width = 1575, .height = 255, .align = Align::Right, .color = kBlue},
+    {.name = "lblReadCount", .kind = CK::Label, .left = 1680, .top = 480, .width = 1215, .height = 255},
+    {.name = "Line1", .kind = CK::Line, .left = 0, .top = 840, .width = 6195, .height = 840},
+
+    // Navigation group.
+    {.name = "lblTime", .kind = CK::Label, .text = "Time Value", .toolTip = "WOD Time of Current Record",
+     .left = 1515, .top = 960, .width = 3015, .height = 255, .align = Align::Center},
+    {.name = "Label1", .kind = CK::Label, .text = "REV",
+     .left = 1515, .top = 1440, .width = 495, .height = 255, .align = Align::Center},
+    {.name = "lblRcrd", .kind = CK::Label, .text = "Record",
+     .left = 2715, .top = 1440, .width = 735, .height = 255, .align = Align::Center},
+    {.name = "lblfwd", .kind = CK::Label, .text = "FWD",
+     .left = 4155, .top = 1440, .width = 495, .height = 255, .align = Align::Center},
+    {.name = "cmdZero", .kind = CK::Button, .text = "|<", .toolTip = "Start of Records",
+     .left = 915, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+    {.name = "cmdRev10", .kind = CK::Button, .text = "<<", .toolTip = "Back 10 Records",
+     .left = 1515, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+    {.name = "cmdRev", .kind = CK::Button, .text = "<", .toolTip = "Back 1 Record",
+     .left = 2115, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+    {.name = "lblPos", .kind = CK::Label, .text = "-",
+     .left = 2715, .top = 1680, .width = 735, .height = 375, .align = Align::Center,
+     .font = FontKind::Sans, .pointSize = 9.75, .border = true},
+    {.name = "cmdFwd", .kind = CK::Button, .text = ">", .toolTip = "Fwd 1 Record",
+     .left = 3555, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+    {.name = "cmdFwd10", .kind = CK::Button, .text = ">>", .toolTip = "Fwd 10 Records",
+     .left = 4155, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+    {.name = "cmdEnd", .kind = CK::Button, .text = ">|", .toolTip = "End of Records",
+     .left = 4755, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+    {.name = "hscroll", .kind = CK::HScrollBar, .left = 795, .top = 2160, .width = 4575, .height = 255},
+    {.name = "Line2", .kind = CK::Line, .left = 675, .top = 1320, .width = 5475, .height = 1320},
+    {.name = "Line3", .kind = CK::Line, .left = 5475, .top = 1320, .width = 5475, .height = 2640},
+    {.name = "Line4", .kind = CK::Line, .left = 675, .top = 2640, .width = 5475, .height = 2640},
+    {.name = "Line5", .kind = CK::Line, .left = 675, .top = 1320, .width = 675, .height = 2640},
+    {.name = "Line6", .kind = CK::Line, .left = 1035, .top = 1560, .width = 1515, .height = 1560},
+    {.name = "Line7", .kind = CK::Line, .left = 1995, .top = 1560, .width = 2475, .height = 1560},
+    {.name = "Line8", .kind = CK::Line, .left = 3675, .top = 1560, .width = 4155, .height = 1560},
+    {.name = "Line9", .kind = CK::Line, .left = 4635, .top = 1560, .width = 5115, .height = 1560},
+
+    // Panel group: RUDAK A on the left, RUDAK B on the right.
+    {.name = "lblView", .kind = CK::Label, .text = "View Telemetry",
+     .left = 2235, .top = 2760, .width = 1695, .height = 255, .align = Align::Center},
+    {.name = "chkViewRudakA", .kind = CK::CheckBox, .text = "Rudak A",
+     .toolTip = "Opens Window for Rudak A WOD Viewing", .left = 1275, .top = 3120, .width = 1695, .height = 255},
+    {.name = "chkViewRudakB", .kind = CK::CheckBox, .text = "Rudak B",
+     .toolTip = "Opens Window for Rudak B WOD Viewing", .left = 3195, .top = 3120, .width = 1575, .height = 255},
+    {.name = "chkViewRudakACanLan", .kind = CK::CheckBox, .text = "Rudak A Can/Lan",
+     .toolTip = "Opens Window for Rudak A Can/Lan WOD Viewing", .left = 1275, .top = 3480, .width = 1695,
+     .height = 255},
+    {.name = "chkViewRudakBCanLan", .kind = CK::CheckBox, .text = "Rudak B Can/Lan",
+     .toolTip = "Opens Window for Rudak B Can/Lan WOD Viewing", .left = 3195, .top = 3480, .width = 1695,
+     .height = 255},
+    {.name = "Line10", .kind = CK::Line, .left = 1155, .top = 2880, .width = 1155, .height = 3840},
+    {.name = "Line11", .kind = CK::Line, .left = 1155, .top = 3840, .width = 4995, .height = 3840},
+    {.name = "Line12", .kind = CK::Line, .left = 4995, .top = 3840, .width = 4995, .height = 2880},
+    {.name = "Line13", .kind = CK::Line, .left = 1155, .top = 2880, .width = 2115, .height = 2880},
+    {.name = "Line14", .kind = CK::Line, .left = 4035, .top = 2880, .width = 4995, .height = 2880},
+    {.name = "chkAutoShow", .kind = CK::CheckBox, .text = "Auto Data View",
+     .left = 1275, .top = 4020, .width = 1695, .height = 255},
+    {.name = "chkRawData", .kind = CK::CheckBox, .text = "Show Raw Data",
+     .left = 3195, .top = 4020, .width = 1695, .height = 255},
+
+    // The hex dump fills the lower half.
+    {.name = "lblTemp", .kind = CK::Label, .left = 120, .top = 4440, .width = 5955, .height = 6225},
+};
+
+constexpr std::pair<const char*, FrameMove> kMoves[] = {
+    {"cmdZero", FrameMove::Zero}, {"cmdRev10", FrameMove::Rev10}, {"cmdRev", FrameMove::Rev},
+    {"cmdFwd", FrameMove::Fwd},   {"cmdFwd10", FrameMove::Fwd10}, {"cmdEnd", FrameMove::End},
+};
+
+// The panel check boxes in the order of kRudakPanels.
+constexpr const char* kPanelBoxes[] = {"chkViewRudakA", "chkViewRudakACanLan", "chkViewRudakB",
+                                       "chkViewRudakBCanLan"};
+
+void SetTextColor(QLabel* label, QRgb color) {
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, QColor::fromRgb(color));
+  label->setPalette(pal);
+}
+
+}  // namespace
+
+FrmTLMData::FrmTLMData(AppContext& app) : app_(app) {
+  setObjectName(QStringLiteral("frmTLMData"));
+  setWindowTitle(QStringLiteral("Rudak Telemetry Data"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("frmTLMDataClient"));
+  client->setFont(ProgramFont(FontKind::Sans));
+  setCentralWidget(client);
+  BuildControls(client, kControls);
+  FitCaptionsToFont(client);
+
+  lblPos_ = Label("lblPos");
+  lblTime_ = Label("lblTime");
+  lblTemp_ = Label("lblTemp");
+  lblTemp_->setWordWrap(true);
+  lblTemp_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // A path longer than its label still shows in full on hover.
+  Label("lblInputFileName")->setTextFormat(Qt::PlainText);
+  hscroll_ = client->findChild<QScrollBar*>(QStringLiteral("hscroll"));
+  hscroll_->setRange(0, 32767);
+  hscroll_->setPageStep(5);
+  hscroll_->setSingleStep(1);
+  chkAutoShow_ = client->findChild<QCheckBox*>(QStringLiteral("chkAutoShow"));
+  chkRawData_ = client->findChild<QCheckBox*>(QStringLiteral("chkRawData"));
+
+  for (const auto& [name, move] : kMoves) {
+    connect(client->findChild<QPushButton*>(QString::fromLatin1(name)), &QPushButton::clicked, this,
+            [this, m = move] { MoveBy(m); });
+  }
+  connect(hscroll_, &QScrollBar::valueChanged, this, &FrmTLMData::OnScrollChanged);
+  for (int i = 0; i < static_cast<int>(std::size(kPanelBoxes)); ++i) {
+    connect(client->findChild<QCheckBox*>(QString::fromLatin1(kPanelBoxes[i])), &QCheckBox::toggled, this,
+            [this, i](bool checked) { OnPanelBox(i, checked); });
+  }
+  SetClientSizeTwips(this, 6195, 10785, /*fixed=*/true);
+}
+
+QLabel* FrmTLMData::Label(const char* name) const { return findChild<QLabel*>(QString::fromLatin1(name)); }
+
+void FrmTLMData::SetLoading(bool loading) {
+  for (const auto& [name, move] : kMoves) findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(!loading);
+  hscroll_->setEnabled(!loading);
+  SetTextColor(lblTime_, loading ? kRed : kBlack);
+  lblTime_->setText(loading ? QStringLiteral("Loading Telemetry Data") : QStringLiteral("Data Ready for Viewing"));
+}
+
+void FrmTLMData::SetInputFileName(const QString& path) {
+  QLabel* label = Label("lblInputFileName");
+  label->setText(path);
+  label->setToolTip(path);
+}
+
+void FrmTLMData::SetReadCount(std::int64_t stored) { Label("lblReadCount")->setText(QString::number(stored)); }
+
+bool FrmTLMData::AutoShow() const { return chkAutoShow_->isChecked(); }
+bool FrmTLMData::RawData() const { return chkRawData_->isChecked(); }
+
+void FrmTLMData::ShowRawRecord() {
+  lblTemp_->setText(QString::fromStdString(pindaro::ShowRawRecord(app_.state)));
+  lblTemp_->repaint();
+}
+
+void FrmTLMData::MoveBy(FrameMove move) {
+  // After a WOD load the store holds WOD records, which are no frames.
+  if (!app_.state.HasTlmData()) return;
+  const bool shown = lblPos_->text() != QStringLiteral("-");
+  app_.state.gCurrentRecord = FrameMoveTarget(move, app_.state.gCurrentRecord, app_.state.gRecordCount, shown);
+  ShowFrame();
+}
+
+void FrmTLMData::ShowFrame() {
+  SharedState& s = app_.state;
+  if (const std::optional<RudakUnit> unit = FrameUnit(s, s.gCurrentRecord)) RunRudakDecoder(app_, *unit);
+  const SystemDateFormats formats = CurrentDateFormats();
+  lblTime_->setText(QString::fromStdString(pindaro::ShowFrameTime(s, formats.shortDate, formats.longTime).text));
+  // An index without a frame of this load (none stored, or one left by a
+  // longer earlier load) shows no position, and the bar stays where it is.
+  if (s.gCurrentRecord < 0 || s.gCurrentRecord >= s.gRecordCount) {
+    lblPos_->setText(QStringLiteral("-"));
+    return;
+  }
+  {
+    // The change handling would show this same frame again; set silently.
+    const QSignalBlocker block(hscroll_);
+    hscroll_->setRange(0, s.gRecordCount - 1);
+    hscroll_->setValue(s.gCurrentRecord);
+  }
+  lblPos_->setText(QString::fromStdString(FramePositionText(s.gCurrentRecord)));
+}
+
+void FrmTLMData::OnScrollChanged() {
+  if (!app_.state.HasTlmData()) return;
+  const std::int32_t count = app_.state.gRecordCount;
+  {
+    const QSignalBlocker block(hscroll_);
+    hscroll_->setRange(0, std::max(count - 1, 0));
+  }
+  app_.state.gCurrentRecord = ScrollTarget(hscroll_->value(), count);
+  ShowFrame();
+}
+
+void FrmTLMData::OnPanelBox(int index, bool checked) {
+  const RudakPanel panel = kRudakPanels[static_cast<std::size_t>(index)];
+  if (!checked) {
+    HideRudakPanel(app_, panel);
+    return;
+  }
+  ShowRudakPanel(app_, panel);
+  const RudakUnit unit = RudakPanelOf(panel).unit;
+  if (RudakUnitLetter(unit) == app_.state.gActiveUnit) RunRudakDecoder(app_, unit);
+}
+
+void FrmTLMData::closeEvent(QCloseEvent* event) {
+  // The panels stay with their values, out of sight.
+  for (RudakPanel panel : kRudakPanels) HideRudakPanel(app_, panel);
+  if (app_.frmTLMData == this) app_.frmTLMData = nullptr;
+  QMainWindow::closeEvent(event);
+}
+
+FrmTLMData* ShowTlmDataWindow(AppContext& app) {
+  return ShowWindow(app.frmTLMData, [&app] { return new FrmTLMData(app); });
+}
+
+}  // namespace pindaro

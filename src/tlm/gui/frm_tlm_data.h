@@ -1,0 +1,58 @@
+// The Rudak Telemetry Data window: steps through the stored frames of a TLM
+// capture, shows each frame's time and position, hands it to its unit's
+// decoder and opens the RUDAK panels.
+#pragma once
+
+#include <QMainWindow>
+
+#include "tlm/rudak_frames.h"
+
+class QCheckBox;
+class QLabel;
+class QScrollBar;
+
+namespace pindaro {
+
+struct AppContext;
+
+class FrmTLMData : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit FrmTLMData(AppContext& app);
+
+  // A button move; acts on a loaded TLM capture only.
+  void MoveBy(FrameMove move);
+
+  // While a load runs the moves are disabled and the time label says so in red.
+  void SetLoading(bool loading);
+  void SetInputFileName(const QString& path);
+  void SetReadCount(std::int64_t stored);
+
+  bool AutoShow() const;  // "Auto Data View"
+  bool RawData() const;   // "Show Raw Data"
+  // `ShowRawRecord`: the hex dump of the frame on show into lblTemp.
+  void ShowRawRecord();
+
+  QLabel* Label(const char* name) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ShowFrame();
+  void OnScrollChanged();
+  void OnPanelBox(int panel, bool checked);
+
+  AppContext& app_;
+  QLabel* lblPos_ = nullptr;
+  QLabel* lblTime_ = nullptr;
+  QLabel* lblTemp_ = nullptr;
+  QScrollBar* hscroll_ = nullptr;
+  QCheckBox* chkAutoShow_ = nullptr;
+  QCheckBox* chkRawData_ = nullptr;
+};
+
+// Shows the window, creating it when it does not exist.
+FrmTLMData* ShowTlmDataWindow(AppContext& app);
+
+}  // namespace pindaro

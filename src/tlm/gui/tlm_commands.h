@@ -1,0 +1,21 @@
+// The TLM command of the main window.
+#pragma once
+
+namespace pindaro {
+
+struct AppContext;
+
+// How often a load lets window events run: after at least `eventPassMs` of
+// work, checked after every block and after every `linesPerSlice` Debug
+// Screen lines. Tests make it 0 to reach their events at once.
+struct TlmLoadPacing {
+  int eventPassMs = 20;
+  int linesPerSlice = 4096;
+};
+
+// "Open &TLM Data File": shows the Debug Screen, asks for a capture, reads it
+// while the windows stay usable, lists its frames on the Debug Screen and
+// prepares the Rudak Telemetry Data window for its stored frames.
+void OpenTlmFile(AppContext& app, const TlmLoadPacing& pacing = {});
+
+}  // namespace pindaro
