@@ -46,6 +46,8 @@ FrmDebug::FrmDebug(AppContext& app) : app_(app) {
   BuildControls(client, kControls);
   box_ = client->findChild<QPlainTextEdit*>(QStringLiteral("DebugBox"));
   box_->setReadOnly(true);
+  // Read-only, but the keys a reader pages and copies with still work.
+  box_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   box_->setLineWrapMode(QPlainTextEdit::NoWrap);
   box_->setUndoRedoEnabled(false);
   // The list grows with the window; a resizable window suits a log.

@@ -10,7 +10,7 @@ struct AppContext;
 // Screen lines. Tests make it 0 to reach their events at once.
 struct TlmLoadPacing {
   int eventPassMs = 20;
-  int linesPerSlice = 4096;
+  int linesPerSlice = 1024;
 };
 
 // "Open &TLM Data File": shows the Debug Screen, asks for a capture, reads it

@@ -1,0 +1,90 @@
+// A capture loaded through the windows, offscreen, as "Open TLM Data File"
+// loads it: the time of the whole load and the longest time the windows went
+// without an event pass (measured by a zero-interval timer, which fires at
+// every pass of the event loop).
+//
+//   tlm_load_window FILE
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+
+#include "app/frm_pindaro.h"
+#include "tlm/gui/frm_debug.h"
+#include "tlm/gui/tlm_commands.h"
+#include "ui/app_context.h"
+
+namespace {
+
+struct Messages : pindaro::MessageService {
+  void ShowMessage(QWidget*, const pindaro::UserMessage& m) override {
+    std::fprintf(stderr, "message: %s\n", m.text.c_str());
+  }
+};
+struct Dialog : pindaro::FileDialogService {
+  QString path;
+  bool ShowOpen(QWidget*, pindaro::FileDialogSettings& s) override {
+    s.fileName = path.toStdString();
+    return true;
+  }
+};
+struct Help : pindaro::HelpService {
+  void ShowHelp(QWidget*, const QString&, int) override {}
+};
+
+long PeakKiB() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+  std::fclose(f);
+  return kib;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication qapp(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tlm_load_window FILE\n");
+    return 2;
+  }
+  Messages messages;
+  Dialog dialog;
+  Help help;
+  dialog.path = QString::fromLocal8Bit(argv[1]);
+  pindaro::SharedState state;
+  pindaro::AppContext app{.state = state, .platform = {&messages, &dialog, &help}};
+  app.programDir = QCoreApplication::applicationDirPath();
+  app.endProgram = [] {};
+  pindaro::CreateMainWindow(app)->show();
+  QCoreApplication::processEvents();
+
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0, passes = 0;
+  QTimer probe;
+  probe.setInterval(0);
+  QObject::connect(&probe, &QTimer::timeout, &qapp, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+    ++passes;
+  });
+  probe.start();
+  clock.start();
+  pindaro::OpenTlmFile(app);
+  const qint64 total = clock.nsecsElapsed();
+  longest = std::max(longest, total - last);  // from the last pass to the end
+  probe.stop();
+
+  const int lines = app.frmDebug ? app.frmDebug->findChild<QPlainTextEdit*>()->blockCount() - 1 : 0;
+  std::printf("load %.1f ms, %d frames listed, %d stored, %lld event passes, longest gap %.1f ms, peak %ld MiB\n",
+              total / 1e6, lines, state.gRecordCount, static_cast<long long>(passes), longest / 1e6,
+              PeakKiB() / 1024);
+  return 0;
+}
