@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -101,6 +102,19 @@ constexpr std::pair<const char*, FrameMove> kMoves[] = {
 constexpr const char* kPanelBoxes[] = {"chkViewRudakA", "chkViewRudakACanLan", "chkViewRudakB",
                                        "chkViewRudakBCanLan"};
 
+// A dump line holds 25 items. The label was sized for a font narrower than our
+// stand-ins, so the font steps down until the widest line fits: a line that
+// wrapped would no longer show the bytes 25 to a line.
+QFont DumpFont(const QLabel* label) {
+  const QString widest = QStringLiteral("DD,").repeated(25);
+  const int width = label->width() - 2;
+  for (double size = 8.25; size > 6; size -= 0.25) {
+    const QFont font = ProgramFont(FontKind::Sans, size);
+    if (QFontMetrics(font).horizontalAdvance(widest) <= width) return font;
+  }
+  return ProgramFont(FontKind::Sans, 6);
+}
+
 void SetTextColor(QLabel* label, QRgb color) {
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, QColor::fromRgb(color));
@@ -126,6 +140,7 @@ FrmTLMData::FrmTLMData(AppContext& app) : app_(app) {
   lblTime_ = Label("lblTime");
   lblTemp_ = Label("lblTemp");
   lblTemp_->setWordWrap(true);
+  lblTemp_->setFont(DumpFont(lblTemp_));
   lblTemp_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // A path longer than its label still shows in full on hover.
   Label("lblInputFileName")->setTextFormat(Qt::PlainText);
@@ -164,6 +179,13 @@ void FrmTLMData::SetInputFileName(const QString& path) {
 }
 
 void FrmTLMData::SetReadCount(std::int64_t stored) { Label("lblReadCount")->setText(QString::number(stored)); }
+
+void FrmTLMData::SetFrameCount(std::int32_t count) {
+  // The bar spans the frames from the start, so that dragging it reaches each
+  // of them; the frame on show changes only when the user moves.
+  const QSignalBlocker block(hscroll_);
+  hscroll_->setRange(0, std::max(count - 1, 0));
+}
 
 bool FrmTLMData::AutoShow() const { return chkAutoShow_->isChecked(); }
 bool FrmTLMData::RawData() const { return chkRawData_->isChecked(); }

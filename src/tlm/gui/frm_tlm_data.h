@@ -27,6 +27,8 @@ class FrmTLMData : public QMainWindow {
   void SetLoading(bool loading);
   void SetInputFileName(const QString& path);
   void SetReadCount(std::int64_t stored);
+  // The scroll bar's range for a load of `count` frames.
+  void SetFrameCount(std::int32_t count);
 
   bool AutoShow() const;  // "Auto Data View"
   bool RawData() const;   // "Show Raw Data"

@@ -117,6 +117,7 @@ void OpenTlmFile(AppContext& app, const TlmLoadPacing& pacing) {
   // Also for a file without frames: the count shown is this file's, never the
   // count of the file before it.
   w->SetReadCount(stored);
+  w->SetFrameCount(app.state.gRecordCount);
   guard.reset();
   if (result.error) app.platform.messages->ShowMessage(app.DialogParent(), result.error->Message());
 }
