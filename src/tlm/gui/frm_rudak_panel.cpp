@@ -163,6 +163,10 @@ void HideRudakPanel(AppContext& app, RudakPanel panel) { EnsureRudakPanel(app, p
 void RunRudakDecoder(AppContext& app, RudakUnit unit) {
   // A WOD file in the store holds no frames: its records are not RUDAK telemetry.
   if (!app.state.HasTlmData()) return;
+  // No frame of this load at the index (none stored, or an index an earlier,
+  // longer load left): nothing to decode, open or dump.
+  const std::int32_t k = app.state.gCurrentRecord;
+  if (k < 0 || k >= app.state.gRecordCount) return;
   const RudakDecode decode = DecodeRudakFrame(app.state, unit, FrameAt(app.state, app.state.gCurrentRecord));
   if (!decode.ran) return;
   for (RudakPanel panel : kRudakPanels) {

@@ -198,8 +198,7 @@ void FrmTLMData::ShowRawRecord() {
 void FrmTLMData::MoveBy(FrameMove move) {
   // After a WOD load the store holds WOD records, which are no frames.
   if (!app_.state.HasTlmData()) return;
-  const bool shown = lblPos_->text() != QStringLiteral("-");
-  app_.state.gCurrentRecord = FrameMoveTarget(move, app_.state.gCurrentRecord, app_.state.gRecordCount, shown);
+  app_.state.gCurrentRecord = FrameMoveTarget(move, app_.state.gCurrentRecord, app_.state.gRecordCount, shown_);
   ShowFrame();
 }
 
@@ -214,6 +213,7 @@ void FrmTLMData::ShowFrame() {
     lblPos_->setText(QStringLiteral("-"));
     return;
   }
+  shown_ = true;
   {
     // The change handling would show this same frame again; set silently.
     const QSignalBlocker block(hscroll_);

@@ -52,6 +52,9 @@ class FrmTLMData : public QMainWindow {
   QScrollBar* hscroll_ = nullptr;
   QCheckBox* chkAutoShow_ = nullptr;
   QCheckBox* chkRawData_ = nullptr;
+  // A frame has been shown since the window was created. Kept apart from the
+  // position text, which also shows "-" for an index without a frame.
+  bool shown_ = false;
 };
 
 // Shows the window, creating it when it does not exist.

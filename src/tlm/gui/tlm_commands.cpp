@@ -106,13 +106,11 @@ void OpenTlmFile(AppContext& app, const TlmLoadPacing& pacing) {
   // A read that failed part way keeps the frames read until then.
   const std::int64_t stored = result.file.Stored();
   CommitCaptureFile(app.state, std::move(result.file), path);
-  // Closed during the load, the window comes back: it is the only way to the
-  // frames just stored. One that is still open is not raised over the user's work.
+  // A file without bytes shows the window only now. Closed during the load, it
+  // comes back: it is the only way to the frames just stored. One that stayed
+  // open is not raised again over the user's work.
+  if (!started || !app.frmTLMData) start();
   FrmTLMData* w = app.frmTLMData;
-  if (!w) {
-    start();
-    w = app.frmTLMData;
-  }
   w->SetLoading(false);
   // Also for a file without frames: the count shown is this file's, never the
   // count of the file before it.
