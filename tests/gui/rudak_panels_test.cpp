@@ -1,0 +1,358 @@
+// The four RUDAK panels: built from their tables, filled by the decoders by
+// source, opened by the check boxes and "Auto Data View", and how they close
+// and hide. Driven offscreen.
+#include "tlm_window_harness.h"
+
+namespace pindaro {
+namespace {
+
+using namespace testing_tlm;
+
+class RudakPanelsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void panelsAreBuiltFromTheirTables_data() {
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("firstNumber");
+    QTest::addColumn<bool>("minimizable");
+    QTest::addColumn<QPoint>("lastRowAt");  // number label of the last row, pixels
+    QTest::newRow("A") << 0 << "frmRudakA" << "Rudak A WOD" << "Rudak A" << 47 << "A0" << true
+                       << QPoint(TwipsToPixels(4800), TwipsToPixels(1080 + 22 * 240));
+    QTest::newRow("A Can/Lan") << 1 << "frmRudakACanLan" << "Rudak A Can/Lan WOD" << "Rudak A Can/Lan" << 16 << "A47"
+                               << true << QPoint(TwipsToPixels(240), TwipsToPixels(1080 + 15 * 240));
+    QTest::newRow("B") << 2 << "frmRudakB" << "Rudak B WOD" << "Rudak B" << 26 << "B0" << false
+                       << QPoint(TwipsToPixels(240), TwipsToPixels(1080 + 25 * 240));
+    QTest::newRow("B Can/Lan") << 3 << "frmRudakBCanLan" << "Rudak B Can/Lan WOD" << "Rudak B Can/Lan" << 16 << "B26"
+                               << false << QPoint(TwipsToPixels(240), TwipsToPixels(1080 + 15 * 240));
+  }
+  void panelsAreBuiltFromTheirTables() {
+    QFETCH(int, panel);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, title);
+    QFETCH(int, rows);
+    QFETCH(QString, firstNumber);
+    QFETCH(bool, minimizable);
+    QFETCH(QPoint, lastRowAt);
+    Harness h;
+    FrmRudakPanel* w = EnsureRudakPanel(h.app, static_cast<RudakPanel>(panel));
+    QVERIFY(!w->isVisible());  // created hidden
+    QCOMPARE(w->objectName(), name);
+    QCOMPARE(w->windowTitle(), caption);
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    QVERIFY(!w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint), minimizable);
+    QCOMPARE(w->findChild<QAction*>(QStringLiteral("Exit"))->text(), QStringLiteral("&Exit"));
+    auto* label1 = w->findChild<QLabel*>(QStringLiteral("Label1"));
+    QCOMPARE(label1->text(), title);
+    QCOMPARE(label1->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QVERIFY(label1->font().bold());
+
+    const int first = firstNumber.mid(1).toInt();
+    const QString unit = firstNumber.left(1);
+    auto label = [&](const char* prefix, int k) {
+      return w->findChild<QLabel*>(QStringLiteral("%1(%2)").arg(QString::fromLatin1(prefix)).arg(k));
+    };
+    for (int k = 0; k < rows; ++k) {
+      const QString c = QString::number(first + k);
+      QCOMPARE(label("lblChanlNum", k)->text(), unit + c);
+      QCOMPARE(label("lblChanl", k)->text(), QStringLiteral("Rudak %1 channel %2").arg(unit, c));
+      QCOMPARE(label("lblUnits", k)->text(), QStringLiteral("u%1%2").arg(unit, c));
+      QCOMPARE(label("lblChanlData", k)->text(), QStringLiteral("--"));
+      QCOMPARE(w->DataLabel(k), label("lblChanlData", k));
+    }
+    QVERIFY(!label("lblChanlData", rows));
+    QCOMPARE(label("lblChanlNum", 0)->y(), TwipsToPixels(1080));
+    QCOMPARE(label("lblChanlNum", rows - 1)->pos(), lastRowAt);
+  }
+
+  // Each frame goes to the decoder of the unit that sent it, by its exact
+  // source text; any other source shows its time and position only.
+  void framesAreDecodedByTheirSource() {
+    Harness h;
+    h.Load({
+        {"RUDAKA", Payload(kT0, {{5, 0, 10}, {47, 0, 3}, {70, 0, 1}})},
+        {"RUDAKB", Payload(kT0 + 60, {{5, 0, 20}, {26, 0, 4}, {46, 0, 9}})},
+        {"RUDAKA0", Payload(kT0 + 120, {{5, 0, 30}})},
+        {"OTHER", Payload(kT0 + 180, {{5, 0, 40}})},
+        {"RUDAKA", Payload(kT0 + 240, {{6, 0, 50}, {5, 0xFF, 0xFE}, {5, 0, 60}})},
+    });
+    h.Box("chkRawData")->setChecked(true);
+    h.Click("cmdFwd");
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("10"));
+    QCOMPARE(h.Data(kACanLan, 0), QStringLiteral("3"));
+    QCOMPARE(h.Data(kA, 6), QStringLiteral("--"));
+    QVERIFY(!h.Panel(kB) && !h.Panel(kBCanLan));
+    QVERIFY(!h.Shown(kA) && !h.Shown(kACanLan));  // filled, not shown
+    QVERIFY(h.Text("lblTemp").startsWith(QStringLiteral("Telemetry Record #1  From: RUDAKA\r\n")));
+
+    h.Click("cmdFwd");
+    QCOMPARE(h.Data(kB, 5), QStringLiteral("20"));
+    QCOMPARE(h.Data(kBCanLan, 0), QStringLiteral("4"));
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("10"));
+    QVERIFY(h.Text("lblTemp").startsWith(QStringLiteral("Telemetry Record #2  From: RUDAKB\r\n")));
+
+    QStringList before = h.Snapshot();
+    for (int k : {2, 3}) {
+      h.Click("cmdFwd");
+      QCOMPARE(h.Pos(), QString::number(k + 1));
+      QCOMPARE(h.Text("lblTime"), TimeText(kT0 + 60 * k));
+      before[0] = h.Pos();
+      before[1] = h.Text("lblTime");
+      before[3] = QString::number(h.state.gStartTime, 'g', 17);
+      QCOMPARE(h.Snapshot(), before);
+    }
+
+    // A later frame without a channel leaves its row as it was; a channel
+    // twice shows its last value.
+    h.Click("cmdFwd");
+    QCOMPARE(h.Data(kA, 6), QStringLiteral("50"));
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("60"));
+    QCOMPARE(h.Data(kACanLan, 0), QStringLiteral("3"));
+
+    // A closed panel comes back hidden, with "--" where the frame says nothing.
+    ClosePanel(h.Panel(kB), false);
+    QVERIFY(!h.Panel(kB));
+    h.Scroll()->setValue(1);
+    QVERIFY(h.Panel(kB) && !h.Shown(kB));
+    QCOMPARE(h.Data(kB, 5), QStringLiteral("20"));
+    QCOMPARE(h.Data(kB, 6), QStringLiteral("--"));
+  }
+
+  // A panel box shows or hides its panel; checking a box of the active unit
+  // also decodes the frame on show with that unit's decoder, whatever its source.
+  void panelCheckBoxes_data() {
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("activeUnit");
+    QTest::addColumn<QString>("aRow5");       // frmRudakA row 5 after the check
+    QTest::addColumn<QString>("aCanLanRow0"); // frmRudakACanLan row 0 after the check
+    QTest::newRow("Rudak A, unit A") << 0 << "A" << "20" << "3";
+    QTest::newRow("Rudak A Can/Lan, unit A") << 1 << "A" << "20" << "3";
+    QTest::newRow("Rudak B, unit A") << 2 << "A" << "(none)" << "(none)";
+    QTest::newRow("Rudak B Can/Lan, unit A") << 3 << "A" << "(none)" << "(none)";
+    QTest::newRow("Rudak A, no unit") << 0 << "" << "--" << "(none)";
+    QTest::newRow("Rudak A Can/Lan, no unit") << 1 << "" << "(none)" << "--";
+  }
+  void panelCheckBoxes() {
+    QFETCH(int, box);
+    QFETCH(QString, activeUnit);
+    QFETCH(QString, aRow5);
+    QFETCH(QString, aCanLanRow0);
+    Harness h;
+    h.state.gActiveUnit = activeUnit.toStdString();
+    h.Load({{"RUDAKB", Payload(kT0, {{5, 0, 20}, {47, 0, 3}, {26, 0, 4}})}});
+    h.Click("cmdFwd");
+    QCOMPARE(h.Data(kB, 5), QStringLiteral("20"));
+    QCOMPARE(h.Data(kBCanLan, 0), QStringLiteral("4"));
+
+    const auto panel = static_cast<RudakPanel>(box);
+    h.Box(kPanelBoxes[box])->click();
+    QVERIFY(h.Shown(panel));
+    for (RudakPanel other : kRudakPanels)
+      if (other != panel) QVERIFY(!h.Shown(other));
+    QCOMPARE(h.Data(kA, 5), aRow5);
+    QCOMPARE(h.Data(kACanLan, 0), aCanLanRow0);
+    QCOMPARE(h.Data(kB, 5), QStringLiteral("20"));
+
+    h.Box(kPanelBoxes[box])->click();
+    QVERIFY(h.Panel(panel) && !h.Shown(panel));
+    QCOMPARE(h.Data(kA, 5), aRow5);
+  }
+
+  void autoDataViewOpensTheUnitsPanels() {
+    Harness h;
+    h.Load({{"RUDAKA", Payload(kT0, {{5, 0, 10}})}, {"RUDAKB", Payload(kT0 + 60, {{5, 0, 20}})},
+            {"OTHER", Payload(kT0 + 120, {{5, 0, 30}})}});
+    h.Box("chkAutoShow")->setChecked(true);
+    for (RudakPanel p : kRudakPanels) QVERIFY(!h.Shown(p));  // the box alone opens nothing
+    h.Click("cmdFwd");
+    QVERIFY(h.Shown(kA) && h.Shown(kACanLan));
+    QVERIFY(!h.Shown(kB) && !h.Shown(kBCanLan));
+    for (const char* b : kPanelBoxes) QVERIFY(!h.Box(b)->isChecked());
+    QCOMPARE(h.Data(kACanLan, 0), QStringLiteral("--"));
+
+    ClosePanel(h.Panel(kA), true);
+    h.Panel(kACanLan)->hide();
+    h.Click("cmdFwd");
+    QVERIFY(h.Shown(kB) && h.Shown(kBCanLan));
+    QVERIFY(!h.Panel(kA) && !h.Shown(kACanLan));
+    h.Click("cmdFwd");  // no unit's frame: nothing opens
+    QVERIFY(!h.Panel(kA) && !h.Shown(kACanLan));
+    h.Click("cmdZero");
+    QVERIFY(h.Shown(kA) && h.Shown(kACanLan));
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("10"));
+
+    // Checking "Rudak A" decodes at once, and the decode opens the A Can/Lan panel too.
+    for (RudakPanel p : kRudakPanels) h.Panel(p)->hide();
+    h.Click("cmdFwd");
+    h.Panel(kB)->hide();
+    h.Panel(kBCanLan)->hide();
+    h.Box("chkViewRudakA")->click();
+    QVERIFY(h.Shown(kA) && h.Shown(kACanLan));
+    QVERIFY(!h.Box("chkViewRudakACanLan")->isChecked());
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("20"));  // the A decoder on the RUDAKB frame
+  }
+
+  // A box checked while no frame is at the index decodes nothing: no values,
+  // no dump of a frame that is not there.
+  void checkingABoxWithoutAFrameDecodesNothing() {
+    Harness h;
+    h.Load({{"RUDAKA", Payload(kT0, {{5, 0, 10}})}});
+    h.Box("chkRawData")->setChecked(true);
+    h.Click("cmdFwd");
+    h.Load({});
+    h.Click("cmdEnd");  // count 0: index -1
+    const QString dump = h.Text("lblTemp");
+    h.Box("chkViewRudakA")->click();
+    QVERIFY(h.Shown(kA));
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("10"));
+    QCOMPARE(h.Text("lblTemp"), dump);
+  }
+
+  // After a WOD load the store holds WOD records: the TLM window's moves and
+  // boxes leave everything as it was.
+  void afterAWodLoadTheMovesChangeNothing() {
+    Harness h;
+    h.state.gCoeffLoaded = true;
+    h.Load(Counting(20));
+    h.Box("chkRawData")->setChecked(true);
+    h.Click("cmdFwd10");
+    QCOMPARE(h.Pos(), QStringLiteral("11"));
+
+    QByteArray wod;
+    for (int i = 0; i < 4; ++i) wod.append(static_cast<char>((kT0 >> (8 * i)) & 0xFF));
+    wod.append("\0\0\0\0\x3c\0\x01\0", 8);  // interval 60, one channel, id 0
+    for (int k = 0; k < 50; ++k) wod.append("\x05\x00", 2);
+    h.fake.fileDialog.answers.push_back(h.dir.filePath(QStringLiteral("orbit.wod")));
+    {
+      QFile f(h.dir.filePath(QStringLiteral("orbit.wod")));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(wod);
+    }
+    OpenWodFile(h.app);
+    QVERIFY(h.fake.messages.shown.empty());
+    QCOMPARE(h.state.gRecordCount, 50);
+
+    const std::int32_t current = h.state.gCurrentRecord;
+    const QStringList before = h.Snapshot();
+    for (const char* b : kMoveButtons) h.Click(b);
+    h.Scroll()->setValue(4);
+    h.Box("chkViewRudakA")->click();
+    QVERIFY(h.Shown(kA));
+    QCOMPARE(h.Snapshot(), before);
+    QCOMPARE(h.state.gCurrentRecord, current);
+  }
+
+  // Closing a panel, by File Exit or its close box, discards it and clears
+  // the WOD Data File window's box of that panel; for RUDAK A that is
+  // "Telemetry View", whose clearing hides the Echo TLM panel.
+  void closingAPanelClearsTheWodWindowsBox_data() {
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<bool>("byExit");
+    QTest::newRow("Rudak A, Exit") << 0 << true;
+    QTest::newRow("Rudak A, close box") << 0 << false;
+    QTest::newRow("Rudak A Can/Lan, Exit") << 1 << true;
+    QTest::newRow("Rudak B, close box") << 2 << false;
+    QTest::newRow("Rudak B Can/Lan, Exit") << 3 << true;
+  }
+  void closingAPanelClearsTheWodWindowsBox() {
+    QFETCH(int, panel);
+    QFETCH(bool, byExit);
+    const auto p = static_cast<RudakPanel>(panel);
+    Harness h;
+    h.Load({{"RUDAKA", Payload(kT0, {{5, 0, 10}})}});
+    AddWodWindow(h);
+    WodBox(h, "chkViewRudakA")->setChecked(true);
+    QVERIFY(h.app.frmTLM && h.app.frmTLM->isVisible());
+    h.Box(kPanelBoxes[panel])->click();
+    QPointer<FrmRudakPanel> shown = h.Panel(p);
+    QVERIFY(shown && shown->isVisible());
+
+    ClosePanel(shown, byExit);
+    QVERIFY(!shown);
+    QVERIFY(!h.Panel(p));
+    const bool a = p == kA;
+    QCOMPARE(WodBox(h, "chkViewRudakA")->isChecked(), !a);
+    QCOMPARE(h.app.frmTLM->isVisible(), !a);
+    for (const char* b : {"chkViewRudakACanLan", "chkViewRudakB", "chkViewRudakBCanLan"})
+      QVERIFY(!WodBox(h, b)->isChecked());
+    QVERIFY(h.Box(kPanelBoxes[panel])->isChecked());  // the TLM window's box keeps its state
+
+    // Without a WOD Data File window a panel closes all the same.
+    delete h.app.frmWODFile.data();
+    h.Box(kPanelBoxes[panel])->click();
+    h.Box(kPanelBoxes[panel])->click();
+    QVERIFY(h.Shown(p));
+    ClosePanel(h.Panel(p), byExit);
+    QVERIFY(!h.Panel(p));
+  }
+
+  void closingTheTlmWindowHidesThePanelsWithTheirValues() {
+    Harness h;
+    h.Load({{"RUDAKA", Payload(kT0, {{5, 0, 10}, {47, 0, 3}})}, {"RUDAKB", Payload(kT0, {{5, 0, 20}})}});
+    for (const char* b : kPanelBoxes) h.Box(b)->click();
+    h.Click("cmdFwd");
+    h.Click("cmdFwd");
+    for (RudakPanel p : kRudakPanels) QVERIFY(h.Shown(p));
+    QPointer<FrmTLMData> window = h.tlm();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!window);
+    QVERIFY(!h.app.frmTLMData);
+    for (RudakPanel p : kRudakPanels) QVERIFY(h.Panel(p) && !h.Shown(p));
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("10"));
+    QCOMPARE(h.Data(kACanLan, 0), QStringLiteral("3"));
+    QCOMPARE(h.Data(kB, 5), QStringLiteral("20"));
+
+    // The next load brings a new window with every box clear and no position.
+    h.Load(Counting(3));
+    QCOMPARE(h.Pos(), QStringLiteral("-"));
+    for (const char* b : kPanelBoxes) QVERIFY(!h.Box(b)->isChecked());
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("10"));
+
+    // Closing it before any panel exists leaves them existing and hidden.
+    Harness fresh;
+    fresh.Load(Counting(3));
+    fresh.tlm()->close();
+    for (RudakPanel p : kRudakPanels) QVERIFY(fresh.Panel(p) && !fresh.Shown(p));
+    QCOMPARE(fresh.Data(kA, 1), QStringLiteral("--"));
+  }
+
+  // The WOD Data File window's File Exit closes the RUDAK panels (discarding
+  // their values); its close box only hides them.
+  void wodWindowExitClosesThePanelsItsCloseHidesThem() {
+    for (const bool byExit : {true, false}) {
+      Harness h;
+      h.Load({{"RUDAKA", Payload(kT0, {{5, 0, 10}})}});
+      for (const char* b : kPanelBoxes) h.Box(b)->click();
+      h.Click("cmdFwd");
+      AddWodWindow(h);
+      WodBox(h, "chkViewRudakA")->setChecked(true);
+      if (byExit) {
+        h.app.frmWODFile->findChild<QAction*>(QStringLiteral("Exit"))->trigger();
+      } else {
+        h.app.frmWODFile->close();
+      }
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QVERIFY(!h.app.frmWODFile);
+      for (RudakPanel p : kRudakPanels) QCOMPARE(h.Panel(p) == nullptr, byExit);
+      if (!byExit) {
+        for (RudakPanel p : kRudakPanels) QVERIFY(!h.Shown(p));
+        QCOMPARE(h.Data(kA, 5), QStringLiteral("10"));
+      }
+      // Exit clears "Telemetry View" through the closing RUDAK A panel.
+      QCOMPARE(h.app.frmTLM->isVisible(), !byExit);
+    }
+  }
+};
+
+}  // namespace
+}  // namespace pindaro
+
+QTEST_MAIN(pindaro::RudakPanelsTest)
+#include "rudak_panels_test.moc"
