@@ -1,0 +1,143 @@
+#include "graph/graph_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "calibration/conversion.h"
+#include "core/text.h"
+
+namespace pindaro {
+namespace {
+
+// "00": at least two digits, a minus sign before them when negative.
+std::string Two(int value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", value);
+  return buf;
+}
+
+std::string DayMonthYear(const CivilTime& c) { return Two(c.day) + "." + Two(c.month) + "." + Two(c.year); }
+
+double Finite(double v) {
+  if (std::isnan(v)) return 0;
+  if (std::isinf(v)) return v > 0 ? 1e300 : -1e300;
+  return v;
+}
+
+}  // namespace
+
+GraphListItems MakeGraphListItems(const SharedState& state) {
+  GraphListItems items;
+  const int n = std::clamp<int>(state.gNumChannels, 0, SharedState::kMaxChannels);
+  for (int k = 0; k < n; ++k) {
+    items.descriptions.push_back(GraphItemLabels(state, k).description);
+    items.hex.push_back(state.gChannelHex[static_cast<std::size_t>(k + 1)]);
+  }
+  return items;
+}
+
+GraphItemText GraphItemLabels(const SharedState& state, int item) {
+  if (item < 0 || item >= SharedState::kCoeffRows) return {};
+  const CoeffRecord& row = state.gCoeff[static_cast<std::size_t>(item)];
+  return {row.Description, row.Units};
+}
+
+double LineValue(const SharedState& state, int item, std::int64_t record) {
+  return ConvertWodPosition(state, state.Record(record), item + 1);
+}
+
+std::array<std::string, 5> GraphTimeLabels(double startTime, std::int32_t count, std::int16_t collInterval) {
+  std::array<std::string, 5> labels;
+  const CivilTime start = DateToCivil(startTime);
+  labels[0] = DayMonthYear(start) + "- " + std::to_string(start.hour) + ":" + std::to_string(start.minute);
+  const float quarter = static_cast<float>(static_cast<double>(count) * collInterval / 86400.0 / 4.0);
+  double t = startTime;
+  for (int n = 1; n <= 4; ++n) {
+    t += quarter;
+    const CivilTime c = DateToCivil(t);
+    const std::string hm = Two(c.hour) + ":" + Two(c.minute);
+    labels[static_cast<std::size_t>(n)] = n < 4 ? hm : DayMonthYear(c) + "- " + hm;
+  }
+  return labels;
+}
+
+std::array<std::string, 5> GraphValueLabels(const ValueAxis& axis) {
+  std::array<std::string, 5> labels;
+  const double step = (axis.top - axis.bottom) / 4;
+  if (axis.bottom == kFixedValueAxis.bottom && axis.top == kFixedValueAxis.top) {
+    labels[0] = "5";
+    labels[4] = "10";
+    for (int n = 1; n <= 3; ++n) labels[static_cast<std::size_t>(n)] = FormatPattern(n * 1.25 + 5, "##.0");
+    return labels;
+  }
+  // One decimal, or more while two neighbouring labels would read the same.
+  std::string pattern = "0.0";
+  for (int decimals = 1; decimals < 12; ++decimals, pattern += '0') {
+    for (int n = 0; n < 5; ++n)
+      labels[static_cast<std::size_t>(n)] = FormatPattern(n == 4 ? axis.top : axis.bottom + n * step, pattern);
+    bool apart = true;
+    for (int n = 1; n < 5; ++n) apart = apart && labels[static_cast<std::size_t>(n)] != labels[static_cast<std::size_t>(n - 1)];
+    if (apart) break;
+  }
+  return labels;
+}
+
+ValueAxis FitValueAxis(double lo, double hi) {
+  if (hi > lo) {
+    const double margin = (hi - lo) / 20;
+    return {lo - margin, hi + margin};
+  }
+  const double half = std::max(0.5, std::fabs(lo) / 20);
+  return {lo - half, lo + half};
+}
+
+int TraceColumn(std::int64_t record, std::int64_t count, int columns) {
+  if (count < 2 || columns < 1) return 0;
+  return static_cast<int>(std::llround(static_cast<double>(record) * (columns - 1) / static_cast<double>(count - 1)));
+}
+
+ReducedTrace ReduceTrace(const SharedState& state, int item, int columns) {
+  ReducedTrace trace;
+  const std::int64_t count = state.gRecordCount;
+  if (count < 2 || columns < 1) return trace;
+  trace.points.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, std::int64_t{4} * columns)));
+
+  struct Kept {
+    std::int64_t index;
+    double value;
+  };
+  int column = -1;
+  Kept first{}, low{}, high{}, last{};
+  auto flush = [&] {
+    if (column < 0) return;
+    // The four in record order, each once.
+    Kept kept[4] = {first, low, high, last};
+    std::sort(kept, kept + 4, [](const Kept& a, const Kept& b) { return a.index < b.index; });
+    std::int64_t previous = -1;
+    for (const Kept& k : kept) {
+      if (k.index == previous) continue;
+      trace.points.push_back({column, k.value});
+      previous = k.index;
+    }
+  };
+  for (std::int64_t r = 0; r < count; ++r) {
+    const double v = Finite(LineValue(state, item, r));
+    if (!trace.lo || v < *trace.lo) trace.lo = v;
+    if (!trace.hi || v > *trace.hi) trace.hi = v;
+    const int c = TraceColumn(r, count, columns);
+    if (c != column) {
+      flush();
+      column = c;
+      first = low = high = last = {r, v};
+      continue;
+    }
+    last = {r, v};
+    if (v < low.value) low = last;
+    if (v > high.value) high = last;
+  }
+  flush();
+  return trace;
+}
+
+}  // namespace pindaro
