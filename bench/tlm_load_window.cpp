@@ -29,6 +29,7 @@ struct Dialog : pindaro::FileDialogService {
     s.fileName = path.toStdString();
     return true;
   }
+  bool ShowSave(QWidget*, pindaro::FileDialogSettings&) override { return false; }
 };
 struct Help : pindaro::HelpService {
   void ShowHelp(QWidget*, const QString&, int) override {}

@@ -21,6 +21,7 @@ class FrmCoeffView;
 class FrmWODFile;
 class FrmTLM;
 class FrmDebug;
+class FrmGraph;
 class FrmTLMData;
 class HelpWindow;
 
@@ -39,6 +40,7 @@ struct AppContext {
   QPointer<FrmCoeffView> frmCoeffView{};
   QPointer<FrmWODFile> frmWODFile{};
   QPointer<FrmTLM> frmTLM{};
+  QPointer<FrmGraph> frmGraph{};
   QPointer<FrmDebug> frmDebug{};
   QPointer<FrmTLMData> frmTLMData{};
   // frmRudakA, frmRudakACanLan, frmRudakB, frmRudakBCanLan, in that order;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -116,6 +117,18 @@ void BuildControls(QWidget* parent, std::span<const ControlSpec> controls) {
       case ControlKind::HScrollBar:
         w = new QScrollBar(Qt::Horizontal, host);
         break;
+      case ControlKind::ComboBox: {
+        auto* box = new QComboBox(host);
+        box->setEditable(false);
+        w = box;
+        break;
+      }
+      case ControlKind::Picture: {
+        auto* picture = new QLabel(host);
+        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        w = picture;
+        break;
+      }
       case ControlKind::Line:
         w = MakeLine(host, c);
         break;

@@ -19,6 +19,8 @@ constexpr int TwipsToPixels(int twips) { return (twips + 7) / 15; }
 
 enum class ControlKind {
   Label, Button, CheckBox, OptionButton, Frame, TextBox, HScrollBar,
+  ComboBox,  // a drop-down list the user can only choose from
+  Picture,   // a drawing area showing an image
   Line,  // left, top = first end point; width, height = second end point
 };
 enum class FontKind { Default, Sans, Fixed, Terminal };

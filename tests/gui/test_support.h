@@ -28,6 +28,8 @@ struct ScriptedFileDialog : FileDialogService {
     s.fileName = a.toStdString();
     return true;
   }
+  // Save dialogs answer from the same script.
+  bool ShowSave(QWidget* parent, FileDialogSettings& s) override { return ShowOpen(parent, s); }
 };
 
 struct RecordingHelp : HelpService {

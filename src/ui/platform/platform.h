@@ -24,6 +24,9 @@ class FileDialogService {
   // name. Returns true and stores the chosen path in settings.fileName, or
   // returns false on cancel (settings.fileName is left as it was).
   virtual bool ShowOpen(QWidget* parent, FileDialogSettings& settings) = 0;
+  // The save dialog: the same settings; an existing file is confirmed by the
+  // dialog before it is chosen.
+  virtual bool ShowSave(QWidget* parent, FileDialogSettings& settings) = 0;
 };
 
 class HelpService {

@@ -41,10 +41,12 @@ QString QtFilterFromDialogFilter(const std::string& filter) {
   return out.join(QStringLiteral(";;"));
 }
 
-bool QtFileDialogService::ShowOpen(QWidget* parent, FileDialogSettings& settings) {
-  QFileDialog dialog(parent, QStringLiteral("Open"));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
+namespace {
+
+bool RunFileDialog(QWidget* parent, FileDialogSettings& settings, bool save) {
+  QFileDialog dialog(parent, save ? QStringLiteral("Save As") : QStringLiteral("Open"));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   const QString filter = QtFilterFromDialogFilter(settings.filter);
   if (!filter.isEmpty()) dialog.setNameFilters(filter.split(QStringLiteral(";;")));
   if (!settings.initialDirectory.empty())
@@ -58,6 +60,16 @@ bool QtFileDialogService::ShowOpen(QWidget* parent, FileDialogSettings& settings
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   settings.fileName = dialog.selectedFiles().constFirst().toStdString();
   return true;
+}
+
+}  // namespace
+
+bool QtFileDialogService::ShowOpen(QWidget* parent, FileDialogSettings& settings) {
+  return RunFileDialog(parent, settings, false);
+}
+
+bool QtFileDialogService::ShowSave(QWidget* parent, FileDialogSettings& settings) {
+  return RunFileDialog(parent, settings, true);
 }
 
 HelpWindow::HelpWindow() : browser_(new QTextBrowser(this)) {

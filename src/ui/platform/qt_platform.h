@@ -19,6 +19,7 @@ class QtMessageService : public MessageService {
 class QtFileDialogService : public FileDialogService {
  public:
   bool ShowOpen(QWidget* parent, FileDialogSettings& settings) override;
+  bool ShowSave(QWidget* parent, FileDialogSettings& settings) override;
 };
 
 // The program's own help viewer: a modeless window with the help file in a

@@ -16,6 +16,7 @@
 #include "ui/controls.h"
 #include "ui/system_dates.h"
 #include "core/text.h"
+#include "graph/gui/frm_graph.h"
 #include "wod/gui/frm_tlm.h"
 
 namespace pindaro {
@@ -239,14 +240,13 @@ void FrmWODFile::OnViewTelemetryToggled(bool checked) {
   }
 }
 
-void FrmWODFile::OnViewGraph() {
-  // The graph window is not part of the program yet; this is where it is shown.
-}
+void FrmWODFile::OnViewGraph() { ShowGraph(app_); }
 
 void FrmWODFile::OnExit() {
   // Closing the RUDAK A panel clears "Telemetry View" and so hides the Echo
-  // TLM panel. The graph is closed here too once it exists.
+  // TLM panel.
   for (QPointer<QMainWindow>& panel : app_.rudakPanels) CloseWindow(panel);
+  CloseWindow(app_.frmGraph);
   close();
 }
 

@@ -1,0 +1,338 @@
+#include "graph/gui/frm_graph.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/app_context.h"
+#include "ui/controls.h"
+#include "graph/graph_data.h"
+#include "wod/wod_csv.h"
+
+namespace pindaro {
+namespace {
+
+using CK = ControlKind;
+
+// Colours of the five lines: the trace, its legend, its parameter and units.
+constexpr QRgb kTrace[] = {0x0000FF, 0xFF0000, 0x008000, 0xFF00FF, 0x000000};
+constexpr QRgb kLegend[] = {0x0000FF, 0xFF0000, 0x008000, 0xC000C0, 0x000000};
+constexpr QRgb kLabel[] = {0x0000C0, 0xC00000, 0x008000, 0xC000C0, kNoColor};
+constexpr int kListLefts[] = {1920, 3360, 4800, 6240, 7680};
+constexpr int kLegendLefts[] = {2160, 3600, 5040, 6480, 7920};
+constexpr int kValueTops[] = {7560, 6000, 4440, 2880, 1320};  // lblY(0) at the bottom
+// The vertical grid in the inactive title bar's colour of the classic desktop,
+// the horizontal grid in the window background's.
+constexpr QRgb kGridX = 0x808080;
+constexpr QRgb kGridY = 0xFFFFFF;
+
+const ControlSpec kFixedControls[] = {
+    {.name = "chkY", .kind = CK::CheckBox, .text = "Show Y Lines", .toolTip = "Toggle Y Axis Lines",
+     .left = 120, .top = 120, .width = 1335, .height = 255},
+    {.name = "chkX", .kind = CK::CheckBox, .text = "Show X Lines", .toolTip = "Toggle X Axis Lines",
+     .left = 120, .top = 360, .width = 1335, .height = 255},
+    {.name = "lblSel", .kind = CK::Label, .text = "Select the Channels to be Charted from Lists",
+     .left = 3720, .top = 0, .width = 3255, .height = 255},
+    {.name = "lblB", .kind = CK::Label, .text = "Parameter",
+     .toolTip = "Parameter Name associated with Channel Selected", .left = 600, .top = 840, .width = 975,
+     .height = 255, .align = Align::Right, .font = FontKind::Sans, .pointSize = 9.75},
+    {.name = "lblC", .kind = CK::Label, .text = "Units", .toolTip = "Parameter Units associated with Channel Selected",
+     .left = 1080, .top = 1080, .width = 495, .height = 255, .align = Align::Right, .font = FontKind::Sans,
+     .pointSize = 9.75},
+    {.name = "cmdView", .kind = CK::Button, .text = "Build Graph", .toolTip = "Graph the selected Channels",
+     .left = 9360, .top = 0, .width = 1335, .height = 615},
+    {.name = "cmdClear", .kind = CK::Button, .text = "Clear Graph", .toolTip = "Clear the Graph Setup",
+     .left = 9360, .top = 720, .width = 1335, .height = 375},
+    {.name = "picGraphBox", .kind = CK::Picture, .left = 960, .top = 1440, .width = 9765, .height = 6255},
+    // Grid inside the plot area, in its own coordinates.
+    {.name = "linex1", .kind = CK::Line, .left = 2400, .top = 0, .width = 2400, .height = 6240,
+     .parent = "picGraphBox", .color = kGridX},
+    {.name = "linex2", .kind = CK::Line, .left = 4920, .top = 0, .width = 4920, .height = 6240,
+     .parent = "picGraphBox", .color = kGridX},
+    {.name = "linex3", .kind = CK::Line, .left = 7250, .top = 120, .width = 7250, .height = 6360,
+     .parent = "picGraphBox", .color = kGridX},
+    {.name = "liney1", .kind = CK::Line, .left = 0, .top = 4680, .width = 9720, .height = 4680,
+     .parent = "picGraphBox", .color = kGridY},
+    {.name = "liney2", .kind = CK::Line, .left = 0, .top = 3120, .width = 9720, .height = 3120,
+     .parent = "picGraphBox", .color = kGridY},
+    {.name = "liney3", .kind = CK::Line, .left = 0, .top = 1560, .width = 9720, .height = 1560,
+     .parent = "picGraphBox", .color = kGridY},
+    // Tick marks below and left of the plot area.
+    {.name = "Line1", .kind = CK::Line, .left = 960, .top = 7800, .width = 960, .height = 7920},
+    {.name = "Line12", .kind = CK::Line, .left = 3360, .top = 7800, .width = 3360, .height = 7920},
+    {.name = "Line13", .kind = CK::Line, .left = 5880, .top = 7800, .width = 5880, .height = 7920},
+    {.name = "Line14", .kind = CK::Line, .left = 8250, .top = 7800, .width = 8250, .height = 7920},
+    {.name = "Line2", .kind = CK::Line, .left = 10680, .top = 7800, .width = 10680, .height = 7920},
+    {.name = "Line3", .kind = CK::Line, .left = 720, .top = 1440, .width = 840, .height = 1440},
+    {.name = "Line7", .kind = CK::Line, .left = 720, .top = 3000, .width = 840, .height = 3000},
+    {.name = "Line6", .kind = CK::Line, .left = 720, .top = 4560, .width = 840, .height = 4560},
+    {.name = "Line5", .kind = CK::Line, .left = 720, .top = 6120, .width = 840, .height = 6120},
+    {.name = "Line4", .kind = CK::Line, .left = 720, .top = 7680, .width = 840, .height = 7680},
+    // The bracket over the lists, open where lblSel stands.
+    {.name = "Line9", .kind = CK::Line, .left = 1800, .top = 600, .width = 1800, .height = 120},
+    {.name = "Line8", .kind = CK::Line, .left = 1800, .top = 120, .width = 3600, .height = 120},
+    {.name = "Line10", .kind = CK::Line, .left = 7080, .top = 120, .width = 9120, .height = 120},
+    {.name = "Line11", .kind = CK::Line, .left = 9120, .top = 120, .width = 9120, .height = 600},
+};
+
+// The controls that come in fives: the legend, lists, parameter and units of
+// each line, and the value and time labels.
+struct ControlTable {
+  std::vector<std::string> names, texts, tips;
+  std::vector<ControlSpec> specs;
+};
+
+ControlTable MakeControls() {
+  ControlTable t;
+  t.names.reserve(40);
+  t.texts.reserve(10);
+  t.tips.reserve(10);
+  auto name = [&t](const char* base, int i) {
+    return t.names.emplace_back(std::string(base) + "(" + std::to_string(i) + ")").c_str();
+  };
+  for (const ControlSpec& c : kFixedControls) t.specs.push_back(c);
+  for (int i = 0; i < kGraphLines; ++i) {
+    const std::string line = "Line " + std::to_string(i + 1);
+    const char* text = t.texts.emplace_back(line).c_str();
+    const char* tip = t.tips.emplace_back("Select Channel for " + line).c_str();
+    t.specs.push_back({.name = name("lblGph1", i), .kind = CK::Label, .text = text, .left = kLegendLefts[i],
+                       .top = 240, .width = 615, .height = 255, .align = Align::Center, .color = kLegend[i]});
+    t.specs.push_back({.name = name("cmbLine", i), .kind = CK::ComboBox, .toolTip = tip, .left = kListLefts[i],
+                       .top = 480, .width = 1335, .height = 315});
+    t.specs.push_back({.name = name("lblCnl", i), .kind = CK::Label, .left = kListLefts[i], .top = 840,
+                       .width = 1095, .height = 255, .align = Align::Center, .color = kLabel[i]});
+    t.specs.push_back({.name = name("lblUnits", i), .kind = CK::Label, .left = kListLefts[i], .top = 1080,
+                       .width = 1095, .height = 255, .align = Align::Center, .color = kLabel[i]});
+    t.specs.push_back({.name = name("lblY", i), .kind = CK::Label, .left = 120, .top = kValueTops[i], .width = 495,
+                       .height = 255, .align = Align::Right, .bold = i % 2 == 0});
+  }
+  t.specs.push_back({.name = name("lblX", 0), .kind = CK::Label, .toolTip = "Start Time of WOD Data File",
+                     .left = 120, .top = 8040, .width = 1815, .height = 255, .align = Align::Center, .bold = true});
+  constexpr int kQuarterLefts[] = {3000, 5520, 7920};
+  for (int i = 1; i <= 3; ++i) {
+    t.specs.push_back({.name = name("lblX", i), .kind = CK::Label, .left = kQuarterLefts[i - 1], .top = 8040,
+                       .width = 735, .height = 255, .align = Align::Center, .bold = i == 2});
+  }
+  t.specs.push_back({.name = name("lblX", 4), .kind = CK::Label, .toolTip = "End Time of WOD Data", .left = 9600,
+                     .top = 8040, .width = 1815, .height = 255, .align = Align::Center, .bold = true});
+  return t;
+}
+
+QString Indexed(const char* base, int i) {
+  return QString::fromLatin1(base) + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+FrmGraph::FrmGraph(AppContext& app) : app_(app) {
+  setObjectName(QStringLiteral("frmGraph"));
+  setWindowTitle(QStringLiteral("Pindaro Graph"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("frmGraphClient"));
+  client->setFont(ProgramFont(FontKind::Sans));
+  setCentralWidget(client);
+  const ControlTable controls = MakeControls();
+  BuildControls(client, controls.specs);
+  SetClientSizeTwips(this, 11445, 8325, /*fixed=*/true);
+
+  // The heading sits in the gap of the bracket; with our wider stand-in font
+  // it steps down rather than losing its last word.
+  if (QLabel* heading = Label(QStringLiteral("lblSel"))) {
+    QFont font = heading->font();
+    while (QFontMetrics(font).horizontalAdvance(heading->text()) >= heading->width() && font.pointSizeF() > 6)
+      font.setPointSizeF(font.pointSizeF() - 0.25);
+    heading->setFont(font);
+  }
+
+  picGraphBox_ = client->findChild<QLabel*>(QStringLiteral("picGraphBox"));
+  picGraphBox_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  picGraphBox_->setLineWidth(1);
+  plot_ = QImage(picGraphBox_->contentsRect().size(), QImage::Format_RGB32);
+  ClearPlot();
+
+  for (int i = 0; i < kGraphLines; ++i) lists_[static_cast<std::size_t>(i)] = client->findChild<QComboBox*>(Indexed("cmbLine", i));
+  const GraphListItems items = MakeGraphListItems(app_.state);
+  for (const std::string& d : items.descriptions) lists_[0]->addItem(Q(d));
+  for (int i = 1; i < kGraphLines; ++i)
+    for (const std::string& h : items.hex) lists_[static_cast<std::size_t>(i)]->addItem(Q(h));
+  for (QComboBox* list : lists_) list->setCurrentIndex(-1);
+
+  for (const char* box : {"chkX", "chkY"}) {
+    auto* check = client->findChild<QCheckBox*>(QString::fromLatin1(box));
+    check->setChecked(true);
+    const QChar axis = QLatin1Char(box[3] == 'X' ? 'x' : 'y');
+    connect(check, &QCheckBox::toggled, this, [this, axis](bool on) {
+      for (int n = 1; n <= 3; ++n)
+        if (auto* line = picGraphBox_->findChild<QFrame*>(QStringLiteral("line") + axis + QString::number(n)))
+          line->setVisible(on);
+    });
+  }
+  connect(client->findChild<QPushButton*>(QStringLiteral("cmdView")), &QPushButton::clicked, this,
+          &FrmGraph::BuildGraph);
+  connect(client->findChild<QPushButton*>(QStringLiteral("cmdClear")), &QPushButton::clicked, this,
+          &FrmGraph::ClearGraph);
+
+  // A right-click on the plot area keeps or reads the picture.
+  copyImage_ = new QAction(QStringLiteral("Copy Image"), this);
+  copyImage_->setObjectName(QStringLiteral("mnuCopyImage"));
+  saveImage_ = new QAction(QStringLiteral("Save Image As..."), this);
+  saveImage_->setObjectName(QStringLiteral("mnuSaveImage"));
+  fitAxis_ = new QAction(QStringLiteral("Fit Value Axis"), this);
+  fitAxis_->setObjectName(QStringLiteral("mnuFitAxis"));
+  fitAxis_->setCheckable(true);
+  connect(copyImage_, &QAction::triggered, this, [this] { QApplication::clipboard()->setImage(Picture()); });
+  connect(saveImage_, &QAction::triggered, this, &FrmGraph::SaveImage);
+  picGraphBox_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(picGraphBox_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu menu(this);
+    menu.addAction(copyImage_);
+    menu.addAction(saveImage_);
+    menu.addSeparator();
+    menu.addAction(fitAxis_);
+    menu.exec(picGraphBox_->mapToGlobal(at));
+  });
+
+  const QFileInfo input(Q(app_.state.gInputFileName));
+  saveDialog_.filter = "PNG Image (*.png)|*.png";
+  saveDialog_.initialDirectory = input.absolutePath().toStdString();
+  saveDialog_.fileName = (input.fileName() + QStringLiteral(".png")).toStdString();
+}
+
+QLabel* FrmGraph::Label(const QString& name) const { return findChild<QLabel*>(name); }
+
+void FrmGraph::ClearPlot() {
+  plot_.fill(picGraphBox_->palette().color(QPalette::Window));
+  ShowPlot();
+}
+
+void FrmGraph::ShowPlot() { picGraphBox_->setPixmap(QPixmap::fromImage(plot_)); }
+
+void FrmGraph::BuildGraph() {
+  ClearPlot();
+  SharedState& s = app_.state;
+  std::array<int, kGraphLines> item{};
+  bool any = false;
+  for (int j = 0; j < kGraphLines; ++j) {
+    QComboBox* list = lists_[static_cast<std::size_t>(j)];
+    // An item with an empty text counts as no choice.
+    item[static_cast<std::size_t>(j)] = list->currentText().isEmpty() ? -1 : list->currentIndex();
+    if (item[static_cast<std::size_t>(j)] < 0) continue;
+    any = true;
+    const GraphItemText text = GraphItemLabels(s, item[static_cast<std::size_t>(j)]);
+    Label(Indexed("lblUnits", j))->setText(Q(text.units));
+    Label(Indexed("lblCnl", j))->setText(Q(text.description));
+  }
+  if (!any) {
+    app_.platform.messages->ShowMessage(
+        this, UserMessage{"No Channels selected to Graph", "Channel Error", MessageIcon::Error});
+    return;
+  }
+  // The store may hold TLM frames, which are no WOD records.
+  if (!s.HasWodData()) {
+    app_.platform.messages->ShowMessage(this, UserMessage{std::string(kNoWodText), std::string(kNoDataTitle)});
+    return;
+  }
+
+  const int width = plot_.width();
+  const int height = plot_.height();
+  std::array<ReducedTrace, kGraphLines> traces;
+  std::optional<double> lo, hi;
+  for (std::size_t j = 0; j < traces.size(); ++j) {
+    if (item[j] < 0) continue;
+    traces[j] = ReduceTrace(s, item[j], width);
+    if (traces[j].lo) lo = lo ? std::min(*lo, *traces[j].lo) : *traces[j].lo;
+    if (traces[j].hi) hi = hi ? std::max(*hi, *traces[j].hi) : *traces[j].hi;
+  }
+  const ValueAxis axis = fitAxis_->isChecked() && lo && hi ? FitValueAxis(*lo, *hi) : kFixedValueAxis;
+
+  const auto times = GraphTimeLabels(s.gStartTime, s.gRecordCount, s.gCollInterval);
+  const auto values = GraphValueLabels(axis);
+  for (int n = 0; n < 5; ++n) {
+    Label(Indexed("lblX", n))->setText(Q(times[static_cast<std::size_t>(n)]));
+    Label(Indexed("lblY", n))->setText(Q(values[static_cast<std::size_t>(n)]));
+  }
+  // Fewer than two records make no segment, and no axis of positive width.
+  if (s.gRecordCount < 2) return;
+
+  // The top of the axis on the first pixel row, the bottom on the last; what
+  // lies beyond is clipped. Rows are whole, so that the reduced polyline sets
+  // exactly the pixels of the full one.
+  const double scale = (height - 1) / (axis.top - axis.bottom);
+  QPainter painter(&plot_);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  QPolygonF polyline;
+  for (std::size_t j = 0; j < traces.size(); ++j) {
+    if (item[j] < 0) continue;
+    polyline.clear();
+    polyline.reserve(static_cast<qsizetype>(traces[j].points.size()));
+    for (const TracePoint& p : traces[j].points) {
+      const double y = std::clamp(std::round((axis.top - p.value) * scale), -1e6, 1e6);
+      polyline.append(QPointF(p.column, y));
+    }
+    painter.setPen(QPen(QColor::fromRgb(kTrace[j]), 0));
+    painter.drawPolyline(polyline);
+  }
+  painter.end();
+  ShowPlot();
+}
+
+void FrmGraph::ClearGraph() {
+  ClearPlot();
+  for (int j = 0; j < kGraphLines; ++j) {
+    lists_[static_cast<std::size_t>(j)]->setCurrentIndex(-1);
+    Label(Indexed("lblCnl", j))->clear();
+    Label(Indexed("lblUnits", j))->clear();
+  }
+  for (int n = 0; n < 5; ++n) {
+    Label(Indexed("lblY", n))->clear();
+    Label(Indexed("lblX", n))->clear();
+  }
+}
+
+QImage FrmGraph::Picture() const { return centralWidget()->grab().toImage(); }
+
+void FrmGraph::SaveImage() {
+  if (!app_.platform.fileDialog->ShowSave(this, saveDialog_)) return;
+  const QString path = Q(saveDialog_.fileName);
+  // Written whole or not at all: an older file of that name stays until the
+  // new one is complete.
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) && Picture().save(&file, "PNG") && file.commit()) return;
+  app_.platform.messages->ShowMessage(
+      this, UserMessage{"Unable to save the image to " + saveDialog_.fileName + ": " + file.errorString().toStdString(),
+                        "Pindaro Graph", MessageIcon::Error});
+}
+
+void FrmGraph::closeEvent(QCloseEvent* event) {
+  if (app_.frmGraph == this) app_.frmGraph = nullptr;
+  QMainWindow::closeEvent(event);
+}
+
+void ShowGraph(AppContext& app) {
+  if (!app.frmGraph && !app.state.gDataLoaded) {
+    app.platform.messages->ShowMessage(app.DialogParent(),
+                                       UserMessage{std::string(kNoDataText), std::string(kNoDataTitle)});
+    return;
+  }
+  ShowWindow(app.frmGraph, [&app] { return new FrmGraph(app); });
+}
+
+}  // namespace pindaro
