@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "calibration/conversion.h"
 #include "core/text.h"
@@ -10,14 +11,12 @@
 namespace pindaro {
 namespace {
 
-// "00": at least two digits, a minus sign before them when negative.
-std::string Two(int value) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d", value);
+// "dd.mm.yy" with at least two digits each, so a four-digit year shows whole.
+std::string DayMonthYear(const CivilTime& c) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", c.day, c.month, c.year);
   return buf;
 }
-
-std::string DayMonthYear(const CivilTime& c) { return Two(c.day) + "." + Two(c.month) + "." + Two(c.year); }
 
 double Finite(double v) {
   if (std::isnan(v)) return 0;
@@ -50,32 +49,56 @@ double LineValue(const SharedState& state, int item, std::int64_t record) {
 std::array<std::string, 5> GraphTimeLabels(double startTime, std::int32_t count, std::int16_t collInterval) {
   std::array<std::string, 5> labels;
   const CivilTime start = DateToCivil(startTime);
-  labels[0] = DayMonthYear(start) + "- " + std::to_string(start.hour) + ":" + std::to_string(start.minute);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s- %d:%d", DayMonthYear(start).c_str(), start.hour, start.minute);
+  labels[0] = buf;
   const float quarter = static_cast<float>(static_cast<double>(count) * collInterval / 86400.0 / 4.0);
   double t = startTime;
   for (int n = 1; n <= 4; ++n) {
     t += quarter;
     const CivilTime c = DateToCivil(t);
-    const std::string hm = Two(c.hour) + ":" + Two(c.minute);
-    labels[static_cast<std::size_t>(n)] = n < 4 ? hm : DayMonthYear(c) + "- " + hm;
+    if (n < 4) {
+      std::snprintf(buf, sizeof buf, "%02d:%02d", c.hour, c.minute);
+    } else {
+      std::snprintf(buf, sizeof buf, "%s- %02d:%02d", DayMonthYear(c).c_str(), c.hour, c.minute);
+    }
+    labels[static_cast<std::size_t>(n)] = buf;
   }
   return labels;
 }
 
 std::array<std::string, 5> GraphValueLabels(const ValueAxis& axis) {
   std::array<std::string, 5> labels;
-  const double step = (axis.top - axis.bottom) / 4;
+  // The value n quarters up the axis, weighed from both ends so that no step
+  // overflows.
+  auto at = [&axis](int n) { return n == 4 ? axis.top : axis.bottom / 4 * (4 - n) + axis.top / 4 * n; };
   if (axis.bottom == kFixedValueAxis.bottom && axis.top == kFixedValueAxis.top) {
-    labels[0] = "5";
-    labels[4] = "10";
+    // Whole strings, not literals: GCC 12 warns falsely on assigning those.
+    labels[0] = std::string("5");
+    labels[4] = std::string("10");
     for (int n = 1; n <= 3; ++n) labels[static_cast<std::size_t>(n)] = FormatPattern(n * 1.25 + 5, "##.0");
+    return labels;
+  }
+  // Beyond what fifteen digits hold, the labels switch to exponent form, with
+  // as many digits as keep them apart.
+  if (std::max(std::fabs(axis.bottom), std::fabs(axis.top)) >= 1e15) {
+    for (int digits = 3; digits <= 17; ++digits) {
+      for (int n = 0; n < 5; ++n) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.*g", digits, at(n));
+        labels[static_cast<std::size_t>(n)] = buf;
+      }
+      bool apart = true;
+      for (int n = 1; n < 5; ++n) apart = apart && labels[static_cast<std::size_t>(n)] != labels[static_cast<std::size_t>(n - 1)];
+      if (apart) break;
+    }
     return labels;
   }
   // One decimal, or more while two neighbouring labels would read the same.
   std::string pattern = "0.0";
   for (int decimals = 1; decimals < 12; ++decimals, pattern += '0') {
     for (int n = 0; n < 5; ++n)
-      labels[static_cast<std::size_t>(n)] = FormatPattern(n == 4 ? axis.top : axis.bottom + n * step, pattern);
+      labels[static_cast<std::size_t>(n)] = FormatPattern(at(n), pattern);
     bool apart = true;
     for (int n = 1; n < 5; ++n) apart = apart && labels[static_cast<std::size_t>(n)] != labels[static_cast<std::size_t>(n - 1)];
     if (apart) break;
@@ -84,12 +107,22 @@ std::array<std::string, 5> GraphValueLabels(const ValueAxis& axis) {
 }
 
 ValueAxis FitValueAxis(double lo, double hi) {
+  // Kept finite even for the values only absurd coefficients make; the
+  // routines that take an axis work with halves, so that its span never
+  // overflows.
+  static constexpr double kLimit = std::numeric_limits<double>::max();
+  auto within = [](double v) { return std::clamp(v, -kLimit, kLimit); };
   if (hi > lo) {
-    const double margin = (hi - lo) / 20;
-    return {lo - margin, hi + margin};
+    const double margin = hi / 20 - lo / 20;
+    return {within(lo - margin), within(hi + margin)};
   }
   const double half = std::max(0.5, std::fabs(lo) / 20);
-  return {lo - half, lo + half};
+  return {within(lo - half), within(lo + half)};
+}
+
+double ValueRow(const ValueAxis& axis, double value, int rows) {
+  const double row = std::round((axis.top / 2 - value / 2) * (rows - 1) / (axis.top / 2 - axis.bottom / 2));
+  return std::isnan(row) ? 0 : std::clamp(row, -1e6, 1e6);
 }
 
 int TraceColumn(std::int64_t record, std::int64_t count, int columns) {

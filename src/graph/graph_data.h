@@ -56,7 +56,13 @@ std::array<std::string, 5> GraphValueLabels(const ValueAxis& axis);
 
 // An axis that holds every value from lo to hi with a margin of a twentieth of
 // the span at each end; a single value gets a span of its own around it.
-ValueAxis FitValueAxis(double lo, double hi);
+ValueAxis FitValueAxis(double lo, double hi);  // always a finite span
+
+// The pixel row of a value in a plot of `rows` rows: the top of the axis on
+// row 0, the bottom on the last row. Whole rows, so that a reduced trace sets
+// exactly the pixels of the full one; rows far outside the plot are held at a
+// million pixels, where they are clipped all the same.
+double ValueRow(const ValueAxis& axis, double value, int rows);
 
 // ---- Traces --------------------------------------------------------------------
 

@@ -272,10 +272,6 @@ void FrmGraph::BuildGraph() {
   // Fewer than two records make no segment, and no axis of positive width.
   if (s.gRecordCount < 2) return;
 
-  // The top of the axis on the first pixel row, the bottom on the last; what
-  // lies beyond is clipped. Rows are whole, so that the reduced polyline sets
-  // exactly the pixels of the full one.
-  const double scale = (height - 1) / (axis.top - axis.bottom);
   QPainter painter(&plot_);
   painter.setRenderHint(QPainter::Antialiasing, false);
   QPolygonF polyline;
@@ -284,8 +280,7 @@ void FrmGraph::BuildGraph() {
     polyline.clear();
     polyline.reserve(static_cast<qsizetype>(traces[j].points.size()));
     for (const TracePoint& p : traces[j].points) {
-      const double y = std::clamp(std::round((axis.top - p.value) * scale), -1e6, 1e6);
-      polyline.append(QPointF(p.column, y));
+      polyline.append(QPointF(p.column, ValueRow(axis, p.value, height)));
     }
     painter.setPen(QPen(QColor::fromRgb(kTrace[j]), 0));
     painter.drawPolyline(polyline);

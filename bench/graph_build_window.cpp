@@ -1,0 +1,94 @@
+// "Build Graph" offscreen on a WOD file with five lines selected: the time of
+// the build and the memory it takes beyond the loaded file.
+//
+//   graph_build_window FILE.wod [COEFFICIENTS]
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstring>
+#include <variant>
+
+#include "calibration/coefficients.h"
+#include "graph/gui/frm_graph.h"
+#include "ui/app_context.h"
+#include "wod/wod_reader.h"
+
+namespace {
+
+struct Messages : pindaro::MessageService {
+  void ShowMessage(QWidget*, const pindaro::UserMessage& m) override {
+    std::fprintf(stderr, "message: %s\n", m.text.c_str());
+  }
+};
+
+long StatusKiB(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, std::strlen(field)) == 0) kib = std::atol(line + std::strlen(field));
+  std::fclose(f);
+  return kib;
+}
+
+// Forgets the peak so far, so that the next reading is the build's own.
+void ResetPeak() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication qapp(argc, argv);
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: graph_build_window FILE.wod [COEFFICIENTS]\n");
+    return 2;
+  }
+  pindaro::SharedState state;
+  pindaro::FileDialogSettings dialog;
+  const std::string coefficients =
+      argc == 3 ? argv[2] : (QCoreApplication::applicationDirPath() + QStringLiteral("/echocoef.csv")).toStdString();
+  if (auto message = pindaro::LoadCoefficients(state, dialog, coefficients)) {
+    std::fprintf(stderr, "%s\n", message->text.c_str());
+    return 1;
+  }
+  auto read = pindaro::ReadWodFile(argv[1]);
+  if (auto* error = std::get_if<pindaro::WodError>(&read)) {
+    std::fprintf(stderr, "%s\n", error->Message().text.c_str());
+    return 1;
+  }
+  pindaro::CommitWodFile(state, std::move(std::get<pindaro::WodFile>(read)), argv[1]);
+
+  Messages messages;
+  pindaro::AppContext app{.state = state, .platform = {.messages = &messages}};
+  auto* graph = new pindaro::FrmGraph(app);
+  graph->show();
+  QCoreApplication::processEvents();
+  // Five channels spread over the list, the dual-range one among them when
+  // the file has it.
+  const int items = graph->findChild<QComboBox*>(QStringLiteral("cmbLine(0)"))->count();
+  for (int j = 0; j < 5; ++j) {
+    auto* list = graph->findChild<QComboBox*>(QStringLiteral("cmbLine(%1)").arg(j));
+    list->setCurrentIndex(j == 2 && items > 28 ? 28 : (j * items) / 5);
+  }
+
+  const long before = StatusKiB("VmRSS:");
+  ResetPeak();
+  for (int run = 1; run <= 3; ++run) {
+    QElapsedTimer clock;
+    clock.start();
+    graph->BuildGraph();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    std::printf("build %d: %.1f ms over %d records, 5 lines\n", run, ms, state.gRecordCount);
+  }
+  std::printf("memory: %ld MiB resident with the file loaded, peak %ld MiB during the builds (%+ld MiB)\n",
+              before / 1024, StatusKiB("VmHWM:") / 1024, (StatusKiB("VmHWM:") - before) / 1024);
+  delete graph;
+  return 0;
+}
