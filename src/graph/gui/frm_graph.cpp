@@ -274,16 +274,24 @@ void FrmGraph::BuildGraph() {
 
   QPainter painter(&plot_);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  QPolygonF polyline;
+  // Each trace goes as one batch of the segments between its kept points.
+  // Not as a polyline: Qt sets one pixel beyond a point where a polyline
+  // turns back, which a record-by-record drawing would not show.
+  QVector<QLineF> segments;
   for (std::size_t j = 0; j < traces.size(); ++j) {
     if (item[j] < 0) continue;
-    polyline.clear();
-    polyline.reserve(static_cast<qsizetype>(traces[j].points.size()));
+    segments.clear();
+    segments.reserve(static_cast<qsizetype>(traces[j].points.size()));
+    QPointF previous;
+    bool first = true;
     for (const TracePoint& p : traces[j].points) {
-      polyline.append(QPointF(p.column, ValueRow(axis, p.value, height)));
+      const QPointF point(p.column, ValueRow(axis, p.value, height));
+      if (!first) segments.append(QLineF(previous, point));
+      previous = point;
+      first = false;
     }
     painter.setPen(QPen(QColor::fromRgb(kTrace[j]), 0));
-    painter.drawPolyline(polyline);
+    painter.drawLines(segments);
   }
   painter.end();
   ShowPlot();
