@@ -103,9 +103,10 @@ void FrmPindaro::closeEvent(QCloseEvent* event) {
 }
 
 void RunStartup(AppContext& app, FrmPindaro& window) {
-  app.helpFile = JoinPath(app.programDir, QStringLiteral("Pindaro.hlp"));
+  app.helpFile = app.DataFile(QStringLiteral("Pindaro.hlp"));
   app.state.gCoeffLoaded = false;
-  const QString coeffPath = JoinPath(app.programDir, QString::fromLatin1(kCoeffFileName.data(), kCoeffFileName.size()));
+  // Beside the executable, else the user's data folder, else the installed one.
+  const QString coeffPath = app.DataFile(QString::fromLatin1(kCoeffFileName.data(), kCoeffFileName.size()));
   if (auto message = LoadCoefficients(app.state, app.cdDataFile, coeffPath.toStdString()))
     app.platform.messages->ShowMessage(app.DialogParent(), *message);
 

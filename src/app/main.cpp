@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 
 #include "ui/app_context.h"
 #include "ui/icons.h"
 #include "app/frm_pindaro.h"
+#include "app/handed_file.h"
+#include "core/data_files.h"
 
 int main(int argc, char* argv[]) {
   QApplication qapp(argc, argv);
@@ -15,6 +18,7 @@ int main(int argc, char* argv[]) {
   pindaro::SharedState state;
   pindaro::AppContext app{.state = state, .platform = pindaro::QtPlatform()};
   app.programDir = QCoreApplication::applicationDirPath();
+  app.dataDirs = pindaro::DataSearchDirs(app.programDir.toStdString(), pindaro::ProcessEnvironment);
   app.endProgram = [] {
     // Leave the event loop without asking any window to close; the windows go
     // out of sight now, so the end is immediate even inside a long handler.
@@ -22,7 +26,12 @@ int main(int argc, char* argv[]) {
     QCoreApplication::exit(0);
   };
 
-  pindaro::CreateMainWindow(app)->show();
+  auto* mainWindow = pindaro::CreateMainWindow(app);
+  mainWindow->show();
+  // A file handed over is opened once the start-up has ended and the main
+  // window is up.
+  if (const QString file = pindaro::HandedFile(QCoreApplication::arguments()); !file.isEmpty())
+    QTimer::singleShot(0, mainWindow, [&app, file] { pindaro::OpenHandedFile(app, file); });
   const int rc = QApplication::exec();
 
   // Discard what is left without running any closing handling.

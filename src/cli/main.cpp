@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calibration/coefficients.h"
+#include "core/data_files.h"
 #include "cli/signal_cleanup.h"
 #include "core/text.h"
 #include "tlm/capture_dump.h"
@@ -47,8 +48,10 @@ void PrintHelp() {
       "\n"
       "options:\n"
       "  --coefficients PATH  export: the coefficient file to convert with (default:\n"
-      "                       the echocoef.csv beside this program, as Pindaro\n"
-      "                       reads it)\n"
+      "                       echocoef.csv beside this program, else in\n"
+      "                       $XDG_DATA_HOME/pindaro (~/.local/share/pindaro),\n"
+      "                       else in the installed share/pindaro, as Pindaro\n"
+      "                       looks for it)\n"
       "  --help               show this text\n"
       "\n"
       "A file that cannot be read or written is reported on standard error as\n"
@@ -170,12 +173,21 @@ int main(int argc, char** argv) {
     if (coefficientsGiven) return UsageError("--coefficients belongs to export");
     return ListCaptures(command, files);
   }
-  if (coefficients.empty()) coefficients = ProgramDirectory() + "/" + std::string(kCoeffFileName);
+  // As the program looks: beside it, then the user's data folder, then the
+  // installed one.
+  std::vector<std::string> searched;
+  if (coefficients.empty()) {
+    searched = DataSearchDirs(ProgramDirectory(), ProcessEnvironment);
+    coefficients = FindDataFile(searched, kCoeffFileName).value_or(searched.front() + "/" + std::string(kCoeffFileName));
+  }
 
   SharedState state;
   FileDialogSettings cdDataFile;
   if (auto failure = LoadCoefficients(state, cdDataFile, coefficients)) {
-    Report(coefficients, failure->text);
+    std::string text = failure->text;
+    if (!searched.empty() && !FindDataFile(searched, kCoeffFileName))
+      text += " (looked in " + JoinSearchDirs(searched) + ")";
+    Report(coefficients, text);
     return 1;
   }
 

@@ -1,11 +1,25 @@
 #include "ui/app_context.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QWidget>
+
+#include "core/data_files.h"
 
 namespace pindaro {
 
 QWidget* AppContext::DialogParent() const { return frmPindaro.data(); }
+
+QString AppContext::DataFile(const QString& name) const {
+  const std::vector<std::string> dirs = dataDirs.empty() ? std::vector<std::string>{programDir.toStdString()} : dataDirs;
+  if (const std::optional<std::string> found = FindDataFile(dirs, name.toStdString()))
+    return QString::fromStdString(*found);
+  return JoinPath(programDir, name);
+}
+
+std::string AppContext::DataFolder() const {
+  return QFileInfo(DataFile(QStringLiteral("sample.wod"))).absolutePath().toStdString();
+}
 
 void AppContext::RequestEnd() {
   endRequested = true;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "ui/platform/platform.h"
 
@@ -30,6 +32,10 @@ struct AppContext {
   SharedState& state;
   Platform platform{};
   QString programDir{};            // folder of the executable
+  // Where the bundled files are looked for, in order (beside the executable,
+  // the user's data folder, the installed data folder); only programDir when
+  // empty.
+  std::vector<std::string> dataDirs{};
   QString helpFile{};              // programDir + separator + "Pindaro.hlp"
   FileDialogSettings cdDataFile{}; // the main window's open-file dialog
   // Ends the program at once; tests replace it to observe the call.
@@ -55,6 +61,11 @@ struct AppContext {
 
   // Parent for message boxes: the main window when it exists.
   QWidget* DialogParent() const;
+  // The bundled file `name` from the first of dataDirs that has it; beside the
+  // executable when none has it, where its absence is then reported.
+  QString DataFile(const QString& name) const;
+  // The folder the open dialogs start in: the one holding the sample files.
+  std::string DataFolder() const;
   // Ends the program: marks the end for a running load, then leaves.
   void RequestEnd();
   // True, after telling the user, when a load is running and the command that

@@ -55,19 +55,8 @@ class EventPasses {
   QElapsedTimer timer_;
 };
 
-}  // namespace
-
-void OpenTlmFile(AppContext& app, const TlmLoadPacing& pacing) {
-  if (app.RefuseWhileLoading()) return;
-  // Shown before the dialog, so it is there even when the user cancels.
-  ShowDebugScreen(app);
-
-  FileDialogSettings& dialog = app.cdDataFile;
-  dialog.filter = "All Files (*.*)|*.*";
-  dialog.initialDirectory = app.programDir.toStdString();
-  dialog.cancelError = true;
-  if (!app.platform.fileDialog->ShowOpen(app.DialogParent(), dialog)) return;
-  const std::string path = dialog.fileName;
+// Reads the chosen capture while the windows stay usable.
+void ReadTlmFile(AppContext& app, const std::string& path, const TlmLoadPacing& pacing) {
   const QString shownPath = QString::fromStdString(path);
 
   std::optional<LoadGuard> guard(std::in_place, app);
@@ -118,6 +107,28 @@ void OpenTlmFile(AppContext& app, const TlmLoadPacing& pacing) {
   w->SetFrameCount(app.state.gRecordCount);
   guard.reset();
   if (result.error) app.platform.messages->ShowMessage(app.DialogParent(), result.error->Message());
+}
+
+}  // namespace
+
+void OpenTlmFile(AppContext& app, const TlmLoadPacing& pacing) {
+  if (app.RefuseWhileLoading()) return;
+  // Shown before the dialog, so it is there even when the user cancels.
+  ShowDebugScreen(app);
+
+  FileDialogSettings& dialog = app.cdDataFile;
+  dialog.filter = "All Files (*.*)|*.*";
+  dialog.initialDirectory = app.DataFolder();
+  dialog.cancelError = true;
+  if (!app.platform.fileDialog->ShowOpen(app.DialogParent(), dialog)) return;
+  ReadTlmFile(app, dialog.fileName, pacing);
+}
+
+void OpenTlmPath(AppContext& app, const std::string& path, const TlmLoadPacing& pacing) {
+  if (app.RefuseWhileLoading()) return;
+  ShowDebugScreen(app);
+  app.cdDataFile.fileName = path;
+  ReadTlmFile(app, path, pacing);
 }
 
 }  // namespace pindaro

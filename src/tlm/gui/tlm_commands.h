@@ -1,6 +1,8 @@
 // The TLM command of the main window.
 #pragma once
 
+#include <string>
+
 namespace pindaro {
 
 struct AppContext;
@@ -17,5 +19,8 @@ struct TlmLoadPacing {
 // while the windows stay usable, lists its frames on the Debug Screen and
 // prepares the Rudak Telemetry Data window for its stored frames.
 void OpenTlmFile(AppContext& app, const TlmLoadPacing& pacing = {});
+// The same for a file chosen without the dialog (handed over on the command
+// line); the dialog keeps it as its file name, as if chosen there.
+void OpenTlmPath(AppContext& app, const std::string& path, const TlmLoadPacing& pacing = {});
 
 }  // namespace pindaro

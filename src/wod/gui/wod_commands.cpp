@@ -52,10 +52,15 @@ void OpenWodFile(AppContext& app) {
   if (app.RefuseWhileLoading()) return;
   FileDialogSettings& dialog = app.cdDataFile;
   dialog.filter = "All Files (*.*)|*.*";
-  dialog.initialDirectory = app.programDir.toStdString();
+  dialog.initialDirectory = app.DataFolder();
   dialog.cancelError = true;
   if (!app.platform.fileDialog->ShowOpen(app.DialogParent(), dialog)) return;
-  const std::string path = dialog.fileName;
+  OpenWodPath(app, dialog.fileName);
+}
+
+void OpenWodPath(AppContext& app, const std::string& path) {
+  if (app.RefuseWhileLoading()) return;
+  app.cdDataFile.fileName = path;
 
   // How the window stood before, so that a failed read leaves it that way.
   const bool existed = !app.frmWODFile.isNull();

@@ -1,12 +1,17 @@
 // The WOD commands of the main window.
 #pragma once
 
+#include <string>
+
 namespace pindaro {
 
 struct AppContext;
 
 // "Open &WOD File": asks for a file, reads it, shows the WOD Data File window.
 void OpenWodFile(AppContext& app);
+// The same for a file chosen without the dialog (handed over on the command
+// line); the dialog keeps it as its file name, as if chosen there.
+void OpenWodPath(AppContext& app, const std::string& path);
 // "&Write Comma Delimited File": writes the loaded WOD file as <input>.csv.
 void WriteWodCsvCommand(AppContext& app);
 

@@ -1,0 +1,48 @@
+#include "app/handed_file.h"
+
+#include "ui/app_context.h"
+#include "core/file_kind.h"
+#include "tlm/gui/tlm_commands.h"
+#include "wod/gui/wod_commands.h"
+
+namespace pindaro {
+
+QString HandedFile(const QStringList& arguments) {
+  bool options = true;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    if (options && arg == QStringLiteral("--")) {
+      options = false;
+      continue;
+    }
+    if (options && arg.startsWith(QLatin1Char('-')) && arg != QStringLiteral("-")) continue;
+    return arg;
+  }
+  return {};
+}
+
+void OpenHandedFile(AppContext& app, const QString& path) {
+  const std::string file = path.toStdString();
+  auto tell = [&app](std::string text) {
+    app.platform.messages->ShowMessage(app.DialogParent(),
+                                       UserMessage{std::move(text), "Pindaro", MessageIcon::Error});
+  };
+  const SniffResult sniff = SniffDataFilePath(file);
+  if (!sniff.error.empty()) return tell("Cannot read " + file + ":\n" + sniff.error + ".");
+  switch (sniff.kind) {
+    case DataFileKind::Capture:
+      OpenTlmPath(app, file);
+      return;
+    case DataFileKind::Wod:
+      // As the WOD commands, which stay off without it.
+      if (!app.state.gCoeffLoaded)
+        return tell(file + " is a WOD file; WOD files need the coefficient file echocoef.csv, which was not loaded.");
+      OpenWodPath(app, file);
+      return;
+    case DataFileKind::Unknown:
+      break;
+  }
+  tell(file + " is neither a WOD file nor a TLM capture file.");
+}
+
+}  // namespace pindaro

@@ -1,0 +1,49 @@
+#include "core/file_kind.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/file_handle.h"
+
+namespace pindaro {
+namespace {
+
+constexpr std::size_t kWodHeaderBytes = 11;
+
+bool WodHeader(ByteView head) {
+  return head.size() >= kWodHeaderBytes && head[9] == 0 && head[10] >= 1 && head[10] <= 100;
+}
+
+}  // namespace
+
+DataFileKind SniffDataFile(ByteView head) {
+  if (head.empty()) return DataFileKind::Unknown;
+  if (head[0] == 0xC0 && !WodHeader(head)) return DataFileKind::Capture;
+  if (WodHeader(head)) return DataFileKind::Wod;
+  return DataFileKind::Unknown;
+}
+
+SniffResult SniffDataFilePath(const std::string& path) {
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return {DataFileKind::Unknown, std::strerror(errno)};
+  struct stat st {};
+  if (::fstat(file.get(), &st) == 0 && S_ISDIR(st.st_mode)) return {DataFileKind::Unknown, std::strerror(EISDIR)};
+  std::uint8_t head[kWodHeaderBytes];
+  std::size_t filled = 0;
+  while (filled < sizeof head) {
+    const ssize_t got = ::read(file.get(), head + filled, sizeof head - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return {DataFileKind::Unknown, std::strerror(errno)};
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return {SniffDataFile(ByteView(head, filled)), {}};
+}
+
+}  // namespace pindaro
