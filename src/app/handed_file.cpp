@@ -1,5 +1,8 @@
 #include "app/handed_file.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "ui/app_context.h"
 #include "core/file_kind.h"
 #include "tlm/gui/tlm_commands.h"
@@ -22,7 +25,9 @@ QString HandedFile(const QStringList& arguments) {
 }
 
 void OpenHandedFile(AppContext& app, const QString& path) {
-  const std::string file = path.toStdString();
+  // Full and clean, as the open dialogs hand paths back: the export names its
+  // input by it.
+  const std::string file = QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toStdString();
   auto tell = [&app](std::string text) {
     app.platform.messages->ShowMessage(app.DialogParent(),
                                        UserMessage{std::move(text), "Pindaro", MessageIcon::Error});

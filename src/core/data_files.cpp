@@ -77,8 +77,10 @@ std::vector<std::string> DataSearchDirs(const std::string& executableDir, const 
 std::optional<std::string> FindDataFile(const std::vector<std::string>& dirs, std::string_view name) {
   for (const std::string& dir : dirs) {
     const std::string path = Join(dir, name);
+    // lstat: a link whose target is gone is still the user's choice, and gets
+    // its own message when read, rather than passing the search on.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return path;
+    if (::lstat(path.c_str(), &st) == 0) return path;
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,8 +23,9 @@ bool WodHeader(ByteView head) {
 
 DataFileKind SniffDataFile(ByteView head) {
   if (head.empty()) return DataFileKind::Unknown;
-  if (head[0] == 0xC0 && !WodHeader(head)) return DataFileKind::Capture;
   if (WodHeader(head)) return DataFileKind::Wod;
+  const ByteView sniffed = head.first(std::min(head.size(), kSniffBytes));
+  if (std::find(sniffed.begin(), sniffed.end(), std::uint8_t{0xC0}) != sniffed.end()) return DataFileKind::Capture;
   return DataFileKind::Unknown;
 }
 
@@ -32,7 +34,7 @@ SniffResult SniffDataFilePath(const std::string& path) {
   if (file.get() < 0) return {DataFileKind::Unknown, std::strerror(errno)};
   struct stat st {};
   if (::fstat(file.get(), &st) == 0 && S_ISDIR(st.st_mode)) return {DataFileKind::Unknown, std::strerror(EISDIR)};
-  std::uint8_t head[kWodHeaderBytes];
+  std::uint8_t head[kSniffBytes];
   std::size_t filled = 0;
   while (filled < sizeof head) {
     const ssize_t got = ::read(file.get(), head + filled, sizeof head - filled);

@@ -448,5 +448,124 @@ TEST_F(WodCsvTest, CliReportsAMissingCoefficientFile) {
   EXPECT_FALSE(fs::exists(dir_ / "orbit-a.wod.csv"));
 }
 
+
+// ---- Where pindaro-cli finds the coefficient file ---------------------------
+
+// A copy of the built tool in <folder>/bin with no coefficient file beside it,
+// run from <folder>/work with only HOME and, as each case says, XDG_DATA_HOME
+// in its environment; <folder>/share/pindaro is then its installed data folder.
+class CliCoefficientSearchTest : public testing::TempDirTest {
+ protected:
+  enum class Holds { Nothing, File, Folder };
+  enum class Xdg { Absolute, Unset, Relative };
+
+  void SetUp() override {
+    TempDirTest::SetUp();
+    root_ = fs::canonical(dir_);  // the tool names its own folder with links resolved
+    for (const char* d : {"bin", "work", "home"}) fs::create_directory(root_ / d);
+    fs::copy_file(fs::path(PINDARO_BIN_DIR) / "pindaro-cli", root_ / "bin" / "pindaro-cli");
+    fs::copy_file(kFixtures / "orbit-a.wod", root_ / "work" / "orbit-a.wod");
+    // Where a relative XDG_DATA_HOME would point from the working folder: a
+    // folder in the file's place, which stops the search if it is ever used.
+    Put(root_ / "work" / "xdg" / "pindaro", Holds::Folder);
+  }
+
+  fs::path Beside() const { return root_ / "bin"; }
+  fs::path User(Xdg xdg) const {
+    return xdg == Xdg::Absolute ? root_ / "xdg" / "pindaro" : root_ / "home" / ".local" / "share" / "pindaro";
+  }
+  fs::path Installed() const { return root_ / "share" / "pindaro"; }
+
+  static void Put(const fs::path& folder, Holds what) {
+    fs::create_directories(folder);
+    const fs::path file = folder / "echocoef.csv";
+    fs::remove_all(file);
+    if (what == Holds::File) fs::copy_file(kFixtures / "echocoef-test.csv", file);
+    if (what == Holds::Folder) fs::create_directory(file);
+  }
+
+  CliRun Export(Xdg xdg, const std::string& options) {
+    std::string env = "env -i HOME='" + (root_ / "home").string() + "'";
+    if (xdg == Xdg::Absolute) env += " XDG_DATA_HOME='" + (root_ / "xdg").string() + "'";
+    if (xdg == Xdg::Relative) env += " XDG_DATA_HOME=xdg";
+    const fs::path err = root_ / "stderr.txt";
+    const std::string command = "cd '" + (root_ / "work").string() + "' && " + env + " '" +
+                                (Beside() / "pindaro-cli").string() + "' export orbit-a.wod " + options +
+                                " >/dev/null 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    CliRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(err)};
+    fs::remove(err);
+    return r;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(CliCoefficientSearchTest, BesideThenTheUsersFolderThenTheInstalledOne) {
+  using H = Holds;
+  struct Case {
+    const char* what;
+    Xdg xdg;
+    Holds beside, user, installed;
+    std::string options;  // {root} stands for the test's folder
+    std::string err;      // empty: the export is written; {bin}, {user}, {installed}, {root} as found
+  };
+  const std::string missing(kCoeffMissingText);
+  const std::vector<Case> cases = {
+      {"user's folder from XDG_DATA_HOME", Xdg::Absolute, H::Nothing, H::File, H::Nothing, "", ""},
+      {"user's folder from HOME", Xdg::Unset, H::Nothing, H::File, H::Nothing, "", ""},
+      {"relative XDG_DATA_HOME passed over", Xdg::Relative, H::Nothing, H::File, H::Nothing, "", ""},
+      {"installed folder", Xdg::Absolute, H::Nothing, H::Nothing, H::File, "", ""},
+      {"beside wins over both", Xdg::Absolute, H::File, H::Folder, H::Folder, "", ""},
+      {"user's folder wins over the installed one", Xdg::Absolute, H::Nothing, H::File, H::Folder, "", ""},
+      // What stands in the file's place is read, and its fault reported alone.
+      {"folder in the user's place", Xdg::Absolute, H::Nothing, H::Folder, H::File, "",
+       "pindaro-cli: {user}/echocoef.csv: Is a directory\n"},
+      {"folder beside", Xdg::Unset, H::Folder, H::File, H::File, "",
+       "pindaro-cli: {bin}/echocoef.csv: Is a directory\n"},
+      {"none, XDG_DATA_HOME set", Xdg::Absolute, H::Nothing, H::Nothing, H::Nothing, "",
+       "pindaro-cli: {bin}/echocoef.csv: " + missing + " (looked in {bin}, {user} and {installed})\n"},
+      {"none, XDG_DATA_HOME unset", Xdg::Unset, H::Nothing, H::Nothing, H::Nothing, "",
+       "pindaro-cli: {bin}/echocoef.csv: " + missing + " (looked in {bin}, {user} and {installed})\n"},
+      {"--coefficients without any other", Xdg::Absolute, H::Nothing, H::Nothing, H::Nothing,
+       "--coefficients '{root}/given.csv'", ""},
+      {"--coefficients wins over beside", Xdg::Absolute, H::File, H::File, H::File,
+       "--coefficients '{root}/folder.csv'", "pindaro-cli: {root}/folder.csv: Is a directory\n"},
+      {"--coefficients missing lists no places", Xdg::Absolute, H::File, H::File, H::File,
+       "--coefficients '{root}/missing.csv'", "pindaro-cli: {root}/missing.csv: " + missing + "\n"},
+  };
+  fs::copy_file(kFixtures / "echocoef-test.csv", root_ / "given.csv");
+  fs::create_directory(root_ / "folder.csv");
+  const fs::path csv = root_ / "work" / "orbit-a.wod.csv";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::pair<std::string, std::string> names[] = {
+        {"{bin}", Beside().string()}, {"{user}", User(c.xdg).string()},
+        {"{installed}", Installed().string()}, {"{root}", root_.string()}};
+    const auto fill = [&names](std::string text) {
+      for (const auto& [key, value] : names) {
+        std::size_t at = 0;
+        while ((at = text.find(key)) != std::string::npos) text.replace(at, key.size(), value);
+      }
+      return text;
+    };
+    Put(Beside(), c.beside);
+    Put(User(Xdg::Absolute), Holds::Nothing);
+    Put(User(Xdg::Unset), Holds::Nothing);
+    Put(User(c.xdg), c.user);
+    Put(Installed(), c.installed);
+    fs::remove(csv);
+
+    const CliRun r = Export(c.xdg, fill(c.options));
+    EXPECT_EQ(r.err, fill(c.err));
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+    if (c.err.empty()) {
+      EXPECT_EQ(Slurp(csv), ExpectedFor("orbit-a.wod", (root_ / "work" / "orbit-a.wod").string()));
+    } else {
+      EXPECT_FALSE(fs::exists(csv));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pindaro

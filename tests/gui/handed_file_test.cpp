@@ -1,0 +1,368 @@
+// A file handed to the program when it starts (on the command line, from a
+// file manager): which argument names it, where the start-up finds the
+// bundled files, and how the file is opened or refused. Driven offscreen with
+// scripted dialogs.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <array>
+
+#include "app/frm_pindaro.h"
+#include "app/handed_file.h"
+#include "calibration/coefficients.h"
+#include "test_support.h"
+#include "tlm/gui/frm_debug.h"
+#include "tlm/gui/frm_tlm_data.h"
+#include "tlm/gui/tlm_commands.h"
+#include "ui/app_context.h"
+#include "wod/gui/frm_wod_file.h"
+#include "wod/gui/wod_commands.h"
+#include "wod/wod_reader.h"
+
+using namespace pindaro;
+
+namespace {
+
+QString Golden(const char* name) { return QStringLiteral(PINDARO_TEST_DATA_DIR "/") + QString::fromLatin1(name); }
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+  return f.readAll();
+}
+
+// The Debug Screen after listing the frames of a golden capture: its initial
+// text "Label1", then every line with a line end.
+QString DebugTextFor(const char* capture) {
+  QString text = QStringLiteral("Label1");
+  const QString frames = QString::fromLatin1(ReadFile(Golden(capture) + QStringLiteral(".frames.txt")));
+  for (const QString& line : frames.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) text += line + QLatin1Char('\n');
+  return text;
+}
+
+// "{0}", "{1}", "{2}" in `text` as the three places' paths.
+QString Fill(QString text, const std::array<QString, 3>& places) {
+  for (int i = 0; i < 3; ++i) text.replace(QStringLiteral("{%1}").arg(i), places[static_cast<std::size_t>(i)]);
+  return text;
+}
+
+// One program run. Three temporary folders stand for the places the bundled
+// files are looked in: beside the executable, the user's data folder, the
+// installed data folder.
+struct Run {
+  std::array<QTemporaryDir, 3> dirs;
+  std::array<QString, 3> places;
+  QTemporaryDir work;
+  SharedState state;
+  testing::FakePlatform fake;
+  AppContext app{.state = state, .platform = fake.platform()};
+
+  Run() {
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+      places[i] = dirs[i].path();
+      app.dataDirs.push_back(places[i].toStdString());
+    }
+    app.programDir = places[0];
+    app.endProgram = [] {};
+  }
+  ~Run() {  // as the program ends: every window goes, none is closed
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (!w->parentWidget()) windows.append(w);
+    for (const QPointer<QWidget>& w : windows) delete w.data();
+  }
+
+  QString In(int place, const char* name) const {
+    return QDir(places[static_cast<std::size_t>(place)]).filePath(QString::fromLatin1(name));
+  }
+  void PutCoefficients(int place) {
+    if (!QFile::copy(Golden("echocoef-test.csv"), In(place, "echocoef.csv"))) qFatal("cannot copy the coefficients");
+  }
+  // The start-up, as the program runs it.
+  void Start() { CreateMainWindow(app)->show(); }
+  // The start-up with the coefficient file in the user's data folder, or none.
+  void Start(bool coefficients) {
+    if (coefficients) PutCoefficients(1);
+    Start();
+  }
+
+  const std::vector<UserMessage>& Shown() const { return fake.messages.shown; }
+  QString WodText(const char* label) const { return app.frmWODFile->Label(label)->text(); }
+  QString TlmText(const char* label) const { return app.frmTLMData->Label(label)->text(); }
+};
+
+}  // namespace
+
+class HandedFileTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void handedFile_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    const auto row = [](const char* tag, std::initializer_list<const char*> args, const char* file) {
+      QStringList list;
+      for (const char* a : args) list << QString::fromUtf8(a);
+      QTest::newRow(tag) << list << QString::fromUtf8(file);
+    };
+    row("no arguments at all", {}, "");
+    row("the program alone", {"pindaro"}, "");
+    row("a file", {"pindaro", "/data/orbit.wod"}, "/data/orbit.wod");
+    row("a relative file", {"pindaro", "orbit.wod"}, "orbit.wod");
+    row("the first of two", {"pindaro", "a.wod", "b.kiss"}, "a.wod");
+    row("after options", {"pindaro", "-v", "--verbose", "a.kiss"}, "a.kiss");
+    row("options only", {"pindaro", "-v", "--verbose"}, "");
+    row("an option after the file", {"pindaro", "a.wod", "-v"}, "a.wod");
+    row("after the end of options", {"pindaro", "--", "-a.wod"}, "-a.wod");
+    row("a second end of options is a file", {"pindaro", "--", "--"}, "--");
+    row("options, end of options, file", {"pindaro", "-x", "--", "b.wod"}, "b.wod");
+    row("end of options alone", {"pindaro", "--"}, "");
+    row("a dash is a file", {"pindaro", "-"}, "-");
+    row("a dash before a file", {"pindaro", "-", "a.wod"}, "-");
+    row("the program's own name is no file", {"orbit.wod"}, "");
+    row("blanks in the name", {"pindaro", "/my data/orbit 1.wod"}, "/my data/orbit 1.wod");
+  }
+  void handedFile() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QCOMPARE(HandedFile(arguments), file);
+  }
+
+  // Each bundled file comes from the first place that has it; the coefficient
+  // file's message, when there is one, is today's.
+  void startupFindsTheBundledFiles_data() {
+    QTest::addColumn<QString>("coefficients");  // per place: '-' nothing, 'C' the file, 'D' a folder
+    QTest::addColumn<QString>("help");          // per place: '-' nothing, 'H' a help file
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("message");       // empty: none
+    QTest::addColumn<QString>("helpFile");
+    const QString missing = QString::fromUtf8(kCoeffMissingText.data(), static_cast<qsizetype>(kCoeffMissingText.size()));
+    QTest::newRow("user's folder, help installed") << "-C-" << "--H" << true << "" << "{2}/Pindaro.hlp";
+    QTest::newRow("installed folder only") << "--C" << "---" << true << "" << "{0}/Pindaro.hlp";
+    QTest::newRow("beside wins over both") << "CDD" << "HHH" << true << "" << "{0}/Pindaro.hlp";
+    QTest::newRow("user's folder wins over installed") << "-CD" << "-HH" << true << "" << "{1}/Pindaro.hlp";
+    QTest::newRow("a folder beside stops the search") << "DCC" << "H--" << false
+                                                      << "{0}/echocoef.csv: Is a directory" << "{0}/Pindaro.hlp";
+    QTest::newRow("a folder in the user's place") << "-DC" << "---" << false
+                                                  << "{1}/echocoef.csv: Is a directory" << "{0}/Pindaro.hlp";
+    QTest::newRow("none anywhere") << "---" << "-H-" << false << missing << "{1}/Pindaro.hlp";
+  }
+  void startupFindsTheBundledFiles() {
+    QFETCH(QString, coefficients);
+    QFETCH(QString, help);
+    QFETCH(bool, loaded);
+    QFETCH(QString, message);
+    QFETCH(QString, helpFile);
+    Run run;
+    for (int p = 0; p < 3; ++p) {
+      if (coefficients[p] == QLatin1Char('C')) run.PutCoefficients(p);
+      if (coefficients[p] == QLatin1Char('D')) QVERIFY(QDir().mkdir(run.In(p, "echocoef.csv")));
+      if (help[p] == QLatin1Char('H')) WriteFile(run.In(p, "Pindaro.hlp"), "help");
+    }
+    run.Start();
+
+    QCOMPARE(run.state.gCoeffLoaded, loaded);
+    QCOMPARE(run.state.gCoeffCount, loaded ? 40 : 0);
+    QCOMPARE(run.app.helpFile, Fill(helpFile, run.places));
+    if (message.isEmpty()) {
+      QVERIFY(run.Shown().empty());
+    } else {
+      QCOMPARE(run.Shown().size(), std::size_t(1));
+      QCOMPARE(QString::fromStdString(run.Shown()[0].text), Fill(message, run.places));
+      QCOMPARE(run.Shown()[0].title, std::string(kCoeffErrorTitle));
+    }
+  }
+
+  // Both open dialogs start in the folder holding the samples.
+  void dialogsStartWhereTheSamplesAre_data() {
+    QTest::addColumn<int>("place");  // -1: no samples anywhere
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("beside the executable") << 0 << "{0}";
+    QTest::newRow("user's folder") << 1 << "{1}";
+    QTest::newRow("installed folder") << 2 << "{2}";
+    QTest::newRow("nowhere") << -1 << "{0}";
+  }
+  void dialogsStartWhereTheSamplesAre() {
+    QFETCH(int, place);
+    QFETCH(QString, folder);
+    Run run;
+    run.PutCoefficients(0);
+    if (place >= 0) WriteFile(run.In(place, "sample.wod"), ReadFile(Golden("orbit-a.wod")));
+    run.Start();
+    OpenWodFile(run.app);  // cancelled
+    OpenTlmFile(run.app);  // cancelled
+    QCOMPARE(run.fake.fileDialog.asked.size(), std::size_t(2));
+    for (const FileDialogSettings& asked : run.fake.fileDialog.asked)
+      QCOMPARE(QString::fromStdString(asked.initialDirectory), Fill(folder, run.places));
+  }
+
+  void aWodFileOpensAsIfChosen_data() {
+    QTest::addColumn<QString>("name");  // empty: the golden file where it lies
+    QTest::newRow("golden file") << "";
+    QTest::newRow("blanks and accents in the name") << QStringLiteral("Umlauf \u00e4 1.wod");
+  }
+  void aWodFileOpensAsIfChosen() {
+    QFETCH(QString, name);
+    Run run;
+    run.Start(true);
+    QString path = Golden("orbit-a.wod");
+    if (!name.isEmpty()) {
+      const QString copy = run.work.filePath(name);
+      QVERIFY(QFile::copy(path, copy));
+      path = copy;
+    }
+    OpenHandedFile(run.app, path);
+
+    QVERIFY(run.Shown().empty());
+    QVERIFY(run.app.frmWODFile && run.app.frmWODFile->isVisible());
+    QCOMPARE(run.app.frmWODFile->windowTitle(), QStringLiteral("WOD Data File"));
+    QCOMPARE(run.WodText("lblReadCount"), QStringLiteral("12"));
+    QCOMPARE(run.WodText("lblNumChan"), QStringLiteral("35"));
+    QCOMPARE(run.WodText("lblPos"), QStringLiteral("1"));
+    QVERIFY(run.state.gDataLoaded);
+    QCOMPARE(QString::fromStdString(run.state.gInputFileName), path);
+    QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName), path);
+    QVERIFY(!run.app.frmTLMData);
+    // The next Open WOD File dialog opens on it, as after a choice there.
+    OpenWodFile(run.app);
+    QCOMPARE(QString::fromStdString(run.fake.fileDialog.asked.back().fileName), path);
+  }
+
+  // A capture needs no coefficient file, as Open TLM Data File does not.
+  void aCaptureOpensAsIfChosen_data() {
+    QTest::addColumn<bool>("coefficients");
+    QTest::newRow("coefficients loaded") << true;
+    QTest::newRow("no coefficients") << false;
+  }
+  void aCaptureOpensAsIfChosen() {
+    QFETCH(bool, coefficients);
+    Run run;
+    run.Start(coefficients);
+    const std::size_t before = run.Shown().size();
+    const QString path = Golden("capture-a.kiss");
+    OpenHandedFile(run.app, path);
+
+    QCOMPARE(run.Shown().size(), before);
+    QVERIFY(run.app.frmDebug && run.app.frmDebug->isVisible());
+    QCOMPARE(run.app.frmDebug->Text(), DebugTextFor("capture-a.kiss"));
+    QVERIFY(run.app.frmTLMData && run.app.frmTLMData->isVisible());
+    QCOMPARE(run.app.frmTLMData->windowTitle(), QStringLiteral("Rudak Telemetry Data"));
+    QCOMPARE(run.TlmText("lblReadCount"), QStringLiteral("4"));
+    QCOMPARE(run.TlmText("lblInputFileName"), path);
+    QCOMPARE(run.state.gRecordCount, 4);
+    QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName), path);
+    QVERIFY(!run.app.frmWODFile);
+    QVERIFY(!run.app.loadRunning);
+  }
+
+  // Named relative to the working folder on the command line ("pindaro
+  // orbit.wod"), a file is opened under its full path, as the open dialogs
+  // hand it back and as pindaro-cli names it: the export's second line names
+  // the file in full. OpenHandedFile keeps the name as given.
+  void aRelativeNameOpensUnderItsFullPath_data() {
+    QTest::addColumn<QString>("file");   // the golden file copied into the working folder
+    QTest::addColumn<QString>("given");  // its name as given
+    QTest::newRow("WOD file") << "orbit-a.wod" << "orbit-a.wod";
+    QTest::newRow("WOD file, dot slash") << "orbit-a.wod" << "./orbit-a.wod";
+    QTest::newRow("capture") << "capture-a.kiss" << "capture-a.kiss";
+  }
+  void aRelativeNameOpensUnderItsFullPath() {
+    QFETCH(QString, file);
+    QFETCH(QString, given);
+    Run run;
+    run.Start(true);
+    const QString full = run.work.filePath(file);
+    QVERIFY(QFile::copy(Golden(file.toLatin1().constData()), full));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(run.work.path()));
+    OpenHandedFile(run.app, given);
+    QDir::setCurrent(previous);
+
+    QVERIFY(run.Shown().empty());
+    QVERIFY(run.state.gDataLoaded);
+    QCOMPARE(QString::fromStdString(run.state.gInputFileName), full);
+    QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName), full);
+  }
+
+  // A file that cannot be opened as either kind gets one message and opens
+  // nothing; the open dialog keeps the name it had.
+  void refusedFiles_data() {
+    QTest::addColumn<QString>("name");  // in the run's work folder; "GOLDEN:x" for a golden file
+    QTest::addColumn<QByteArray>("bytes");  // the file's bytes; none: no file; "DIR" a folder; "EMPTY" an empty file
+    QTest::addColumn<bool>("coefficients");
+    QTest::addColumn<QString>("text");  // {f}: the file's path
+    QTest::addColumn<QString>("title");
+    const QString pindaro = QStringLiteral("Pindaro");
+    const QString neither = QStringLiteral("{f} is neither a WOD file nor a TLM capture file.");
+    QTest::newRow("missing file") << "missing.wod" << QByteArray() << true
+                                  << "Cannot read {f}:\nNo such file or directory." << pindaro;
+    QTest::newRow("folder") << "folder.wod" << QByteArray("DIR") << true << "Cannot read {f}:\nIs a directory."
+                            << pindaro;
+    QTest::newRow("text file") << "notes.txt" << QByteArray("Pindaro notes\n") << true << neither << pindaro;
+    QTest::newRow("empty file") << "empty.wod" << QByteArray("EMPTY") << true << neither << pindaro;
+    QTest::newRow("coefficient file") << "GOLDEN:echocoef-test.csv" << QByteArray() << true << neither << pindaro;
+    QTest::newRow("WOD file without coefficients")
+        << "GOLDEN:orbit-a.wod" << QByteArray() << false
+        << "{f} is a WOD file; WOD files need the coefficient file echocoef.csv, which was not loaded." << pindaro;
+    QTest::newRow("empty WOD file without coefficients")
+        << "GOLDEN:orbit-c.wod" << QByteArray() << false
+        << "{f} is a WOD file; WOD files need the coefficient file echocoef.csv, which was not loaded." << pindaro;
+    // A WOD header without its channel list: the WOD reader's own message.
+    QTest::newRow("WOD header alone") << "header.wod" << QByteArray("\x9A\x5F\x01\x00\xEA\x82\x2A\xF0\x3C\x00\x23", 11)
+                                      << true << "Cannot read the WOD file {f}:\n"
+                                      << QString::fromUtf8(kWodErrorTitle.data(), static_cast<qsizetype>(kWodErrorTitle.size()));
+  }
+  void refusedFiles() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, coefficients);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    Run run;
+    run.Start(coefficients);
+    QString path;
+    if (name.startsWith(QStringLiteral("GOLDEN:"))) {
+      path = Golden(name.mid(7).toLatin1().constData());
+    } else {
+      path = run.work.filePath(name);
+      if (bytes == "DIR") {
+        QVERIFY(QDir().mkdir(path));
+      } else if (bytes == "EMPTY") {
+        WriteFile(path, QByteArray());
+      } else if (!bytes.isEmpty()) {
+        WriteFile(path, bytes);
+      }
+    }
+    const std::size_t before = run.Shown().size();
+    QCOMPARE(before, std::size_t(coefficients ? 0 : 1));
+    const std::string dialogName = run.app.cdDataFile.fileName;
+    OpenHandedFile(run.app, path);
+
+    QCOMPARE(run.Shown().size(), before + 1);
+    const UserMessage& m = run.Shown().back();
+    const QString expected = QString(text).replace(QStringLiteral("{f}"), path);
+    if (expected.endsWith(QLatin1Char('\n'))) {  // the reader's reason follows
+      QVERIFY2(QString::fromStdString(m.text).startsWith(expected), m.text.c_str());
+    } else {
+      QCOMPARE(QString::fromStdString(m.text), expected);
+    }
+    QCOMPARE(QString::fromStdString(m.title), title);
+    QCOMPARE(m.icon, MessageIcon::Error);
+    QVERIFY(!run.app.frmWODFile || !run.app.frmWODFile->isVisible());
+    QVERIFY(!run.app.frmTLMData);
+    QVERIFY(!run.app.frmDebug);
+    QVERIFY(!run.state.gDataLoaded);
+    if (title == QStringLiteral("Pindaro")) QCOMPARE(run.app.cdDataFile.fileName, dialogName);
+  }
+};
+
+QTEST_MAIN(HandedFileTest)
+#include "handed_file_test.moc"
