@@ -266,7 +266,7 @@ class HandedFileTest : public QObject {
   // Named relative to the working folder on the command line ("pindaro
   // orbit.wod"), a file is opened under its full path, as the open dialogs
   // hand it back and as pindaro-cli names it: the export's second line names
-  // the file in full. OpenHandedFile keeps the name as given.
+  // the file in full.
   void aRelativeNameOpensUnderItsFullPath_data() {
     QTest::addColumn<QString>("file");   // the golden file copied into the working folder
     QTest::addColumn<QString>("given");  // its name as given
