@@ -179,7 +179,6 @@ TEST_F(FindDataFileTest, AnythingInTheFilesPlaceCounts) {
 // folder) whose target is out of reach is still the user's choice: it must be
 // found, so that reading it reports the fault, rather than passed over for
 // the installed file, which would convert with other coefficients unseen.
-// FindDataFile follows the link with stat() and passes over it.
 TEST_F(FindDataFileTest, ALinkWhoseTargetIsGoneIsFound) {
   Spit(In(2), "installed");
   fs::create_symlink(dir_ / "unmounted" / "echocoef.csv", In(1));
