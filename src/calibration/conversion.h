@@ -8,6 +8,23 @@
 
 namespace pindaro {
 
+// CoefA + CoefB*x + ... + CoefF*x^5, terms added left to right. x2 and x3 are
+// exact for counts up to 65535; x4 and x5 are each one correctly rounded
+// product, so every power is the correctly rounded Double power of x. Here so
+// that the export's inner loop evaluates it in place, the same way.
+inline double WodPolynomial(const CoeffRecord& c, double x) {
+  const double x2 = x * x;
+  const double x3 = x2 * x;
+  const double x4 = x2 * x2;
+  const double x5 = x2 * x3;
+  double v = c.CoefA + c.CoefB * x;
+  v += c.CoefC * x2;
+  v += c.CoefD * x3;
+  v += c.CoefE * x4;
+  v += c.CoefF * x5;
+  return v;
+}
+
 // WOD polynomial of gCoeff row `row` at raw count high*256+low, rounded to four
 // decimals. A row outside the table acts as a blank row and gives 0.
 void ConvertWodChannel(const SharedState& state, int row, double& result,

@@ -1,4 +1,5 @@
 #include "core/text.h"
+#include "core/ten_thousandths.h"
 
 #include <algorithm>
 #include <charconv>
@@ -306,8 +307,7 @@ std::string StrForm(float value) { return Form(value, kSingleDigits, true); }
 std::string PlainForm(double value) { return Form(value, kDoubleDigits, false); }
 std::string PlainForm(float value) { return Form(value, kSingleDigits, false); }
 
-void AppendStrForm(std::string& out, double value) {
-  char buf[48];
+char* WriteStrForm(char* p, double value) {
   // Most exported values are converted counts rounded to four decimals: when
   // the value is exactly the double nearest n / 10^4, that decimal (at most 13
   // digits) is its shortest form, since two decimals of 15 digits or fewer
@@ -315,35 +315,15 @@ void AppendStrForm(std::string& out, double value) {
   if (std::fabs(value) < 1e9) {
     const double x = value * 1e4;
     const auto n = static_cast<std::int64_t>(x < 0 ? x - 0.5 : x + 0.5);
-    if (static_cast<double>(n) / 1e4 == value) {
-      // Written backwards from the end of buf: decimals, point, integer, sign.
-      char* const end = buf + sizeof buf;
-      char* q = end;
-      const std::uint64_t u = static_cast<std::uint64_t>(n < 0 ? -n : n);
-      std::uint64_t ip = u / 10000;
-      auto fr = static_cast<unsigned>(u % 10000);
-      if (fr != 0) {
-        int len = 4;
-        while (fr % 10 == 0) {
-          fr /= 10;
-          --len;
-        }
-        for (; len > 0; --len, fr /= 10) *--q = char('0' + fr % 10);
-        *--q = '.';
-        for (; ip != 0; ip /= 10) *--q = char('0' + ip % 10);
-      } else {
-        do *--q = char('0' + ip % 10);
-        while ((ip /= 10) != 0);
-      }
-      *--q = n < 0 ? '-' : ' ';
-      out.append(q, static_cast<std::size_t>(end - q));
-      return;
-    }
+    if (static_cast<double>(n) / 1e4 == value) return ten_thousandths::Write(p, n);
   }
-  char* p = std::isfinite(value)
-                ? WriteForm(buf, DecimalOf(value, kDoubleDigits), kDoubleDigits, true)
-                : WriteNonFinite(buf, value, true);
-  out.append(buf, static_cast<std::size_t>(p - buf));
+  return std::isfinite(value) ? WriteForm(p, DecimalOf(value, kDoubleDigits), kDoubleDigits, true)
+                              : WriteNonFinite(p, value, true);
+}
+
+void AppendStrForm(std::string& out, double value) {
+  char buf[kMaxStrForm];
+  out.append(buf, WriteStrForm(buf, value));
 }
 
 std::string FormatPattern(double value, std::string_view pattern) {

@@ -41,6 +41,11 @@ std::string StrForm(float value);
 // Appends the Str form to `out` without allocating beyond `out`'s own growth
 // (the export's hot path).
 void AppendStrForm(std::string& out, double value);
+// The Str form written at `p`, which has room for kMaxStrForm bytes; returns
+// the end. WriteRoundedStrForm (core/ten_thousandths.h) writes the Str form of
+// RoundDecimal(value, 4) in one step.
+inline constexpr std::size_t kMaxStrForm = 48;
+char* WriteStrForm(char* p, double value);
 // As the Str form without the leading blank and with a zero before the point.
 std::string PlainForm(double value);
 std::string PlainForm(float value);
@@ -88,6 +93,9 @@ double WodRecordTime(double startTime, std::int32_t interval, std::int64_t k);
 // adding intervals never show a second too few.
 std::string FormatDateMDY(double date);
 void AppendDateMDY(std::string& out, double date);
+// The same written at `p`, which has room for kMaxDateMDY bytes; returns the end.
+inline constexpr std::size_t kMaxDateMDY = 48;
+char* WriteDateMDY(char* p, double date);
 
 // The locale's short date, one blank and its long time; a Date without a time
 // part shows the date alone. The formats use the tokens d dd ddd dddd M MM MMM

@@ -213,10 +213,9 @@ CivilTime DateToCivil(double date) {
   return c;
 }
 
-void AppendDateMDY(std::string& out, double date) {
+char* WriteDateMDY(char* p, double date) {
   const CivilTime c = DateToCivil(date);
-  char buf[48];
-  char* p = WriteInt(buf, c.month);
+  p = WriteInt(p, c.month);
   *p++ = '/';
   p = WriteInt(p, c.day);
   *p++ = '/';
@@ -226,8 +225,12 @@ void AppendDateMDY(std::string& out, double date) {
   *p++ = ':';
   p = Write2(p, c.minute);
   *p++ = ':';
-  p = Write2(p, c.second);
-  out.append(buf, p);
+  return Write2(p, c.second);
+}
+
+void AppendDateMDY(std::string& out, double date) {
+  char buf[kMaxDateMDY];
+  out.append(buf, WriteDateMDY(buf, date));
 }
 
 std::string FormatDateMDY(double date) {

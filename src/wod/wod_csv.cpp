@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include "calibration/conversion.h"
 #include "core/text.h"
+#include "wod/csv_lines.h"
 #include "wod/export_file.h"
 
 namespace pindaro {
@@ -50,15 +55,11 @@ void AppendHead(const SharedState& s, std::string& out) {
   out += kCrLf;
 }
 
-void AppendRecordLine(const SharedState& s, std::int32_t k, std::string& out) {
-  const int n = ChannelPositions(s);
-  const ByteView record = s.Record(k);
-  AppendDateMDY(out, WodRecordTime(s.gStartTime, s.gCollInterval, k));
-  for (int p = 1; p <= n; ++p) {
-    out += ',';
-    AppendStrForm(out, ConvertWodPosition(s, record, p));
-  }
-  out += kCrLf;
+// Records per block: room for 16 MB at the longest line, some 3 MB of real
+// text, enough that handing blocks between threads costs nothing next to
+// formatting them. Only the pages written are ever touched.
+std::int32_t BlockRecords(const CsvLinePlan& plan) {
+  return static_cast<std::int32_t>(std::clamp<std::size_t>(kBlock * 16 / plan.MaxLineBytes(), 16, 65536));
 }
 
 UserMessage WriteFailed(const std::string& output, int err) {
@@ -71,7 +72,13 @@ UserMessage WriteFailed(const std::string& output, int err) {
 std::string WodCsvText(const SharedState& state) {
   std::string out;
   AppendHead(state, out);
-  for (std::int32_t k = 0; k < state.gRecordCount; ++k) AppendRecordLine(state, k, out);
+  const CsvLinePlan plan(state);
+  CsvBlock block;
+  const std::int32_t step = BlockRecords(plan);
+  for (std::int32_t k = 0; k < state.gRecordCount; k += step) {
+    block.Format(plan, k, std::min(state.gRecordCount, k + step));
+    out.append(block.data.get(), block.size);
+  }
   out += kCrLf;
   return out;
 }
@@ -95,20 +102,48 @@ std::optional<UserMessage> WriteWodCsv(const SharedState& state, FileDialogSetti
     return UserMessage{std::string(kOpenOutputText), std::string(kWriteErrorTitle),
                        MessageIcon::Error};
   }
-  std::string buf;
-  buf.reserve(kBlock + 64 * 1024);
-  AppendHead(state, buf);
-  for (std::int32_t k = 0; k < state.gRecordCount; ++k) {
-    AppendRecordLine(state, k, buf);
-    if (buf.size() >= kBlock) {
-      if (const int err = file.Write(buf)) return WriteFailed(output, err);
-      buf.clear();
+  std::string head;
+  AppendHead(state, head);
+  if (const int err = file.Write(head)) return WriteFailed(output, err);
+
+  // Blocks of lines are formatted ahead on every core while this thread
+  // writes the finished ones in order; their buffers go round and round.
+  const CsvLinePlan plan(state);
+  const std::int32_t count = state.gRecordCount;
+  const std::int32_t step = BlockRecords(plan);
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const std::size_t ahead = count > step ? 2 * cores : 1;
+  std::vector<CsvBlock> spare(ahead);
+  std::deque<std::future<CsvBlock>> pending;
+  std::int32_t next = 0;
+  auto startBlocks = [&] {
+    while (next < count && pending.size() < ahead && !spare.empty()) {
+      CsvBlock block = std::move(spare.back());
+      spare.pop_back();
+      const std::int32_t from = next;
+      next = std::min(count, next + step);
+      pending.push_back(std::async(std::launch::async, [&plan, from, to = next, b = std::move(block)]() mutable {
+        b.Format(plan, from, to);
+        return std::move(b);
+      }));
     }
-    if (hooks.onRecord) hooks.onRecord(k + 1);
+  };
+  startBlocks();
+  int err = 0;
+  while (!pending.empty()) {
+    CsvBlock block = pending.front().get();
+    pending.pop_front();
+    if (err == 0) err = file.Write(std::string_view(block.data.get(), block.size));
+    if (err == 0 && hooks.onRecord) {
+      for (std::int32_t k = block.from; k < block.to; ++k) hooks.onRecord(k + 1);
+    }
+    spare.push_back(std::move(block));
+    // After a failed write the blocks under way are let finish, and no more begin.
+    if (err == 0) startBlocks();
   }
-  buf += kCrLf;
-  if (const int err = file.Write(buf)) return WriteFailed(output, err);
-  if (const int err = file.Commit()) return WriteFailed(output, err);
+  if (err == 0) err = file.Write(kCrLf);
+  if (err != 0) return WriteFailed(output, err);
+  if (const int e = file.Commit()) return WriteFailed(output, e);
   return std::nullopt;
 }
 

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
+#include "core/ten_thousandths.h"
 #include "core/text.h"
 
 namespace pindaro {
@@ -121,6 +124,63 @@ TEST(Numbers, AppendStrFormAgreesWithStrForm) {
     std::string s;
     AppendStrForm(s, v);
     ASSERT_EQ(s, StrForm(v)) << v;
+  }
+}
+
+// The export writes each plain value in one step; it must be, byte for byte,
+// the Str form of the value rounded to four decimals.
+std::string RoundedInOneStep(double v) {
+  char buf[kMaxStrForm];
+  return std::string(buf, WriteRoundedStrForm(buf, v));
+}
+std::string RoundedTheLongWay(double v) {
+  std::string s;
+  AppendStrForm(s, RoundDecimal(v, 4));
+  return s;
+}
+
+TEST(Numbers, RoundedStrFormInOneStepEdges) {
+  const double cases[] = {
+      0.0, -0.0, 0.00004, -0.00004, 0.00005, -0.00005, 0.00015, 1.00005, -1.00005, 2.71828, 0.1 + 0.2,
+      // Ties and near-ties at the fourth decimal.
+      0.12345, 0.123450000001, 0.123449999999, 12.34565, -12.34565, 1.5e-4, 2.5e-4,
+      // Next to powers of ten, whole numbers and the point.
+      9.99995, 9.99994999, 99999.99995, 999999.99995, 1e5, 1e-4, 0.9999, 0.99995, -0.99995,
+      // The ends of the fast path: 1e9 and what rounds to it.
+      999999999.9999, 999999999.99995, 999999999.99994, 1e9, -1e9, 1e9 + 1, 123456789.12345678,
+      // Beyond it, tiny and not finite.
+      1.5e20, -3e15, 1e-300, 5e-324, std::numeric_limits<double>::max(),
+      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+      std::numeric_limits<double>::quiet_NaN(),
+  };
+  for (const double v : cases) EXPECT_EQ(RoundedInOneStep(v), RoundedTheLongWay(v)) << v;
+  for (int k = -20; k <= 20; ++k) {
+    const double p = std::pow(10.0, k);
+    for (const double v : {p, std::nextafter(p, 0.0), std::nextafter(p, 2 * p), -p, 5 * p, 0.5 * p})
+      EXPECT_EQ(RoundedInOneStep(v), RoundedTheLongWay(v)) << v;
+  }
+}
+
+TEST(Numbers, RoundedStrFormInOneStepRandom) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-8, 11);
+  std::uniform_int_distribution<std::int64_t> counts(-10'000'000'000'000, 10'000'000'000'000);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  for (int i = 0; i < 2'000'000; ++i) {
+    double v;
+    switch (i % 4) {
+      case 0: v = unit(rng) * std::pow(10.0, exponent(rng)); break;
+      // Halfway between two ten-thousandths, and a hair either side.
+      case 1: v = (static_cast<double>(counts(rng) / 1000) + 0.5) / 1e4; break;
+      case 2: v = std::nextafter(static_cast<double>(counts(rng)) / 1e4, (i & 8) ? 1e300 : -1e300); break;
+      default: {
+        const std::uint64_t b = bits(rng);
+        std::memcpy(&v, &b, sizeof v);
+        break;
+      }
+    }
+    ASSERT_EQ(RoundedInOneStep(v), RoundedTheLongWay(v)) << std::hexfloat << v;
   }
 }
 

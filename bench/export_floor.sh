@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The export against the floor of the disk, as a user runs it: a generated
+# file of 1,000,000 records x 72 channels (144 MB in, about 600 MB of CSV
+# out), "pindaro-cli export" timed as a whole process, beside copying the
+# finished CSV from the page cache (cat FILE.csv > other.csv). Prints both, the
+# ratio (goal: at most 2), the peak memory against the input's size (goal:
+# under 1.2) and the WOD load of 1,000,000 x 100 records.
+#
+#   bench/export_floor.sh [BUILD_DIR] [RUNS]      (default: build-rel, 3)
+set -euo pipefail
+build=${1:-build-rel}
+runs=${2:-3}
+bin=$build/bin
+for tool in wodgen wodbench pindaro-cli; do
+  [[ -x "$bin/$tool" ]] || { echo "export_floor.sh: $bin/$tool not built" >&2; exit 2; }
+done
+work=$(mktemp -d /tmp/export_floor.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# Every channel a real polynomial, the dual-range channel with its two
+# alternate rows, so that every value goes the whole way.
+awk 'BEGIN {
+  for (c = 0; c < 100; c++)
+    printf "C%d,%d,Channel %d,%.3f,%.4f,%s,0,0,0,V,0,0,end\n", c, c, c, -40 + c * 0.731, 0.0123 * (c % 7 + 1), (c % 3 ? "1E-06" : "0")
+  print "C128,128,Range low,1.5,0.25,0,0,0,0,V,0,0,end"
+  print "C128,128,Range high,-3.25,0.5,0,0,0,0,V,0,0,end"
+  print "NOTES,,,,,,,,,,,,"
+}' > "$work/echocoef.csv"
+"$bin/wodgen" "$work/pass.wod" --channels 0-71 --records 1000000 --interval 60 --start 1767225600 --seed 11
+input=$(stat -c %s "$work/pass.wod")
+echo "input: $input bytes"
+
+ms() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
+for run in $(seq 1 "$runs"); do
+  rm -f "$work/pass.wod.csv" "$work/copy.csv"
+  t0=$(date +%s%N)
+  /usr/bin/time -f "%M" -o "$work/rss" "$bin/pindaro-cli" export "$work/pass.wod" --coefficients "$work/echocoef.csv"
+  export_ms=$(ms "$t0")
+  t0=$(date +%s%N)
+  cat "$work/pass.wod.csv" > "$work/copy.csv"
+  copy_ms=$(ms "$t0")
+  awk -v e="$export_ms" -v c="$copy_ms" -v rss="$(cat "$work/rss")" -v input="$input" -v out="$(stat -c %s "$work/pass.wod.csv")" \
+    -v run="$run" 'BEGIN { printf "run %d: export %d ms, copy %d ms, ratio %.2f; output %d bytes; peak %.0f MiB = %.2f x input\n",
+      run, e, c, e / c, out, rss / 1024, rss * 1024 / input }'
+done
+
+"$bin/wodgen" "$work/load.wod" --channels 0-99 --records 1000000 --interval 60 --start 1767225600 --seed 7
+"$bin/wodbench" load "$work/load.wod" | grep load_ms

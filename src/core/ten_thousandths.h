@@ -1,0 +1,105 @@
+// The Str form of values held in ten-thousandths: the export writes almost
+// all of its values this way, so it is inline, for the export's inner loop.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "core/text.h"
+
+namespace pindaro {
+namespace ten_thousandths {
+
+// Two decimal digits of 0..99.
+inline constexpr auto kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// The point and the decimals of f / 10^4 without trailing zeros, for f in
+// 1..9999 (".5", ".0625"), with their length.
+struct Decimals {
+  char text[5];
+  std::uint8_t size;
+};
+inline constexpr auto kDecimals = [] {
+  std::array<Decimals, 10000> t{};
+  for (int f = 1; f < 10000; ++f) {
+    Decimals& d = t[static_cast<std::size_t>(f)];
+    d.text[0] = '.';
+    int v = f, len = 4;
+    while (v % 10 == 0) {
+      v /= 10;
+      --len;
+    }
+    for (int i = len; i >= 1; --i, v /= 10) d.text[i] = static_cast<char>('0' + v % 10);
+    d.size = static_cast<std::uint8_t>(len + 1);
+  }
+  return t;
+}();
+
+// 10^13: ten-thousandths of values below 1e9.
+inline constexpr std::int64_t kLimit = 10'000'000'000'000;
+
+// Writes u < 10^9 in decimal; returns the end.
+inline char* WriteUnsigned(char* p, std::uint32_t u) {
+  const int len = u < 10 ? 1 : u < 100 ? 2 : u < 1000 ? 3 : u < 10000 ? 4 : u < 100000 ? 5
+                : u < 1000000 ? 6 : u < 10000000 ? 7 : u < 100000000 ? 8 : 9;
+  char* q = p + len;
+  while (u >= 100) {
+    const std::uint32_t r = u % 100;
+    u /= 100;
+    q -= 2;
+    std::memcpy(q, &kDigitPairs[2 * r], 2);
+  }
+  if (u >= 10) {
+    std::memcpy(q - 2, &kDigitPairs[2 * u], 2);
+  } else {
+    q[-1] = static_cast<char>('0' + u);
+  }
+  return p + len;
+}
+
+// The Str form of n / 10^4 for |n| < 10^13: the sign (a blank or a minus), the
+// integer digits (none below 1), the point and the decimals without trailing
+// zeros (neither when there are none).
+inline char* Write(char* p, std::int64_t n) {
+  *p++ = n < 0 ? '-' : ' ';
+  const std::uint64_t u = static_cast<std::uint64_t>(n < 0 ? -n : n);
+  const auto ip = static_cast<std::uint32_t>(u / 10000);
+  const auto fr = static_cast<std::uint32_t>(u % 10000);
+  if (fr == 0) return WriteUnsigned(p, ip);
+  if (ip != 0) p = WriteUnsigned(p, ip);
+  const Decimals& d = kDecimals[fr];
+  std::memcpy(p, d.text, sizeof d.text);  // all five bytes; the size says how many count
+  return p + d.size;
+}
+
+}  // namespace ten_thousandths
+
+// The Str form of RoundDecimal(value, 4), byte for byte, in one step.
+// RoundDecimal's fast path finds an integer n and gives n / 10^4, and the Str
+// form of that double is n's own decimal (see WriteStrForm): so n is written
+// at once. Values the fast path leaves go the whole way.
+inline char* WriteRoundedStrForm(char* p, double value) {
+  const double a = std::fabs(value);
+  if (a < 1e9) {
+    const double t = a * 10000.0;
+    const auto f = static_cast<std::int64_t>(t);
+    const double off = t - static_cast<double>(f) - 0.5;
+    if (std::fabs(off) > 0.02) {
+      const std::int64_t n = off > 0 ? f + 1 : f;
+      // 10^13 would be 1e9, which the Str form writes by its general rule.
+      if (n < ten_thousandths::kLimit) return ten_thousandths::Write(p, value < 0 ? -n : n);
+    }
+  }
+  return WriteStrForm(p, RoundDecimal(value, 4));
+}
+
+}  // namespace pindaro

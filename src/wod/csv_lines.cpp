@@ -1,0 +1,66 @@
+#include "wod/csv_lines.h"
+
+#include <algorithm>
+
+#include "calibration/conversion.h"
+#include "core/ten_thousandths.h"
+#include "core/text.h"
+
+namespace pindaro {
+namespace {
+
+constexpr int kDualRangeChannel = 28;
+const CoeffRecord kBlankRow{};
+
+}  // namespace
+
+CsvLinePlan::CsvLinePlan(const SharedState& state) : state_(state) {
+  const int n = std::clamp<int>(state.gNumChannels, 0, SharedState::kMaxChannels);
+  positions_.reserve(static_cast<std::size_t>(n));
+  for (int p = 1; p <= n; ++p) {
+    const int id = state.gChannelIds[static_cast<std::size_t>(p)];
+    const bool inTable = id >= 0 && id < SharedState::kCoeffRows;
+    // A row outside the table converts as a blank row: every value 0.
+    positions_.push_back({inTable ? &state.gCoeff[static_cast<std::size_t>(id)] : &kBlankRow,
+                          static_cast<std::size_t>(2 * p - 2), id == kDualRangeChannel});
+  }
+  maxLineBytes_ = kMaxDateMDY + positions_.size() * (1 + kMaxStrForm) + 2;
+}
+
+char* CsvLinePlan::WriteLines(char* out, std::int32_t from, std::int32_t to) const {
+  const SharedState& s = state_;
+  const std::size_t fullRecord = 2 * positions_.size();
+  for (std::int32_t k = from; k < to; ++k) {
+    out = WriteDateMDY(out, WodRecordTime(s.gStartTime, s.gCollInterval, k));
+    const ByteView record = s.Record(k);
+    const bool whole = record.size() >= fullRecord;
+    for (const Position& pos : positions_) {
+      *out++ = ',';
+      if (pos.dual || !whole) {
+        // The dual-range rule, and a record shorter than its channel list
+        // (never one the reader made), whose missing bytes read as 0.
+        out = WriteStrForm(out, ConvertWodPosition(s, record, static_cast<int>(pos.low / 2 + 1)));
+      } else {
+        const double x = static_cast<double>(record[pos.low + 1] * 256 + record[pos.low]);
+        out = WriteRoundedStrForm(out, WodPolynomial(*pos.row, x));
+      }
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+  }
+  return out;
+}
+
+void CsvBlock::Format(const CsvLinePlan& plan, std::int32_t first, std::int32_t last) {
+  const std::size_t need = static_cast<std::size_t>(last - first) * plan.MaxLineBytes();
+  if (capacity < need) {
+    // Not value-initialised: the pages are written before they are read.
+    data.reset(new char[need]);
+    capacity = need;
+  }
+  from = first;
+  to = last;
+  size = static_cast<std::size_t>(plan.WriteLines(data.get(), first, last) - data.get());
+}
+
+}  // namespace pindaro

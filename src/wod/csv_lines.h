@@ -1,0 +1,48 @@
+// The record lines of the comma-delimited export, formatted in blocks that
+// can be made on several cores at once and written in order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/shared_state.h"
+
+namespace pindaro {
+
+// What each channel position of the loaded file needs, worked out once per
+// export: its coefficient row and whether it is the dual-range channel.
+class CsvLinePlan {
+ public:
+  explicit CsvLinePlan(const SharedState& state);
+
+  // The most bytes one record line can take, its CR LF included.
+  std::size_t MaxLineBytes() const { return maxLineBytes_; }
+
+  // Writes the lines of records [from, to) at `out`, which has room for
+  // (to - from) * MaxLineBytes() bytes; returns the end.
+  char* WriteLines(char* out, std::int32_t from, std::int32_t to) const;
+
+ private:
+  struct Position {
+    const CoeffRecord* row;  // the channel id's row; a blank one outside the table
+    std::size_t low;         // 0-based index of the position's low byte
+    bool dual;
+  };
+  const SharedState& state_;
+  std::vector<Position> positions_;
+  std::size_t maxLineBytes_;
+};
+
+// A block of formatted lines; its buffer is reused from block to block, so
+// the export touches no fresh pages after its first blocks.
+struct CsvBlock {
+  std::unique_ptr<char[]> data;
+  std::size_t capacity = 0;
+  std::size_t size = 0;
+  std::int32_t from = 0, to = 0;
+
+  void Format(const CsvLinePlan& plan, std::int32_t first, std::int32_t last);
+};
+
+}  // namespace pindaro

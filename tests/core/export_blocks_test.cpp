@@ -1,0 +1,98 @@
+// The export formats its lines in blocks on several cores: whatever the
+// number of blocks, the file must read as if written one line at a time.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "calibration/conversion.h"
+#include "core/text.h"
+#include "test_files.h"
+#include "wod/wod_csv.h"
+
+namespace pindaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Slurp;
+
+// 30 positions over ids that exercise every kind of row: polynomials of every
+// degree, the dual-range channel 28 with its other channel two positions on,
+// a blank row, and ids outside the table. Records of random counts.
+SharedState ManyRecords(std::int32_t records, const std::string& path) {
+  SharedState st;
+  st.gDataLoaded = true;
+  st.gLoadedKind = DataKind::Wod;
+  st.gInputFileName = path;
+  st.gStartTime = 25569 + 90010.0 / 86400;
+  st.gCollInterval = 7;
+  const std::vector<int> ids = {0, 1, 2, 28, 4, 30, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                15, 16, 17, 18, 19, 20, 21, 22, 23, 99, 101, 150, 255, 5, 3};
+  st.gNumChannels = static_cast<std::int16_t>(ids.size());
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> coef(-2.0, 2.0);
+  for (int row = 0; row < 100; ++row) {
+    if (row == 99) continue;  // blank
+    CoeffRecord& c = st.gCoeff[static_cast<std::size_t>(row)];
+    c.Description = "Ch " + std::to_string(row);
+    c.CoefA = coef(rng) * 100;
+    c.CoefB = coef(rng) / 10;
+    if (row % 2) c.CoefC = coef(rng) * 1e-6;
+    if (row % 3 == 0) c.CoefD = coef(rng) * 1e-11;
+    if (row % 5 == 0) c.CoefE = coef(rng) * 1e-16, c.CoefF = coef(rng) * 1e-21;
+  }
+  st.gCoeffAlt[0].CoefA = 1.5, st.gCoeffAlt[0].CoefB = 0.25;
+  st.gCoeffAlt[1].CoefA = -3.25, st.gCoeffAlt[1].CoefB = 0.0005;
+  for (std::size_t p = 1; p <= ids.size(); ++p) {
+    st.gChannelIds[p] = static_cast<std::int16_t>(ids[p - 1]);
+    st.gChannelHex[p] = HexText(static_cast<std::uint32_t>(ids[p - 1]));
+  }
+  ByteString bytes(2 * ids.size() * static_cast<std::size_t>(records));
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(rng));
+  st.gRecords = RecordStore::FixedLength(std::move(bytes), 2 * ids.size());
+  st.gRecordCount = records;
+  return st;
+}
+
+// The record lines as a loop over records and positions builds them.
+std::string LinesOneByOne(const SharedState& st) {
+  std::string out;
+  for (std::int32_t k = 0; k < st.gRecordCount; ++k) {
+    AppendDateMDY(out, WodRecordTime(st.gStartTime, st.gCollInterval, k));
+    for (int p = 1; p <= st.gNumChannels; ++p) {
+      out += ',';
+      AppendStrForm(out, ConvertWodPosition(st, st.Record(k), p));
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+class ExportBlocksTest : public testing::TempDirTest {};
+
+TEST_F(ExportBlocksTest, ManyBlocksReadAsOneLineAtATime) {
+  // From a single record to more than ten blocks of lines.
+  for (const std::int32_t records : {1, 2, 11'000, 150'000}) {
+    SCOPED_TRACE(records);
+    const std::string path = (dir_ / ("many" + std::to_string(records) + ".wod")).string();
+    const SharedState st = ManyRecords(records, path);
+    const std::string lines = LinesOneByOne(st);
+    const std::string text = WodCsvText(st);
+    ASSERT_GE(text.size(), lines.size() + 2);
+    EXPECT_EQ(text.substr(text.size() - lines.size() - 2), lines + "\r\n");
+
+    FileDialogSettings dialog;
+    std::vector<std::int32_t> reported;
+    ASSERT_FALSE(WriteWodCsv(st, dialog, [&](std::int32_t k) { reported.push_back(k); }));
+    EXPECT_EQ(Slurp(path + ".csv"), text);
+    // The counter goes up by one for every record, in order.
+    ASSERT_EQ(reported.size(), static_cast<std::size_t>(records));
+    for (std::size_t i = 0; i < reported.size(); ++i) ASSERT_EQ(reported[i], static_cast<std::int32_t>(i + 1));
+  }
+}
+
+}  // namespace
+}  // namespace pindaro
