@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <climits>
 
 #include "core/text.h"
 
@@ -83,23 +84,29 @@ inline char* Write(char* p, std::int64_t n) {
 
 }  // namespace ten_thousandths
 
+// RoundDecimal(value, 4) as a count of ten-thousandths, when its fast path
+// settles it (see WriteRoundedStrForm); kNone when the value must go the whole
+// way. Branch-free in the common case, so that many can be worked out side by
+// side.
+inline constexpr std::int64_t kNone = INT64_MIN;
+inline std::int64_t RoundedCount(double value) {
+  const double a = std::fabs(value);
+  if (!(a < 1e9)) return kNone;
+  const double t = a * 10000.0;
+  const auto f = static_cast<std::int64_t>(t);
+  const double off = t - static_cast<double>(f) - 0.5;
+  const std::int64_t n = f + (off > 0 ? 1 : 0);
+  if (!(std::fabs(off) > 0.02) || n >= ten_thousandths::kLimit) return kNone;
+  return value < 0 ? -n : n;
+}
+
 // The Str form of RoundDecimal(value, 4), byte for byte, in one step.
 // RoundDecimal's fast path finds an integer n and gives n / 10^4, and the Str
 // form of that double is n's own decimal (see WriteStrForm): so n is written
 // at once. Values the fast path leaves go the whole way.
 inline char* WriteRoundedStrForm(char* p, double value) {
-  const double a = std::fabs(value);
-  if (a < 1e9) {
-    const double t = a * 10000.0;
-    const auto f = static_cast<std::int64_t>(t);
-    const double off = t - static_cast<double>(f) - 0.5;
-    if (std::fabs(off) > 0.02) {
-      const std::int64_t n = off > 0 ? f + 1 : f;
-      // 10^13 would be 1e9, which the Str form writes by its general rule.
-      if (n < ten_thousandths::kLimit) return ten_thousandths::Write(p, value < 0 ? -n : n);
-    }
-  }
-  return WriteStrForm(p, RoundDecimal(value, 4));
+  const std::int64_t n = RoundedCount(value);
+  return n != kNone ? ten_thousandths::Write(p, n) : WriteStrForm(p, RoundDecimal(value, 4));
 }
 
 }  // namespace pindaro

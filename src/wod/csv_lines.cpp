@@ -34,15 +34,29 @@ char* CsvLinePlan::WriteLines(char* out, std::int32_t from, std::int32_t to) con
     out = WriteDateMDY(out, WodRecordTime(s.gStartTime, s.gCollInterval, k));
     const ByteView record = s.Record(k);
     const bool whole = record.size() >= fullRecord;
-    for (const Position& pos : positions_) {
+    // The record's polynomials first, each independent of the others, so the
+    // processor overlaps them; then the text, whose every value starts where
+    // the one before ended.
+    double values[SharedState::kMaxChannels];
+    std::int64_t counts[SharedState::kMaxChannels];
+    if (whole) {
+      for (std::size_t i = 0; i < positions_.size(); ++i) {
+        const Position& pos = positions_[i];
+        values[i] = WodPolynomial(*pos.row, static_cast<double>(record[pos.low + 1] * 256 + record[pos.low]));
+        counts[i] = RoundedCount(values[i]);
+      }
+    }
+    for (std::size_t i = 0; i < positions_.size(); ++i) {
+      const Position& pos = positions_[i];
       *out++ = ',';
       if (pos.dual || !whole) {
         // The dual-range rule, and a record shorter than its channel list
         // (never one the reader made), whose missing bytes read as 0.
         out = WriteStrForm(out, ConvertWodPosition(s, record, static_cast<int>(pos.low / 2 + 1)));
+      } else if (counts[i] != kNone) {
+        out = ten_thousandths::Write(out, counts[i]);
       } else {
-        const double x = static_cast<double>(record[pos.low + 1] * 256 + record[pos.low]);
-        out = WriteRoundedStrForm(out, WodPolynomial(*pos.row, x));
+        out = WriteStrForm(out, RoundDecimal(values[i], 4));
       }
     }
     *out++ = '\r';
