@@ -171,6 +171,16 @@ int ExportFile::Write(std::string_view data) {
       return errno;
     }
     data.remove_prefix(static_cast<std::size_t>(put));
+    written_ += static_cast<std::uint64_t>(put);
+  }
+  // The disk starts on what is written while the rest is still being made,
+  // so that the closing fsync waits for the last few megabytes only. Where
+  // this is not offered, the fsync does it all.
+  constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+  if (written_ - flushedTo_ >= kWritebackStep) {
+    ::sync_file_range(fd_, static_cast<off_t>(flushedTo_), static_cast<off_t>(written_ - flushedTo_),
+                      SYNC_FILE_RANGE_WRITE);
+    flushedTo_ = written_;
   }
   return 0;
 }
