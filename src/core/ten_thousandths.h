@@ -23,28 +23,6 @@ inline constexpr auto kDigitPairs = [] {
   return t;
 }();
 
-// The point and the decimals of f / 10^4 without trailing zeros, for f in
-// 1..9999 (".5", ".0625"), with their length.
-struct Decimals {
-  char text[5];
-  std::uint8_t size;
-};
-inline constexpr auto kDecimals = [] {
-  std::array<Decimals, 10000> t{};
-  for (int f = 1; f < 10000; ++f) {
-    Decimals& d = t[static_cast<std::size_t>(f)];
-    d.text[0] = '.';
-    int v = f, len = 4;
-    while (v % 10 == 0) {
-      v /= 10;
-      --len;
-    }
-    for (int i = len; i >= 1; --i, v /= 10) d.text[i] = static_cast<char>('0' + v % 10);
-    d.size = static_cast<std::uint8_t>(len + 1);
-  }
-  return t;
-}();
-
 // 10^13: ten-thousandths of values below 1e9.
 inline constexpr std::int64_t kLimit = 10'000'000'000'000;
 
@@ -77,9 +55,14 @@ inline char* Write(char* p, std::int64_t n) {
   const auto fr = static_cast<std::uint32_t>(u % 10000);
   if (fr == 0) return WriteUnsigned(p, ip);
   if (ip != 0) p = WriteUnsigned(p, ip);
-  const Decimals& d = kDecimals[fr];
-  std::memcpy(p, d.text, sizeof d.text);  // all five bytes; the size says how many count
-  return p + d.size;
+  // All four decimals, then the end put back over the trailing zeros: the
+  // two-digit table stays in the fastest cache, where one of ten thousand
+  // texts would not.
+  p[0] = '.';
+  std::memcpy(p + 1, &kDigitPairs[2 * (fr / 100)], 2);
+  std::memcpy(p + 3, &kDigitPairs[2 * (fr % 100)], 2);
+  const int zeros = (fr % 10 == 0) + (fr % 100 == 0) + (fr % 1000 == 0);
+  return p + 5 - zeros;
 }
 
 }  // namespace ten_thousandths
