@@ -2,9 +2,11 @@
 # The export against the floor of the disk, as a user runs it: a generated
 # file of 1,000,000 records x 72 channels (144 MB in, about 600 MB of CSV
 # out), "pindaro-cli export" timed as a whole process, beside copying the
-# finished CSV from the page cache (cat FILE.csv > other.csv). Prints both, the
-# ratio (goal: at most 2), the peak memory against the input's size (goal:
-# under 1.2) and the WOD load of 1,000,000 x 100 records.
+# finished CSV from the page cache (cat FILE.csv > other.csv), and beside the
+# same copy made durable (sync --data), as the export makes its file before it
+# replaces the old one. Prints the times, the ratios (goal: at most 2), the
+# peak memory against the input's size (goal: under 1.2) and the WOD load of
+# 1,000,000 x 100 records.
 #
 #   bench/export_floor.sh [BUILD_DIR] [RUNS]      (default: build-rel, 3)
 set -euo pipefail
@@ -39,9 +41,20 @@ for run in $(seq 1 "$runs"); do
   t0=$(date +%s%N)
   cat "$work/pass.wod.csv" > "$work/copy.csv"
   copy_ms=$(ms "$t0")
-  awk -v e="$export_ms" -v c="$copy_ms" -v rss="$(cat "$work/rss")" -v input="$input" -v out="$(stat -c %s "$work/pass.wod.csv")" \
-    -v run="$run" 'BEGIN { printf "run %d: export %d ms, copy %d ms, ratio %.2f; output %d bytes; peak %.0f MiB = %.2f x input\n",
-      run, e, c, e / c, out, rss / 1024, rss * 1024 / input }'
+  # The export makes its file durable before it replaces the old one; the
+  # same copy made durable is the floor for that.
+  rm -f "$work/copy.csv"
+  sync
+  t0=$(date +%s%N)
+  cat "$work/pass.wod.csv" > "$work/copy.csv"
+  sync --data "$work/copy.csv"
+  durable_ms=$(ms "$t0")
+  awk -v e="$export_ms" -v c="$copy_ms" -v d="$durable_ms" -v rss="$(cat "$work/rss")" -v input="$input" \
+    -v out="$(stat -c %s "$work/pass.wod.csv")" -v run="$run" 'BEGIN {
+      printf "run %d: export %d ms, copy %d ms (ratio %.2f), copy and sync %d ms (ratio %.2f); output %d bytes; peak %.0f MiB = %.2f x input\n",
+        run, e, c, e / c, d, e / d, out, rss / 1024, rss * 1024 / input }'
+  rm -f "$work/copy.csv"
+  sync
 done
 
 "$bin/wodgen" "$work/load.wod" --channels 0-99 --records 1000000 --interval 60 --start 1767225600 --seed 7

@@ -79,7 +79,7 @@ inline std::int64_t RoundedCount(double value) {
   const auto f = static_cast<std::int64_t>(t);
   const double off = t - static_cast<double>(f) - 0.5;
   const std::int64_t n = f + (off > 0 ? 1 : 0);
-  if (!(std::fabs(off) > 0.02) || n >= ten_thousandths::kLimit) return kNone;
+  if (!(std::fabs(off) > HalfMargin(t)) || n >= ten_thousandths::kLimit) return kNone;
   return value < 0 ? -n : n;
 }
 

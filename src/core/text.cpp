@@ -335,17 +335,20 @@ std::string FormatPattern(float value, std::string_view pattern) {
 }
 
 double RoundDecimal(double value, int decimals) {
-  // Fast path for the export's four-decimal rounding: below 1e9 the 15-digit
-  // form lies within 5e-7 of the value, so unless the scaled value is near a
-  // half the direction is plain, and n / 10^d with exact n and 10^d is one
-  // correctly rounded division, the same double as reading "n e-d" back.
+  // Fast path for the export's four-decimal rounding: the 15-digit form
+  // differs from the value by at most half a unit of its 15th digit, which in
+  // units of the last kept decimal is below t * 0.5e-14 (t the scaled value)
+  // and, below 1e9, below 0.005; the scaling itself adds at most t * 1.2e-16.
+  // So unless the scaled value lies within HalfMargin(t) of a half, both round
+  // the same way, and n / 10^d with exact n and 10^d is one correctly rounded
+  // division, the same double as reading "n e-d" back.
   static constexpr double kPow10[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
   const double a = std::fabs(value);
   if (decimals >= 0 && decimals <= 4 && a < 1e9) {
     const double t = a * kPow10[decimals];
     const auto f = static_cast<std::int64_t>(t);
     const double off = t - static_cast<double>(f) - 0.5;
-    if (std::fabs(off) > 0.02) {
+    if (std::fabs(off) > HalfMargin(t)) {
       const std::int64_t n = off > 0 ? f + 1 : f;
       if (n == 0) return 0.0;
       const double r = static_cast<double>(n) / kPow10[decimals];

@@ -62,6 +62,10 @@ std::string FormatPattern(float value, std::string_view pattern);
 // Rounds to `decimals` places exactly as rendering through a pattern with that
 // many decimals and reading the text back would.
 double RoundDecimal(double value, int decimals);
+// How near a half a scaled value t (below 1e13) may lie before the fast
+// rounding above must leave it to the 15-digit path: twice the bound on the
+// two errors, and never more than the 0.02 that covers the whole range.
+inline double HalfMargin(double t) { return t * 1e-14 < 0.02 ? t * 1e-14 : 0.02; }
 float RoundDecimal(float value, int decimals);
 
 // ---- Characters --------------------------------------------------------------

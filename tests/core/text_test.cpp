@@ -268,6 +268,29 @@ TEST(Numbers, RoundDecimalMatchesHandRounding) {
   }
 }
 
+// The fast rounding leaves a value to the 15-digit path only within a narrow
+// margin of a half, narrower for small values: the doubles a few units in the
+// last place either side of written halves, and of halves in binary, are
+// where a margin too narrow would show.
+TEST(Numbers, RoundDecimalNextToHalves) {
+  std::mt19937_64 rng(5);
+  std::uniform_int_distribution<int> mag(-8, 12);
+  std::uniform_int_distribution<std::int64_t> digits(1, 99'999'999'999'999);
+  std::uniform_int_distribution<int> steps(0, 40);
+  for (int i = 0; i < 300000; ++i) {
+    const int d = i % 5;
+    const double scale = std::pow(10.0, mag(rng));
+    double v = (static_cast<double>(digits(rng) % 1'000'000'000'000) + 0.5) * std::pow(10.0, -d);
+    v = i % 3 == 0 ? v : std::fmod(v, scale) + (i % 2 ? 0.5 : 0.0) * std::pow(10.0, -d);
+    for (int s = steps(rng); s > 0; --s) v = std::nextafter(v, (i & 4) ? 1e300 : -1e300);
+    if (i & 8) v = -v;
+    ASSERT_EQ(RoundDecimal(v, d), RoundByText(v, d)) << std::hexfloat << v << " to " << d;
+    if (d == 4) {
+      ASSERT_EQ(RoundedInOneStep(v), RoundedTheLongWay(v)) << std::hexfloat << v;
+    }
+  }
+}
+
 TEST(Characters, ReadableExcerpt) {
   const std::string forty(40, 'x');
   const struct {
