@@ -12,6 +12,20 @@ namespace {
 constexpr int kDualRangeChannel = 28;
 const CoeffRecord kBlankRow{};
 
+// WodPolynomial without the terms whose coefficient is 0. Adding such a term
+// adds an exact zero, which changes nothing but the sign of a zero sum, and
+// a zero prints the same either way; so the text is the same, sooner.
+inline double Polynomial(const CoeffRecord& c, int degree, double x) {
+  if (degree >= 4) return WodPolynomial(c, x);
+  double v = c.CoefA + c.CoefB * x;
+  if (degree >= 2) {
+    const double x2 = x * x;
+    if (c.CoefC != 0) v += c.CoefC * x2;
+    if (degree == 3) v += c.CoefD * (x2 * x);
+  }
+  return v;
+}
+
 }  // namespace
 
 CsvLinePlan::CsvLinePlan(const SharedState& state) : state_(state) {
@@ -21,8 +35,12 @@ CsvLinePlan::CsvLinePlan(const SharedState& state) : state_(state) {
     const int id = state.gChannelIds[static_cast<std::size_t>(p)];
     const bool inTable = id >= 0 && id < SharedState::kCoeffRows;
     // A row outside the table converts as a blank row: every value 0.
-    positions_.push_back({inTable ? &state.gCoeff[static_cast<std::size_t>(id)] : &kBlankRow,
-                          static_cast<std::size_t>(2 * p - 2), id == kDualRangeChannel});
+    const CoeffRecord* row = inTable ? &state.gCoeff[static_cast<std::size_t>(id)] : &kBlankRow;
+    const double higher[] = {row->CoefC, row->CoefD, row->CoefE, row->CoefF};
+    int degree = 1;
+    for (int d = 2; d <= 5; ++d)
+      if (higher[d - 2] != 0) degree = d;
+    positions_.push_back({row, static_cast<std::size_t>(2 * p - 2), id == kDualRangeChannel, degree});
   }
   maxLineBytes_ = kMaxDateMDY + positions_.size() * (1 + kMaxStrForm) + 2;
 }
@@ -42,7 +60,7 @@ char* CsvLinePlan::WriteLines(char* out, std::int32_t from, std::int32_t to) con
     if (whole) {
       for (std::size_t i = 0; i < positions_.size(); ++i) {
         const Position& pos = positions_[i];
-        values[i] = WodPolynomial(*pos.row, static_cast<double>(record[pos.low + 1] * 256 + record[pos.low]));
+        values[i] = Polynomial(*pos.row, pos.degree, static_cast<double>(record[pos.low + 1] * 256 + record[pos.low]));
         counts[i] = RoundedCount(values[i]);
       }
     }
