@@ -19,15 +19,7 @@ done
 work=$(mktemp -d /tmp/export_floor.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# Every channel a real polynomial, the dual-range channel with its two
-# alternate rows, so that every value goes the whole way.
-awk 'BEGIN {
-  for (c = 0; c < 100; c++)
-    printf "C%d,%d,Channel %d,%.3f,%.4f,%s,0,0,0,V,0,0,end\n", c, c, c, -40 + c * 0.731, 0.0123 * (c % 7 + 1), (c % 3 ? "1E-06" : "0")
-  print "C128,128,Range low,1.5,0.25,0,0,0,0,V,0,0,end"
-  print "C128,128,Range high,-3.25,0.5,0,0,0,0,V,0,0,end"
-  print "NOTES,,,,,,,,,,,,"
-}' > "$work/echocoef.csv"
+awk -f "$(dirname "$0")/scale_echocoef.awk" > "$work/echocoef.csv"
 "$bin/wodgen" "$work/pass.wod" --channels 0-71 --records 1000000 --interval 60 --start 1767225600 --seed 11
 input=$(stat -c %s "$work/pass.wod")
 echo "input: $input bytes"

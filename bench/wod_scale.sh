@@ -21,15 +21,7 @@ trap 'rm -rf "$work"' EXIT
 wod="$work/scale.wod"
 coeffs="$work/echocoef.csv"
 
-# Coefficients for every one of the 100 channels, with the two alternate rows of
-# the dual-range channel, so that every value is a real polynomial result.
-awk 'BEGIN {
-  for (c = 0; c < 100; c++)
-    printf "C%d,%d,Channel %d,%.3f,%.4f,%s,0,0,0,V,0,0,end\n", c, c, c, -40 + c * 0.731, 0.0123 * (c % 7 + 1), (c % 3 ? "1E-06" : "0")
-  print "C128,128,Range low,1.5,0.25,0,0,0,0,V,0,0,end"
-  print "C128,128,Range high,-3.25,0.5,0,0,0,0,V,0,0,end"
-  print "NOTES,,,,,,,,,,,,"
-}' > "$coeffs"
+awk -f "$(dirname "$0")/scale_echocoef.awk" > "$coeffs"
 
 start=$(date +%s%N)
 "$bin/wodgen" "$wod" --channels 0-99 --records 1000000 --interval 60 --start 1767225600 --seed 7

@@ -155,6 +155,10 @@ void BuildControls(QWidget* parent, std::span<const ControlSpec> controls) {
   }
 }
 
+QString IndexedName(const char* base, int i) {
+  return QString::fromLatin1(base) + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
+}
+
 void BuildMenus(QMenuBar* bar, std::span<const MenuSpec> menus) {
   QMenu* current = nullptr;
   for (const MenuSpec& m : menus) {

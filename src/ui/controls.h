@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QRgb>
 #include <QString>
+#include <deque>
 #include <span>
+#include <string>
+#include <vector>
 
 class QWidget;
 class QMainWindow;
@@ -48,6 +51,26 @@ struct ControlSpec {
 
 // Creates the controls on `parent` (objectName = name, geometry from twips).
 void BuildControls(QWidget* parent, std::span<const ControlSpec> controls);
+
+// "base(i)": the name of control i of a control array (lblCnl(0) ...).
+QString IndexedName(const char* base, int i);
+
+// A control table made at run time, for control arrays whose entries follow
+// from a layout (the rows of a panel, the five lines of the graph). It keeps
+// the texts its entries point to for as long as it lives.
+class ControlTable {
+ public:
+  const char* Keep(std::string text) { return texts_.emplace_back(std::move(text)).c_str(); }
+  const char* Indexed(const char* base, int i) {
+    return Keep(std::string(base) + "(" + std::to_string(i) + ")");
+  }
+  void Add(const ControlSpec& spec) { specs_.push_back(spec); }
+  std::span<const ControlSpec> Specs() const { return specs_; }
+
+ private:
+  std::deque<std::string> texts_;  // a deque leaves every text where it is
+  std::vector<ControlSpec> specs_;
+};
 
 // A menu bar entry: level 0 is a menu title, level 1 an item in the last title.
 // A text of "-" makes a separator. Titles become QMenu objects, items QAction

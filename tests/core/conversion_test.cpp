@@ -4,22 +4,13 @@
 #include <string>
 
 #include "calibration/conversion.h"
+#include "coeff_rows.h"
 
 namespace pindaro {
 namespace {
 
-using Coefs = std::array<double, 6>;  // a..f
-
-// WOD and RUDAK rows share the six coefficient names.
-template <class Row>
-void Set(Row& r, const Coefs& c) {
-  r.CoefA = c[0];
-  r.CoefB = c[1];
-  r.CoefC = c[2];
-  r.CoefD = c[3];
-  r.CoefE = c[4];
-  r.CoefF = c[5];
-}
+using testing::Coefs;
+using testing::Set;
 
 double Wod(const SharedState& s, int row, int low, int high) {
   double result = -999;
@@ -50,7 +41,7 @@ TEST(ConvertWodChannel, PolynomialOfTheUnsignedCountRoundedToFourDecimals) {
       {{1, 2, 3, 4, 5, 6}, 2, 0, 1 + 4 + 12 + 32 + 80 + 192},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.low << "," << c.high << " -> " << c.expected);
+    SCOPED_TRACE(::testing::Message() << c.low << "," << c.high << " -> " << c.expected);
     SharedState s;
     Set(s.gCoeff[17], c.c);
     EXPECT_DOUBLE_EQ(Wod(s, 17, c.low, c.high), c.expected);
@@ -217,7 +208,7 @@ TEST(ConvertRudakChannel, SignedRawCountAndCoefficientOrder) {
       {"30", {0, 1, 0, 0, 0, 0}, 16, 0, 65536},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.hex << " " << c.low << "," << c.high);
+    SCOPED_TRACE(::testing::Message() << c.hex << " " << c.low << "," << c.high);
     SharedState s;
     Set(s.gRudakACoeff[static_cast<std::size_t>(std::stoi(c.hex, nullptr, 16))], c.c);
     EXPECT_FLOAT_EQ(Rudak(s, "A", c.hex, c.low, c.high), c.expected);

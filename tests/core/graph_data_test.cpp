@@ -13,21 +13,14 @@
 #include <vector>
 
 #include "calibration/conversion.h"
+#include "coeff_rows.h"
 #include "core/text.h"
 
 namespace pindaro {
 namespace {
 
-using Coefs = std::array<double, 6>;  // a..f
-
-void Set(CoeffRecord& r, const Coefs& c) {
-  r.CoefA = c[0];
-  r.CoefB = c[1];
-  r.CoefC = c[2];
-  r.CoefD = c[3];
-  r.CoefE = c[4];
-  r.CoefF = c[5];
-}
+using testing::Coefs;
+using testing::Set;
 
 // Little-endian raw counts of one record, one per position.
 ByteString Counts(std::initializer_list<int> counts) {
@@ -155,7 +148,7 @@ TEST(GraphLineValue, ConvertsItemKWithTheRowOfTheChannelIdAtPositionKPlus1) {
       {3, 1, 11},      // other 65535 > 800, value 22 below 23
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "record " << c.record << " item " << c.item);
+    SCOPED_TRACE(::testing::Message() << "record " << c.record << " item " << c.item);
     EXPECT_DOUBLE_EQ(LineValue(st, c.item, c.record), c.expected);
   }
   // Every item of every record agrees with the export's conversion of its position.
@@ -167,7 +160,7 @@ TEST(GraphLineValue, ConvertsItemKWithTheRowOfTheChannelIdAtPositionKPlus1) {
 TEST(GraphLineValue, InTheUsualChannelListItem28IsDualRangeOverPositions29And31) {
   // Ids 0, 1, 2, ...: position 29 holds id 28, its other channel is position 31.
   for (const int channels : {31, 30}) {
-    SCOPED_TRACE(testing::Message() << channels << " channels");
+    SCOPED_TRACE(::testing::Message() << channels << " channels");
     std::vector<std::int16_t> ids(static_cast<std::size_t>(channels));
     for (int p = 0; p < channels; ++p) ids[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(p);
     ByteString record(static_cast<std::size_t>(2 * channels), 0);
@@ -208,7 +201,7 @@ TEST(GraphLineValue, BytesAndRecordsThatAreNotThereReadAsZero) {
   const ByteString zeros(8, 0);
   for (const std::int64_t record : {std::int64_t{-1}, std::int64_t{3}, std::int64_t{1} << 40}) {
     for (int k = 0; k < 4; ++k) {
-      SCOPED_TRACE(testing::Message() << "record " << record << " item " << k);
+      SCOPED_TRACE(::testing::Message() << "record " << record << " item " << k);
       EXPECT_EQ(LineValue(st, k, record), ConvertWodPosition(st, zeros, k + 1));
     }
     EXPECT_EQ(LineValue(st, 1, record), 0);  // row 28 has no constant term
@@ -254,7 +247,7 @@ TEST(GraphTimeLabels, StartQuartersAndEndOfTheFile) {
       {984042359, 1000000, 60, {"08.03.2001- 9:5", "23:45", "14:26", "05:06", "31.01.2003- 19:46"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.startUnix << " " << c.count << " x " << c.interval);
+    SCOPED_TRACE(::testing::Message() << c.startUnix << " " << c.count << " x " << c.interval);
     EXPECT_EQ(GraphTimeLabels(UnixToDate(c.startUnix), c.count, c.interval), c.expected);
   }
 }
@@ -291,7 +284,7 @@ TEST(GraphValueLabels, AFittedAxisShowsFiveIncreasingLabelsWithJustEnoughDecimal
       {-1e-4, 1e-4, 5},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.lo << " .. " << c.hi);
+    SCOPED_TRACE(::testing::Message() << c.lo << " .. " << c.hi);
     const ValueAxis axis = FitValueAxis(c.lo, c.hi);
     const std::array<std::string, 5> labels = GraphValueLabels(axis);
     const double step = (axis.top - axis.bottom) / 4;
@@ -359,7 +352,7 @@ TEST(GraphFitValueAxis, StaysFiniteForTheWidestValues) {
   };
   for (const Case c : {Case{-1e308, 1e308}, Case{-DBL_MAX, DBL_MAX}, Case{DBL_MAX, DBL_MAX},
                        Case{-DBL_MAX, -DBL_MAX}}) {
-    SCOPED_TRACE(testing::Message() << c.lo << " .. " << c.hi);
+    SCOPED_TRACE(::testing::Message() << c.lo << " .. " << c.hi);
     const ValueAxis axis = FitValueAxis(c.lo, c.hi);
     EXPECT_TRUE(std::isfinite(axis.bottom));
     EXPECT_TRUE(std::isfinite(axis.top));
@@ -385,7 +378,7 @@ TEST(GraphTraceColumn, FirstRecordLeftEdgeLastRecordRightEdgeInBetweenMonotone) 
   const Case cases[] = {{2, 1},      {2, 700},   {3, 700},    {5, 3},         {699, 700},
                         {700, 700},  {701, 700}, {12345, 333}, {1000000, 700}, {1000000, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.count << " records, " << c.columns << " columns");
+    SCOPED_TRACE(::testing::Message() << c.count << " records, " << c.columns << " columns");
     EXPECT_EQ(TraceColumn(0, c.count, c.columns), 0);
     EXPECT_EQ(TraceColumn(c.count - 1, c.count, c.columns), c.columns - 1);
     int previous = 0;
@@ -465,7 +458,7 @@ void ExpectReductionOf(const SharedState& st, int item, int columns, const Reduc
     for (; r < count && TraceColumn(r, count, columns) == column; ++r) in.push_back(values[static_cast<std::size_t>(r)]);
     std::vector<double> kept;
     for (; next < trace.points.size() && trace.points[next].column == column; ++next) kept.push_back(trace.points[next].value);
-    SCOPED_TRACE(testing::Message() << "column " << column << ": " << in.size() << " records, " << kept.size() << " points");
+    SCOPED_TRACE(::testing::Message() << "column " << column << ": " << in.size() << " records, " << kept.size() << " points");
 
     ASSERT_FALSE(kept.empty());
     ASSERT_LE(kept.size(), std::min<std::size_t>(4, in.size()));
@@ -518,7 +511,7 @@ TEST(GraphReduceTrace, KeepsFirstLowestHighestAndLastOfEachColumnInRecordOrder) 
   std::mt19937 gen(20240509);
   for (const Case& shape : shapes) {
     for (const Size& size : sizes) {
-      SCOPED_TRACE(testing::Message() << shape.name << ", " << size.count << " records, " << size.columns << " columns");
+      SCOPED_TRACE(::testing::Message() << shape.name << ", " << size.count << " records, " << size.columns << " columns");
       std::vector<int> counts(static_cast<std::size_t>(size.count));
       std::vector<int> others(static_cast<std::size_t>(size.count));
       for (int r = 0; r < size.count; ++r) {
@@ -527,7 +520,7 @@ TEST(GraphReduceTrace, KeepsFirstLowestHighestAndLastOfEachColumnInRecordOrder) 
       }
       const SharedState st = TraceState(counts, others);
       for (int item = 0; item < 4; ++item) {
-        SCOPED_TRACE(testing::Message() << "item " << item);
+        SCOPED_TRACE(::testing::Message() << "item " << item);
         ExpectReductionOf(st, item, size.columns, ReduceTrace(st, item, size.columns));
       }
     }
@@ -539,7 +532,7 @@ TEST(GraphReduceTrace, AFlatTraceKeepsOneOrTwoPointsPerColumn) {
     int count, columns;
   };
   for (const Size size : {Size{5000, 700}, Size{300, 700}, Size{2, 2}, Size{701, 700}}) {
-    SCOPED_TRACE(testing::Message() << size.count << " records, " << size.columns << " columns");
+    SCOPED_TRACE(::testing::Message() << size.count << " records, " << size.columns << " columns");
     const SharedState st = TraceState(std::vector<int>(static_cast<std::size_t>(size.count), 1234));
     const ReducedTrace trace = ReduceTrace(st, 2, size.columns);
     ASSERT_TRUE(trace.lo && trace.hi);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/frm_pindaro.h"
+#include "kiss_bytes.h"
 #include "test_support.h"
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_rudak_panel.h"
@@ -68,14 +69,8 @@ namespace {
 
 // ---- Captures ---------------------------------------------------------------
 
-// An AX.25 address: the call padded with blanks to six characters, each
-// shifted left by one bit, then the SSID byte.
-QByteArray Address(std::string_view call, std::uint8_t ssid) {
-  QByteArray a;
-  for (std::size_t i = 0; i < 6; ++i) a.append(static_cast<char>((i < call.size() ? call[i] : ' ') << 1));
-  a.append(static_cast<char>(ssid));
-  return a;
-}
+using testing::Address;
+using testing::KissFrame;
 
 // Body of a RUDAK telemetry frame: 03 F0, the time, then `triplets` triplets.
 QByteArray TelemetryBody(std::int32_t seconds, int triplets) {
@@ -87,22 +82,6 @@ QByteArray TelemetryBody(std::int32_t seconds, int triplets) {
     b.append(static_cast<char>(i));
   }
   return b;
-}
-
-// A frame's bytes as a TNC hands them over, FEND and FESC escaped.
-QByteArray KissFrame(const QByteArray& destination, const QByteArray& source, const QByteArray& body) {
-  QByteArray raw = QByteArray(1, '\0') + destination + source + body;
-  QByteArray out;
-  for (char c : raw) {
-    if (c == '\xC0') {
-      out.append("\xDB\xDC", 2);
-    } else if (c == '\xDB') {
-      out.append("\xDB\xDD", 2);
-    } else {
-      out.append(c);
-    }
-  }
-  return out;
 }
 
 // Frames separated by single FENDs, with one before the first and after the last.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "kiss_bytes.h"
 #include "test_support.h"
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_rudak_panel.h"
@@ -37,15 +38,8 @@ struct Triplet {
   std::uint8_t channel, high, low;
 };
 
-// An AX.25 address: six call characters padded with blanks, each shifted left
-// by one bit, then the SSID byte; a seventh character goes into the SSID byte
-// ("RUDAKA0": SSID byte 0x60).
-QByteArray Address(std::string_view call, std::uint8_t ssid) {
-  QByteArray a;
-  for (std::size_t i = 0; i < 6; ++i) a.append(static_cast<char>((i < call.size() ? call[i] : ' ') << 1));
-  a.append(static_cast<char>(call.size() > 6 ? call[6] << 1 : ssid));
-  return a;
-}
+using testing::Address;
+using testing::KissFrame;
 
 // A payload: 03 F0, the time in little-endian seconds, the triplets.
 QByteArray Payload(std::int32_t seconds, std::initializer_list<Triplet> triplets) {
@@ -64,22 +58,10 @@ struct Frame {
   QByteArray payload;  // stored as it stands
 };
 
-// The frames to TLMI as a KISS capture, FEND and FESC escaped.
+// The frames to TLMI as a KISS capture.
 QByteArray Capture(const std::vector<Frame>& frames) {
   QByteArray out(1, '\xC0');
-  for (const Frame& f : frames) {
-    const QByteArray raw = QByteArray(1, '\0') + Address("TLMI", 0xE0) + Address(f.source, 0xE1) + f.payload;
-    for (char c : raw) {
-      if (c == '\xC0') {
-        out.append("\xDB\xDC", 2);
-      } else if (c == '\xDB') {
-        out.append("\xDB\xDD", 2);
-      } else {
-        out.append(c);
-      }
-    }
-    out.append('\xC0');
-  }
+  for (const Frame& f : frames) out += KissFrame(Address("TLMI", 0xE0), Address(f.source, 0xE1), f.payload) + '\xC0';
   return out;
 }
 

@@ -90,49 +90,32 @@ const ControlSpec kFixedControls[] = {
 
 // The controls that come in fives: the legend, lists, parameter and units of
 // each line, and the value and time labels.
-struct ControlTable {
-  std::vector<std::string> names, texts, tips;
-  std::vector<ControlSpec> specs;
-};
-
 ControlTable MakeControls() {
   ControlTable t;
-  t.names.reserve(40);
-  t.texts.reserve(10);
-  t.tips.reserve(10);
-  auto name = [&t](const char* base, int i) {
-    return t.names.emplace_back(std::string(base) + "(" + std::to_string(i) + ")").c_str();
-  };
-  for (const ControlSpec& c : kFixedControls) t.specs.push_back(c);
+  for (const ControlSpec& c : kFixedControls) t.Add(c);
   for (int i = 0; i < kGraphLines; ++i) {
     const std::string line = "Line " + std::to_string(i + 1);
-    const char* text = t.texts.emplace_back(line).c_str();
-    const char* tip = t.tips.emplace_back("Select Channel for " + line).c_str();
-    t.specs.push_back({.name = name("lblGph1", i), .kind = CK::Label, .text = text, .left = kLegendLefts[i],
-                       .top = 240, .width = 615, .height = 255, .align = Align::Center, .color = kLegend[i]});
-    t.specs.push_back({.name = name("cmbLine", i), .kind = CK::ComboBox, .toolTip = tip, .left = kListLefts[i],
-                       .top = 480, .width = 1335, .height = 315});
-    t.specs.push_back({.name = name("lblCnl", i), .kind = CK::Label, .left = kListLefts[i], .top = 840,
-                       .width = 1095, .height = 255, .align = Align::Center, .color = kLabel[i]});
-    t.specs.push_back({.name = name("lblUnits", i), .kind = CK::Label, .left = kListLefts[i], .top = 1080,
-                       .width = 1095, .height = 255, .align = Align::Center, .color = kLabel[i]});
-    t.specs.push_back({.name = name("lblY", i), .kind = CK::Label, .left = 120, .top = kValueTops[i], .width = 495,
-                       .height = 255, .align = Align::Right, .bold = i % 2 == 0});
+    t.Add({.name = t.Indexed("lblGph1", i), .kind = CK::Label, .text = t.Keep(line), .left = kLegendLefts[i],
+           .top = 240, .width = 615, .height = 255, .align = Align::Center, .color = kLegend[i]});
+    t.Add({.name = t.Indexed("cmbLine", i), .kind = CK::ComboBox, .toolTip = t.Keep("Select Channel for " + line),
+           .left = kListLefts[i], .top = 480, .width = 1335, .height = 315});
+    t.Add({.name = t.Indexed("lblCnl", i), .kind = CK::Label, .left = kListLefts[i], .top = 840, .width = 1095,
+           .height = 255, .align = Align::Center, .color = kLabel[i]});
+    t.Add({.name = t.Indexed("lblUnits", i), .kind = CK::Label, .left = kListLefts[i], .top = 1080, .width = 1095,
+           .height = 255, .align = Align::Center, .color = kLabel[i]});
+    t.Add({.name = t.Indexed("lblY", i), .kind = CK::Label, .left = 120, .top = kValueTops[i], .width = 495,
+           .height = 255, .align = Align::Right, .bold = i % 2 == 0});
   }
-  t.specs.push_back({.name = name("lblX", 0), .kind = CK::Label, .toolTip = "Start Time of WOD Data File",
-                     .left = 120, .top = 8040, .width = 1815, .height = 255, .align = Align::Center, .bold = true});
+  t.Add({.name = t.Indexed("lblX", 0), .kind = CK::Label, .toolTip = "Start Time of WOD Data File", .left = 120,
+         .top = 8040, .width = 1815, .height = 255, .align = Align::Center, .bold = true});
   constexpr int kQuarterLefts[] = {3000, 5520, 7920};
   for (int i = 1; i <= 3; ++i) {
-    t.specs.push_back({.name = name("lblX", i), .kind = CK::Label, .left = kQuarterLefts[i - 1], .top = 8040,
-                       .width = 735, .height = 255, .align = Align::Center, .bold = i == 2});
+    t.Add({.name = t.Indexed("lblX", i), .kind = CK::Label, .left = kQuarterLefts[i - 1], .top = 8040,
+           .width = 735, .height = 255, .align = Align::Center, .bold = i == 2});
   }
-  t.specs.push_back({.name = name("lblX", 4), .kind = CK::Label, .toolTip = "End Time of WOD Data", .left = 9600,
-                     .top = 8040, .width = 1815, .height = 255, .align = Align::Center, .bold = true});
+  t.Add({.name = t.Indexed("lblX", 4), .kind = CK::Label, .toolTip = "End Time of WOD Data", .left = 9600,
+         .top = 8040, .width = 1815, .height = 255, .align = Align::Center, .bold = true});
   return t;
-}
-
-QString Indexed(const char* base, int i) {
-  return QString::fromLatin1(base) + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -150,7 +133,7 @@ FrmGraph::FrmGraph(AppContext& app) : app_(app) {
   client->setFont(ProgramFont(FontKind::Sans));
   setCentralWidget(client);
   const ControlTable controls = MakeControls();
-  BuildControls(client, controls.specs);
+  BuildControls(client, controls.Specs());
   SetClientSizeTwips(this, 11445, 8325, /*fixed=*/true);
 
   // The heading sits in the gap of the bracket; with our wider stand-in font
@@ -168,7 +151,7 @@ FrmGraph::FrmGraph(AppContext& app) : app_(app) {
   plot_ = QImage(picGraphBox_->contentsRect().size(), QImage::Format_RGB32);
   ClearPlot();
 
-  for (int i = 0; i < kGraphLines; ++i) lists_[static_cast<std::size_t>(i)] = client->findChild<QComboBox*>(Indexed("cmbLine", i));
+  for (int i = 0; i < kGraphLines; ++i) lists_[static_cast<std::size_t>(i)] = client->findChild<QComboBox*>(IndexedName("cmbLine", i));
   const GraphListItems items = MakeGraphListItems(app_.state);
   for (const std::string& d : items.descriptions) lists_[0]->addItem(Q(d));
   for (int i = 1; i < kGraphLines; ++i)
@@ -237,8 +220,8 @@ void FrmGraph::BuildGraph() {
     if (item[static_cast<std::size_t>(j)] < 0) continue;
     any = true;
     const GraphItemText text = GraphItemLabels(s, item[static_cast<std::size_t>(j)]);
-    Label(Indexed("lblUnits", j))->setText(Q(text.units));
-    Label(Indexed("lblCnl", j))->setText(Q(text.description));
+    Label(IndexedName("lblUnits", j))->setText(Q(text.units));
+    Label(IndexedName("lblCnl", j))->setText(Q(text.description));
   }
   if (!any) {
     app_.platform.messages->ShowMessage(
@@ -266,8 +249,8 @@ void FrmGraph::BuildGraph() {
   const auto times = GraphTimeLabels(s.gStartTime, s.gRecordCount, s.gCollInterval);
   const auto values = GraphValueLabels(axis);
   for (int n = 0; n < 5; ++n) {
-    Label(Indexed("lblX", n))->setText(Q(times[static_cast<std::size_t>(n)]));
-    Label(Indexed("lblY", n))->setText(Q(values[static_cast<std::size_t>(n)]));
+    Label(IndexedName("lblX", n))->setText(Q(times[static_cast<std::size_t>(n)]));
+    Label(IndexedName("lblY", n))->setText(Q(values[static_cast<std::size_t>(n)]));
   }
   // Fewer than two records make no segment, and no axis of positive width.
   if (s.gRecordCount < 2) return;
@@ -301,12 +284,12 @@ void FrmGraph::ClearGraph() {
   ClearPlot();
   for (int j = 0; j < kGraphLines; ++j) {
     lists_[static_cast<std::size_t>(j)]->setCurrentIndex(-1);
-    Label(Indexed("lblCnl", j))->clear();
-    Label(Indexed("lblUnits", j))->clear();
+    Label(IndexedName("lblCnl", j))->clear();
+    Label(IndexedName("lblUnits", j))->clear();
   }
   for (int n = 0; n < 5; ++n) {
-    Label(Indexed("lblY", n))->clear();
-    Label(Indexed("lblX", n))->clear();
+    Label(IndexedName("lblY", n))->clear();
+    Label(IndexedName("lblX", n))->clear();
   }
 }
 

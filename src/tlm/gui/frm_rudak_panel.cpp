@@ -38,34 +38,22 @@ constexpr PanelLayout kLayouts[] = {
 
 // The panel's control table: the title and four labels per row, named as the
 // rest of the program finds them (lblChanlData(5) ...).
-struct ControlTable {
-  std::vector<std::string> names;
-  std::vector<ControlSpec> specs;
-};
-
 ControlTable MakeControls(RudakPanel panel) {
   const RudakPanelInfo& info = RudakPanelOf(panel);
   const PanelLayout& layout = kLayouts[static_cast<std::size_t>(panel)];
   ControlTable t;
-  t.names.reserve(static_cast<std::size_t>(info.rows) * 4 + 1);
-  t.names.emplace_back("Label1");
+  t.Add({.name = "Label1", .kind = ControlKind::Label, .text = info.title.data(), .left = 240, .top = 480,
+         .width = layout.width - 480, .height = 375, .align = Align::Center, .color = kBlue, .font = FontKind::Sans,
+         .pointSize = 9.75, .bold = true});
   const char* const prefixes[] = {"lblChanlNum", "lblChanl", "lblChanlData", "lblUnits"};
-  for (int k = 0; k < info.rows; ++k)
-    for (const char* prefix : prefixes) t.names.push_back(std::string(prefix) + "(" + std::to_string(k) + ")");
-
-  t.specs.push_back({.name = t.names[0].c_str(), .kind = ControlKind::Label, .text = info.title.data(),
-                     .left = 240, .top = 480, .width = layout.width - 480, .height = 375,
-                     .align = Align::Center, .color = kBlue, .font = FontKind::Sans, .pointSize = 9.75,
-                     .bold = true});
-  std::size_t n = 1;
   for (int k = 0; k < info.rows; ++k) {
     const int column = k < layout.columnRows ? 0 : 1;
     const int top = kFirstRowTop + kRowPitch * (column == 0 ? k : k - layout.columnRows);
     const int x = layout.left[column];
     const int lefts[] = {x, x + 600, x + 1800, x + 3000};
     for (int i = 0; i < 4; ++i) {
-      t.specs.push_back({.name = t.names[n++].c_str(), .kind = ControlKind::Label, .left = lefts[i], .top = top,
-                         .width = i == 0 ? kNumberWidth : kTextWidth, .height = kRowPitch});
+      t.Add({.name = t.Indexed(prefixes[i], k), .kind = ControlKind::Label, .left = lefts[i], .top = top,
+             .width = i == 0 ? kNumberWidth : kTextWidth, .height = kRowPitch});
     }
   }
   return t;
@@ -99,7 +87,7 @@ FrmRudakPanel::FrmRudakPanel(AppContext& app, RudakPanel panel) : app_(app), pan
   client->setFont(ProgramFont(FontKind::Sans));
   setCentralWidget(client);
   const ControlTable controls = MakeControls(panel);
-  BuildControls(client, controls.specs);
+  BuildControls(client, controls.Specs());
   BuildMenus(menuBar(), kMenus);
   SetClientSizeTwips(this, layout.width, layout.height, /*fixed=*/true);
 
@@ -107,8 +95,7 @@ FrmRudakPanel::FrmRudakPanel(AppContext& app, RudakPanel panel) : app_(app), pan
   const std::vector<RudakRowText> rows = NewRudakPanelRows(app_.state, panel);
   data_.resize(rows.size());
   auto label = [client](const char* prefix, std::size_t k) {
-    return client->findChild<QLabel*>(QString::fromLatin1(prefix) + QLatin1Char('(') + QString::number(k) +
-                                      QLatin1Char(')'));
+    return client->findChild<QLabel*>(IndexedName(prefix, static_cast<int>(k)));
   };
   for (std::size_t k = 0; k < rows.size(); ++k) {
     label("lblChanlNum", k)->setText(QString::fromStdString(rows[k].number));
