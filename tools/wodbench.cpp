@@ -3,19 +3,23 @@
 //
 //   wodbench load FILE
 //   wodbench export FILE COEFFS
+//   wodbench format FILE COEFFS   (the record lines on one core, kept in memory)
 //
 // Prints one "name value" pair a line: load_ms, export_ms, records, file_bytes,
-// output_bytes, peak_rss_kb.
+// output_bytes, peak_rss_kb; format prints format_ms, text_bytes and text_hash
+// (FNV-1a of the lines), which tells two builds' texts apart.
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <variant>
 
 #include "calibration/coefficients.h"
+#include "wod/csv_lines.h"
 #include "wod/wod_csv.h"
 #include "wod/wod_reader.h"
 
@@ -34,7 +38,7 @@ long long FileBytes(const std::string& path) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: wodbench load FILE | wodbench export FILE COEFFS\n");
+  std::fprintf(stderr, "usage: wodbench load FILE | wodbench export|format FILE COEFFS\n");
   return 2;
 }
 
@@ -44,11 +48,11 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string mode = argv[1];
   const std::string file = argv[2];
-  if (!((mode == "load" && argc == 3) || (mode == "export" && argc == 4))) return Usage();
+  if (!((mode == "load" && argc == 3) || ((mode == "export" || mode == "format") && argc == 4))) return Usage();
 
   SharedState state;
   FileDialogSettings dialog;
-  if (mode == "export") {
+  if (mode != "load") {
     if (auto failure = LoadCoefficients(state, dialog, argv[3])) {
       std::fprintf(stderr, "wodbench: %s: %s\n", argv[3], failure->text.c_str());
       return 1;
@@ -81,6 +85,30 @@ int main(int argc, char** argv) {
     }
     std::printf("export_ms %.1f\n", MsSince(t1));
     std::printf("output_bytes %lld\n", FileBytes(file + ".csv"));
+  }
+
+  if (mode == "format") {
+    const CsvLinePlan plan(state);
+    CsvBlock block;
+    const auto formatAll = [&](auto&& onBlock) {
+      for (std::int32_t k = 0; k < state.gRecordCount; k += 4096) {
+        block.Format(plan, k, std::min(state.gRecordCount, k + 4096));
+        onBlock();
+      }
+    };
+    const auto t1 = Clock::now();
+    formatAll([] {});
+    std::printf("format_ms %.1f\n", MsSince(t1));
+    // A second pass for the text's hash, so that format_ms is the lines alone.
+    std::uint64_t hash = 14695981039346656037ull;
+    long long bytes = 0;
+    formatAll([&] {
+      for (std::size_t i = 0; i < block.size; ++i)
+        hash = (hash ^ static_cast<unsigned char>(block.data[i])) * 1099511628211ull;
+      bytes += static_cast<long long>(block.size);
+    });
+    std::printf("text_bytes %lld\n", bytes);
+    std::printf("text_hash %016llx\n", static_cast<unsigned long long>(hash));
   }
 
   struct rusage usage {};
