@@ -1,5 +1,6 @@
 // pindaro-cli: the window's comma-delimited export without the window, for
-// batches of WOD files, and listings of TLM capture files.
+// batches of WOD files, listings of TLM capture files, and recording a pass
+// from a TNC.
 
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "calibration/coefficients.h"
 #include "core/data_files.h"
+#include "cli/record.h"
 #include "cli/signal_cleanup.h"
 #include "core/text.h"
 #include "tlm/capture_dump.h"
@@ -26,7 +28,8 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage: pindaro-cli export FILE... [--coefficients PATH]\n"
     "       pindaro-cli frames FILE...\n"
-    "       pindaro-cli dump FILE...";
+    "       pindaro-cli dump FILE...\n"
+    "       pindaro-cli record HOST:PORT|DEVICE:SPEED FILE [--once]";
 
 void PrintHelp() {
   std::printf(
@@ -46,12 +49,25 @@ void PrintHelp() {
       "by tabs. Both end each file with a line on standard error counting the\n"
       "frames read, stored and malformed (shorter than 15 bytes).\n"
       "\n"
+      "record: appends every byte a TNC or software modem sends in KISS mode to the\n"
+      "capture file FILE (created if missing, never truncated), syncing it to the\n"
+      "disk at every frame end, and prints each frame as frames does, with the time\n"
+      "of each stored RUDAK frame after a tab. The source is a TCP port (HOST:PORT,\n"
+      "[IPv6]:PORT; 8001 is the usual KISS port) or a serial device and its speed\n"
+      "(/dev/ttyUSB0:9600, set to raw 8N1). Nothing is ever sent to it. A dropped\n"
+      "link is tried again after 1 s, then 2, 4 ... up to 30 s. Ctrl-C, SIGTERM or a\n"
+      "hang-up ends the recording with everything received on the disk, a line on\n"
+      "standard error counting the bytes received and the frames read, stored and\n"
+      "malformed, and status 0.\n"
+      "\n"
       "options:\n"
       "  --coefficients PATH  export: the coefficient file to convert with (default:\n"
       "                       echocoef.csv beside this program, else in\n"
       "                       $XDG_DATA_HOME/pindaro (~/.local/share/pindaro),\n"
       "                       else in the installed share/pindaro, as Pindaro\n"
       "                       looks for it)\n"
+      "  --once               record: end at the first drop instead of trying again\n"
+      "                       (status 0 when the other end closed, 1 on an error)\n"
       "  --help               show this text\n"
       "\n"
       "A file that cannot be read or written is reported on standard error as\n"
@@ -140,6 +156,7 @@ int main(int argc, char** argv) {
   std::string coefficients;
   std::string command;
   bool coefficientsGiven = false;
+  bool once = false;
   bool haveCommand = false;
   bool onlyFiles = false;
   for (int i = 1; i < argc; ++i) {
@@ -155,12 +172,15 @@ int main(int argc, char** argv) {
     } else if (!onlyFiles && arg.rfind("--coefficients=", 0) == 0) {
       coefficients = arg.substr(std::string("--coefficients=").size());
       coefficientsGiven = true;
+    } else if (!onlyFiles && arg == "--once") {
+      once = true;
     } else if (!onlyFiles && arg == "--") {
       onlyFiles = true;
     } else if (!onlyFiles && arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option " + arg);
     } else if (!haveCommand) {
-      if (arg != "export" && arg != "frames" && arg != "dump") return UsageError("unknown command " + arg);
+      if (arg != "export" && arg != "frames" && arg != "dump" && arg != "record")
+        return UsageError("unknown command " + arg);
       command = arg;
       haveCommand = true;
     } else {
@@ -168,6 +188,12 @@ int main(int argc, char** argv) {
     }
   }
   if (!haveCommand) return UsageError("no command given");
+  if (once && command != "record") return UsageError("--once belongs to record");
+  if (command == "record") {
+    if (coefficientsGiven) return UsageError("--coefficients belongs to export");
+    if (files.size() != 2) return UsageError("record needs a SOURCE and a FILE");
+    return cli::Record(files[0], files[1], once);
+  }
   if (files.empty()) return UsageError("no FILE given");
   if (command != "export") {
     if (coefficientsGiven) return UsageError("--coefficients belongs to export");

@@ -13,17 +13,18 @@ std::optional<std::int32_t> FrameUnixTime(ByteView payload) {
   return static_cast<std::int32_t>(u);
 }
 
+std::string FrameTimeText(ByteView payload) {
+  const auto t = FrameUnixTime(payload);
+  return t ? FormatDateMDY(UnixToDate(*t)) : std::string("-");
+}
+
 std::string CaptureDumpLine(std::int64_t number, std::string_view source, ByteView payload) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string line = std::to_string(number);
   line += '\t';
   line += source;
   line += '\t';
-  if (const auto t = FrameUnixTime(payload)) {
-    line += FormatDateMDY(UnixToDate(*t));
-  } else {
-    line += '-';
-  }
+  line += FrameTimeText(payload);
   line += '\t';
   line.reserve(line.size() + 2 * payload.size());
   for (const std::uint8_t b : payload) {

@@ -14,6 +14,10 @@ namespace pindaro {
 // or nothing when the payload ends before its four bytes.
 std::optional<std::int32_t> FrameUnixTime(ByteView payload);
 
+// The frame time as m/d/yyyy h:mm:ss, or "-" when the payload holds no
+// complete time.
+std::string FrameTimeText(ByteView payload);
+
 // "N<TAB>SOURCE<TAB>m/d/yyyy h:mm:ss<TAB>HEX": N counted from 1, "-" for a
 // payload without a complete time, the payload as two-digit upper-case hex
 // without separators. No line end.

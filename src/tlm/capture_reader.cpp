@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/file_handle.h"
+#include "tlm/kiss_decoder.h"
 
 namespace pindaro {
 namespace {
@@ -19,8 +20,6 @@ namespace {
 // Large enough that read calls and progress reports cost nothing next to the
 // frames, small enough that a window lets its events run many times a second.
 constexpr std::size_t kBlock = std::size_t{1} << 20;
-
-constexpr std::uint8_t kTlmi[] = {'T', 'L', 'M', 'I'};
 
 bool InAddressRange(std::uint8_t code) { return code >= 48 && code <= 90; }
 
@@ -34,106 +33,6 @@ void AppendAddressChars(std::string& out, ByteView bytes) {
 std::string AtOffset(std::int64_t offset) {
   return " (byte offset " + std::to_string(offset) + ")";
 }
-
-// Turns KISS blocks into frames. A FEND both ends the frame before it and
-// opens the next; the bytes of a frame that spans blocks (or holds escapes)
-// are gathered in `frame_`, the others are read where they lie.
-class KissDecoder {
- public:
-  explicit KissDecoder(CaptureFile& out) : out_(out) {}
-
-  void Feed(ByteView block) {
-    const std::uint8_t* p = block.data();
-    const std::uint8_t* const end = p + block.size();
-    while (p < end) {
-      if (!open_) {
-        // Bytes before the first FEND belong to no frame.
-        p = Find(p, end, kFend);
-        if (p == nullptr) return;
-        ++p;
-        open_ = true;
-        continue;
-      }
-      const std::uint8_t* fend = Find(p, end, kFend);
-      const std::uint8_t* stop = fend != nullptr ? fend : end;
-      if (fend != nullptr && frame_.empty() && !escape_ && Find(p, stop, kFesc) == nullptr) {
-        CloseFrame(ByteView(p, stop));
-      } else {
-        Unescape(p, stop);
-        if (fend == nullptr) return;
-        if (escape_) frame_.push_back(kFesc);  // FESC FEND: the FEND still ends the frame
-        escape_ = false;
-        CloseFrame(frame_);
-        frame_.clear();
-      }
-      p = fend + 1;
-    }
-  }
-
- private:
-  static const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t b) {
-    return static_cast<const std::uint8_t*>(std::memchr(p, b, static_cast<std::size_t>(end - p)));
-  }
-
-  // FESC TFEND is C0, FESC TFESC is DB; any other pair stays as it stands,
-  // both bytes, and the second starts no escape of its own.
-  void Unescape(const std::uint8_t* p, const std::uint8_t* stop) {
-    if (escape_ && p < stop) {
-      escape_ = false;
-      TakeEscaped(*p++);
-    }
-    while (p < stop) {
-      const std::uint8_t* esc = Find(p, stop, kFesc);
-      const std::uint8_t* runEnd = esc != nullptr ? esc : stop;
-      frame_.insert(frame_.end(), p, runEnd);
-      if (esc == nullptr) return;
-      p = esc + 1;
-      if (p == stop) {
-        escape_ = true;  // the escaped byte lies in the next block
-        return;
-      }
-      TakeEscaped(*p++);
-    }
-  }
-
-  void TakeEscaped(std::uint8_t b) {
-    if (b == kTfend) {
-      frame_.push_back(kFend);
-    } else if (b == kTfesc) {
-      frame_.push_back(kFesc);
-    } else {
-      frame_.push_back(kFesc);
-      frame_.push_back(b);
-    }
-  }
-
-  void CloseFrame(ByteView f) {
-    if (f.empty()) return;  // doubled FENDs
-    ++out_.framesRead;
-    if (f.size() < kMinFrameBytes) {
-      ++out_.malformed;
-      return;
-    }
-    std::string line = DestinationText(f.subspan(1, 7));
-    const bool toTlmi = std::ranges::equal(line, kTlmi, [](char c, std::uint8_t t) {
-      return static_cast<std::uint8_t>(c) == t;
-    });
-    const std::string source = SourceText(f.subspan(8, 7));
-    line += " - ";
-    line += source;
-    out_.lines.push_back(std::move(line));
-    const ByteView body = f.subspan(kMinFrameBytes);
-    if (toTlmi && body.size() >= 2 && body[0] == 0x03 && body[1] == 0xF0) {
-      out_.records.Append(body);
-      out_.sources.push_back(source);
-    }
-  }
-
-  CaptureFile& out_;
-  bool open_ = false;    // a FEND has been seen
-  bool escape_ = false;  // the open frame's last byte so far is an unpaired FESC
-  ByteString frame_;
-};
 
 // Feeds one block and reports. Returns the error that stops the read, if any.
 class CaptureRun {

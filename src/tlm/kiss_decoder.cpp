@@ -1,0 +1,102 @@
+#include "tlm/kiss_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace pindaro {
+namespace {
+
+constexpr std::uint8_t kTlmi[] = {'T', 'L', 'M', 'I'};
+
+const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t b) {
+  return static_cast<const std::uint8_t*>(std::memchr(p, b, static_cast<std::size_t>(end - p)));
+}
+
+}  // namespace
+
+void KissDecoder::Feed(ByteView piece) {
+  const std::uint8_t* p = piece.data();
+  const std::uint8_t* const end = p + piece.size();
+  while (p < end) {
+    if (!open_) {
+      // Bytes before the first FEND belong to no frame.
+      p = Find(p, end, kFend);
+      if (p == nullptr) return;
+      ++p;
+      open_ = true;
+      continue;
+    }
+    const std::uint8_t* fend = Find(p, end, kFend);
+    const std::uint8_t* stop = fend != nullptr ? fend : end;
+    if (fend != nullptr && frame_.empty() && !escape_ && Find(p, stop, kFesc) == nullptr) {
+      CloseFrame(ByteView(p, stop));
+    } else {
+      Unescape(p, stop);
+      if (fend == nullptr) return;
+      if (escape_) frame_.push_back(kFesc);  // FESC FEND: the FEND still ends the frame
+      escape_ = false;
+      CloseFrame(frame_);
+      frame_.clear();
+    }
+    p = fend + 1;
+  }
+}
+
+// FESC TFEND is C0, FESC TFESC is DB; any other pair stays as it stands,
+// both bytes, and the second starts no escape of its own.
+void KissDecoder::Unescape(const std::uint8_t* p, const std::uint8_t* stop) {
+  if (escape_ && p < stop) {
+    escape_ = false;
+    TakeEscaped(*p++);
+  }
+  while (p < stop) {
+    const std::uint8_t* esc = Find(p, stop, kFesc);
+    const std::uint8_t* runEnd = esc != nullptr ? esc : stop;
+    frame_.insert(frame_.end(), p, runEnd);
+    if (esc == nullptr) return;
+    p = esc + 1;
+    if (p == stop) {
+      escape_ = true;  // the escaped byte lies in the next piece
+      return;
+    }
+    TakeEscaped(*p++);
+  }
+}
+
+void KissDecoder::TakeEscaped(std::uint8_t b) {
+  if (b == kTfend) {
+    frame_.push_back(kFend);
+  } else if (b == kTfesc) {
+    frame_.push_back(kFesc);
+  } else {
+    frame_.push_back(kFesc);
+    frame_.push_back(b);
+  }
+}
+
+void KissDecoder::CloseFrame(ByteView f) {
+  if (f.empty()) return;  // doubled FENDs
+  ++out_.framesRead;
+  if (f.size() < kMinFrameBytes) {
+    ++out_.malformed;
+    return;
+  }
+  std::string line = DestinationText(f.subspan(1, 7));
+  const bool toTlmi = std::ranges::equal(line, kTlmi, [](char c, std::uint8_t t) {
+    return static_cast<std::uint8_t>(c) == t;
+  });
+  const std::string source = SourceText(f.subspan(8, 7));
+  line += " - ";
+  line += source;
+  out_.lines.push_back(std::move(line));
+  const ByteView body = f.subspan(kMinFrameBytes);
+  const bool stored = toTlmi && body.size() >= 2 && body[0] == 0x03 && body[1] == 0xF0;
+  if (stored) {
+    out_.records.Append(body);
+    out_.sources.push_back(source);
+  }
+  if (onListed_) onListed_(out_.lines.size() - 1, stored);
+}
+
+}  // namespace pindaro

@@ -1,0 +1,179 @@
+#include "tlm/kiss_link.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace pindaro {
+namespace {
+
+struct Speed {
+  unsigned bits;
+  speed_t code;
+};
+constexpr Speed kSpeeds[] = {
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},     {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Digits as a number, or 0 when there are more than fit anything asked for.
+unsigned long Number(std::string_view digits) {
+  unsigned long n = 0;
+  for (const char c : digits) {
+    n = n * 10 + static_cast<unsigned long>(c - '0');
+    if (n > 100'000'000) return 0;
+  }
+  return n;
+}
+
+std::string SpeedList() {
+  std::string list;
+  for (const Speed& s : kSpeeds) {
+    if (!list.empty()) list += ", ";
+    list += std::to_string(s.bits);
+  }
+  return list;
+}
+
+// A silent port is the normal state between passes; keepalive probes (which
+// carry no data) are what tell a vanished peer from a quiet one, within about
+// a minute instead of the system's two hours.
+void KeepAlive(int fd) {
+  const int on = 1, idle = 30, interval = 10, count = 3;
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
+LinkOpen Connect(const KissSource& source, int stopFd, int timeoutMs) {
+  LinkOpen result;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  if (const int rc = ::getaddrinfo(source.host.c_str(), source.port.c_str(), &hints, &list); rc != 0) {
+    result.reason = rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc);
+    return result;
+  }
+  const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(list, &::freeaddrinfo);
+  for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
+    FileHandle fd(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
+    if (fd.get() < 0) {
+      result.reason = std::strerror(errno);
+      continue;
+    }
+    int err = ::connect(fd.get(), a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+    if (err == EINPROGRESS) {
+      pollfd waits[2] = {{fd.get(), POLLOUT, 0}, {stopFd, POLLIN, 0}};
+      int ready;
+      do {
+        ready = ::poll(waits, stopFd >= 0 ? 2 : 1, timeoutMs);
+      } while (ready < 0 && errno == EINTR);
+      if (stopFd >= 0 && (waits[1].revents & POLLIN)) {
+        result.stopped = true;
+        return result;
+      }
+      if (ready == 0) {
+        err = ETIMEDOUT;
+      } else {
+        socklen_t len = sizeof err;
+        if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+      }
+    }
+    if (err != 0) {
+      result.reason = std::strerror(err);
+      continue;
+    }
+    KeepAlive(fd.get());
+    result.fd = std::move(fd);
+    result.reason.clear();
+    return result;
+  }
+  if (result.reason.empty()) result.reason = "no address to connect to";
+  return result;
+}
+
+LinkOpen OpenSerial(const KissSource& source) {
+  LinkOpen result;
+  // Read-only: the recorder never sends the TNC a byte.
+  FileHandle fd(::open(source.device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    result.reason = std::strerror(errno);
+    return result;
+  }
+  termios tio{};
+  if (::tcgetattr(fd.get(), &tio) != 0) {
+    result.reason = errno == ENOTTY ? "not a terminal" : std::strerror(errno);
+    return result;
+  }
+  ::cfmakeraw(&tio);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CS8 | CREAD | CLOCAL;
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 0;
+  const auto speed = std::ranges::find(kSpeeds, source.speed, &Speed::bits);
+  ::cfsetispeed(&tio, speed->code);
+  ::cfsetospeed(&tio, speed->code);
+  if (::tcsetattr(fd.get(), TCSANOW, &tio) != 0) {
+    result.reason = std::strerror(errno);
+    return result;
+  }
+  result.fd = std::move(fd);
+  return result;
+}
+
+}  // namespace
+
+std::variant<KissSource, std::string> ParseKissSource(std::string_view text) {
+  KissSource source;
+  source.text = std::string(text);
+  const std::size_t colon = text.rfind(':');
+  if (!text.empty() && text.front() == '/') {
+    if (colon == std::string_view::npos) return "a serial device needs its speed, as /dev/ttyUSB0:9600";
+    const std::string_view speed = text.substr(colon + 1);
+    const auto known = AllDigits(speed) ? std::ranges::find(kSpeeds, Number(speed), &Speed::bits) : std::end(kSpeeds);
+    if (known == std::end(kSpeeds)) return "the speed must be one of " + SpeedList();
+    source.kind = KissSource::Kind::Serial;
+    source.device = std::string(text.substr(0, colon));
+    source.speed = known->bits;
+    return source;
+  }
+  if (colon == std::string_view::npos || colon == 0) return "HOST:PORT or DEVICE:SPEED expected";
+  std::string_view host = text.substr(0, colon);
+  if (host.front() == '[') {
+    if (host.size() < 3 || host.back() != ']') return "an IPv6 address goes in brackets, as [::1]:8001";
+    host = host.substr(1, host.size() - 2);
+  } else if (host.find(':') != std::string_view::npos) {
+    return "an IPv6 address goes in brackets, as [::1]:8001";
+  }
+  const std::string_view port = text.substr(colon + 1);
+  const unsigned long number = AllDigits(port) ? Number(port) : 0;
+  if (number < 1 || number > 65535) return "the port must be a number from 1 to 65535";
+  source.kind = KissSource::Kind::Tcp;
+  source.host = std::string(host);
+  source.port = std::to_string(number);
+  return source;
+}
+
+LinkOpen OpenKissSource(const KissSource& source, int stopFd, int connectTimeoutMs) {
+  return source.kind == KissSource::Kind::Tcp ? Connect(source, stopFd, connectTimeoutMs) : OpenSerial(source);
+}
+
+}  // namespace pindaro

@@ -1,0 +1,40 @@
+// Where a live KISS stream comes from: a TCP port that a software modem or
+// network TNC offers (HOST:PORT), or a serial line (DEVICE:SPEED). The link
+// only ever listens: nothing is written to it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/file_handle.h"
+
+namespace pindaro {
+
+struct KissSource {
+  enum class Kind { Tcp, Serial };
+  Kind kind = Kind::Tcp;
+  std::string text;    // as the user typed it, for messages
+  std::string host;    // Tcp: a name or an address, IPv6 without its brackets
+  std::string port;    // Tcp: 1..65535 in digits
+  std::string device;  // Serial: the device's path
+  unsigned speed = 0;  // Serial: bits per second, one termios offers
+};
+
+// "HOST:PORT", "[IPv6]:PORT" or "/path/to/device:SPEED" (a path starts with
+// '/'); otherwise the reason, in words, that the text is neither.
+std::variant<KissSource, std::string> ParseKissSource(std::string_view text);
+
+struct LinkOpen {
+  FileHandle fd;        // open and non-blocking, when it worked
+  bool stopped = false; // `stopFd` became readable while connecting
+  std::string reason;   // why it did not work
+};
+
+// Connects to the port (each address the name resolves to, in turn) or opens
+// the device and sets it to raw 8N1 at its speed. A connection attempt gives
+// up after `connectTimeoutMs` per address, or at once when `stopFd` (-1 for
+// none) becomes readable.
+LinkOpen OpenKissSource(const KissSource& source, int stopFd, int connectTimeoutMs = 10000);
+
+}  // namespace pindaro

@@ -1,0 +1,357 @@
+// pindaro-cli record through the built tool: a TNC on the loopback address
+// that drops the link part way through a frame, a pseudo-terminal standing for
+// the serial line, and the errors.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/file_handle.h"
+#include "test_files.h"
+#include "tlm/kiss_link.h"
+
+namespace pindaro {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::Slurp;
+using testing::Spit;
+
+const fs::path kFixtures = PINDARO_TEST_DATA_DIR;
+const std::string kCli = (fs::path(PINDARO_BIN_DIR) / "pindaro-cli").string();
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// The tool as a child, its standard output and error in files; killed if a
+// test leaves it running.
+class Child {
+ public:
+  Child(const fs::path& dir, std::vector<std::string> args) : out_(dir / "out.txt"), err_(dir / "err.txt") {
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    args.insert(args.begin(), kCli);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, kCli.c_str(), &files, &attr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attr);
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool started() const { return pid_ > 0; }
+  std::string Out() const { return Slurp(out_); }
+  std::string Err() const { return Slurp(err_); }
+
+  // The wait status, or -1 when it did not end within the limit.
+  int Wait(std::chrono::milliseconds limit = 20s) {
+    int status = -1;
+    const bool ended = WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
+    if (!ended) return -1;
+    pid_ = -1;
+    return status;
+  }
+  int Stop(int sig) {
+    ::kill(pid_, sig);
+    return Wait();
+  }
+
+ private:
+  fs::path out_, err_;
+  pid_t pid_ = -1;
+};
+
+// A TNC's KISS port on the loopback address.
+class LoopbackTnc {
+ public:
+  LoopbackTnc() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listener_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener_.get(), 4) == 0 &&
+        ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+      port_ = ntohs(a.sin_port);
+    }
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  // The next connection, or none within the limit.
+  FileHandle Accept(int limitMs = 10000) {
+    pollfd p{listener_.get(), POLLIN, 0};
+    if (::poll(&p, 1, limitMs) != 1) return FileHandle();
+    FileHandle c(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    const int on = 1;
+    ::setsockopt(c.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return c;
+  }
+
+ private:
+  FileHandle listener_;
+  int port_ = 0;
+};
+
+// Sends `bytes` in pieces of 1, 2, 3, 5, 8 and 13 bytes by turns, with a pause
+// after each so that most arrive as reads of their own.
+void SendInPieces(int fd, std::string_view bytes) {
+  static constexpr std::size_t kSizes[] = {1, 2, 3, 5, 8, 13};
+  for (std::size_t at = 0, k = 0; at < bytes.size(); ++k) {
+    const std::size_t n = std::min(kSizes[k % 6], bytes.size() - at);
+    ASSERT_EQ(::send(fd, bytes.data() + at, n, MSG_NOSIGNAL), static_cast<ssize_t>(n));
+    at += n;
+    std::this_thread::sleep_for(200us);
+  }
+}
+
+// What the recorder printed must be what the golden listings say of the same
+// bytes: without its time column, each line is the frames listing's; the
+// lines with a time, in order, carry the dump's sources and times.
+void ExpectListedAsGolden(const std::string& printed, const std::string& capture) {
+  const std::vector<std::string> frames = Lines(Slurp(kFixtures / (capture + ".frames.txt")));
+  std::vector<std::string> dumped;
+  for (const std::string& line : Lines(Slurp(kFixtures / (capture + ".dump.txt")))) {
+    std::istringstream fields(line);
+    std::string number, source, time;
+    std::getline(fields, number, '\t');
+    std::getline(fields, source, '\t');
+    std::getline(fields, time, '\t');
+    dumped.push_back(source + "\t" + time);
+  }
+  std::vector<std::string> listed, timed;
+  for (const std::string& line : Lines(printed)) {
+    const std::size_t tab = line.find('\t');
+    listed.push_back(line.substr(0, tab));
+    if (tab != std::string::npos) timed.push_back(line.substr(line.find(" - ") + 3));
+  }
+  EXPECT_EQ(listed, frames);
+  EXPECT_EQ(timed, dumped);
+}
+
+bool ExitedWith(int status, int code) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+class RecordCliTest : public testing::TempDirTest {
+ protected:
+  fs::path File() const { return dir_ / "pass.kiss"; }
+  std::uintmax_t FileSize() const {
+    std::error_code ec;
+    const auto n = fs::file_size(File(), ec);
+    return ec ? 0 : n;
+  }
+};
+
+// The link drops in the middle of an escape pair and comes back: the file is
+// the old bytes and every byte sent, and the frames are listed as a file read
+// lists them. Nothing goes back to the TNC.
+TEST_F(RecordCliTest, TcpLinkDroppedInsideAFrameIsRecordedWhole) {
+  const std::string old = Slurp(kFixtures / "capture-a.kiss");
+  const std::string sent = Slurp(kFixtures / "capture-b.kiss");
+  Spit(File(), old);
+  const std::size_t cut = sent.find('\xDB', 1000) + 1;
+  ASSERT_LT(cut, sent.size());
+
+  LoopbackTnc tnc;
+  Child child(dir_, {"record", tnc.Address(), File().string()});
+  ASSERT_TRUE(child.started());
+  {
+    FileHandle first = tnc.Accept();
+    ASSERT_GE(first.get(), 0) << child.Err();
+    SendInPieces(first.get(), std::string_view(sent).substr(0, cut));
+    ASSERT_TRUE(WaitFor([&] { return FileSize() == old.size() + cut; }));
+  }
+  FileHandle second = tnc.Accept(15000);
+  ASSERT_GE(second.get(), 0) << child.Err();
+  SendInPieces(second.get(), std::string_view(sent).substr(cut));
+  ASSERT_TRUE(WaitFor([&] { return FileSize() == old.size() + sent.size(); }));
+  ASSERT_TRUE(WaitFor([&] { return Lines(child.Out()).size() == 58; })) << child.Out();
+
+  EXPECT_TRUE(ExitedWith(child.Stop(SIGTERM), 0));
+  EXPECT_EQ(Slurp(File()), old + sent);
+  ExpectListedAsGolden(child.Out(), "capture-b.kiss");
+  const std::string source = "pindaro-cli: " + tnc.Address() + ": ";
+  EXPECT_EQ(child.Err(), source + "connected; recording to " + File().string() + "\n" + source +
+                             "connection closed by the other end; trying again in 1 s\n" + source +
+                             "connected again\n"
+                             "pindaro-cli: " + File().string() +
+                             ": 5124 bytes received, 60 frames read, 24 stored, 2 malformed\n");
+  char byte;
+  EXPECT_EQ(::recv(second.get(), &byte, 1, MSG_DONTWAIT), 0) << "the recorder sent a byte";
+}
+
+TEST_F(RecordCliTest, OnceEndsWhenTheTncCloses) {
+  const std::string sent = Slurp(kFixtures / "capture-a.kiss");
+  LoopbackTnc tnc;
+  Child child(dir_, {"record", "--once", tnc.Address(), File().string()});
+  {
+    FileHandle link = tnc.Accept();
+    ASSERT_GE(link.get(), 0);
+    SendInPieces(link.get(), sent);
+  }
+  EXPECT_TRUE(ExitedWith(child.Wait(), 0)) << child.Err();
+  EXPECT_EQ(Slurp(File()), sent);
+  ExpectListedAsGolden(child.Out(), "capture-a.kiss");
+  EXPECT_NE(child.Err().find(tnc.Address() + ": connection closed by the other end\n"), std::string::npos);
+  EXPECT_NE(child.Err().find("108 bytes received, 4 frames read, 4 stored, 0 malformed\n"), std::string::npos);
+}
+
+// The serial line: raw 8N1 at the speed asked for before any byte is taken,
+// nothing written to it, and a line that goes away is waited for.
+TEST_F(RecordCliTest, SerialLineFromAPseudoTerminal) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  FileHandle masterFd(master), slaveFd(slave);
+  // Held by the tool as well, the line would never go away.
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  const std::string device = ::ttyname(slave);
+  Child child(dir_, {"record", device + ":9600", File().string()});
+  ASSERT_TRUE(WaitFor([&] { return child.Err().find("connected") != std::string::npos; })) << child.Err();
+
+  termios tio{};
+  ASSERT_EQ(::tcgetattr(slave, &tio), 0);
+  EXPECT_EQ(::cfgetispeed(&tio), static_cast<speed_t>(B9600));
+  EXPECT_EQ(tio.c_cflag & (CSIZE | PARENB | CSTOPB), static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(tio.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+
+  const std::string sent = Slurp(kFixtures / "capture-a.kiss");
+  ASSERT_EQ(::write(master, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+  ASSERT_TRUE(WaitFor([&] { return Lines(child.Out()).size() == 4; })) << child.Out();
+  char byte;
+  const int flags = ::fcntl(master, F_GETFL);
+  ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
+  EXPECT_EQ(::read(master, &byte, 1), -1) << "the recorder wrote to the line";
+
+  masterFd.reset();  // the device goes away
+  ASSERT_TRUE(WaitFor([&] { return child.Err().find("trying again in 1 s") != std::string::npos; })) << child.Err();
+  EXPECT_TRUE(ExitedWith(child.Stop(SIGINT), 0));
+  EXPECT_EQ(Slurp(File()), sent);
+  ExpectListedAsGolden(child.Out(), "capture-a.kiss");
+  EXPECT_NE(child.Err().find(": 108 bytes received, 4 frames read, 4 stored, 0 malformed\n"), std::string::npos)
+      << child.Err();
+}
+
+TEST_F(RecordCliTest, ErrorsNameTheSourceOrTheFile) {
+  // A port nothing listens on: bound, then let go.
+  std::string refused;
+  {
+    LoopbackTnc closed;
+    refused = closed.Address();
+  }
+  const struct {
+    std::string args;
+    int status;
+    std::string err;  // the start of standard error
+  } cases[] = {
+      {"record", 2, "pindaro-cli: record needs a SOURCE and a FILE\n"},
+      {"record 127.0.0.1:8001", 2, "pindaro-cli: record needs a SOURCE and a FILE\n"},
+      {"record 127.0.0.1:0 pass.kiss", 2, "pindaro-cli: 127.0.0.1:0: the port must be a number from 1 to 65535\n"},
+      {"record 127.0.0.1 pass.kiss", 2, "pindaro-cli: 127.0.0.1: HOST:PORT or DEVICE:SPEED expected\n"},
+      {"record ::1:8001 pass.kiss", 2, "pindaro-cli: ::1:8001: an IPv6 address goes in brackets"},
+      {"record /dev/ttyS0 pass.kiss", 2, "pindaro-cli: /dev/ttyS0: a serial device needs its speed"},
+      {"record /dev/ttyS0:9601 pass.kiss", 2, "pindaro-cli: /dev/ttyS0:9601: the speed must be one of 300, 600,"},
+      {"record /dev/null:9600 pass.kiss", 1, "pindaro-cli: /dev/null:9600: not a terminal\n"},
+      {"record /nowhere/tty:9600 pass.kiss", 1, "pindaro-cli: /nowhere/tty:9600: No such file or directory\n"},
+      {"record host.invalid:8001 pass.kiss", 1, "pindaro-cli: host.invalid:8001: "},
+      {"record " + refused + " pass.kiss", 1, "pindaro-cli: " + refused + ": Connection refused\n"},
+      {"record " + refused + " missing/pass.kiss", 1, "pindaro-cli: missing/pass.kiss: No such file or directory\n"},
+      {"record 127.0.0.1:8001 pass.kiss --coefficients c.csv", 2, "pindaro-cli: --coefficients belongs to export\n"},
+      {"frames pass.kiss --once", 2, "pindaro-cli: --once belongs to record\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string command = "cd '" + dir_.string() + "' && '" + kCli + "' " + c.args + " </dev/null >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(ExitedWith(raw, c.status)) << raw;
+    EXPECT_TRUE(Slurp(dir_ / "err.txt").starts_with(c.err)) << Slurp(dir_ / "err.txt");
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "");
+    // A file made for a recording that never began is not left behind.
+    EXPECT_FALSE(fs::exists(dir_ / "pass.kiss"));
+  }
+}
+
+TEST(KissSource, ParsesAsTyped) {
+  const struct {
+    const char* text;
+    KissSource::Kind kind;
+    const char* host;  // or the device
+    const char* port;  // or the speed
+  } cases[] = {
+      {"localhost:8001", KissSource::Kind::Tcp, "localhost", "8001"},
+      {"192.168.1.20:08001", KissSource::Kind::Tcp, "192.168.1.20", "8001"},
+      {"[fe80::1%eth0]:8001", KissSource::Kind::Tcp, "fe80::1%eth0", "8001"},
+      {"/dev/ttyUSB0:9600", KissSource::Kind::Serial, "/dev/ttyUSB0", "9600"},
+      {"/dev/serial/by-id/usb-TNC:if00:1200", KissSource::Kind::Serial, "/dev/serial/by-id/usb-TNC:if00", "1200"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto parsed = ParseKissSource(c.text);
+    ASSERT_TRUE(std::holds_alternative<KissSource>(parsed)) << std::get<std::string>(parsed);
+    const KissSource& s = std::get<KissSource>(parsed);
+    EXPECT_EQ(s.kind, c.kind);
+    EXPECT_EQ(s.text, c.text);
+    if (c.kind == KissSource::Kind::Tcp) {
+      EXPECT_EQ(s.host, c.host);
+      EXPECT_EQ(s.port, c.port);
+    } else {
+      EXPECT_EQ(s.device, c.host);
+      EXPECT_EQ(std::to_string(s.speed), c.port);
+    }
+  }
+  for (const char* bad : {"", ":8001", "host:", "host:65536", "host:-1", "host:80x", "[::1:80", "[]:80",
+                          "/dev/ttyS0:", "/dev/ttyS0:0", "/dev/ttyS0:99999999999999999999"}) {
+    EXPECT_TRUE(std::holds_alternative<std::string>(ParseKissSource(bad))) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace pindaro
