@@ -96,7 +96,8 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
   }
   const CliResult help = Cli("--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* usage : {"pindaro-cli export FILE", "pindaro-cli frames FILE", "pindaro-cli dump FILE"})
+  for (const char* usage : {"pindaro-cli export FILE", "pindaro-cli frames FILE", "pindaro-cli dump FILE",
+                            "pindaro-cli record HOST:PORT|DEVICE:SPEED FILE"})
     EXPECT_NE(help.out.find(usage), std::string::npos) << usage;
 }
 
