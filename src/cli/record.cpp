@@ -61,14 +61,18 @@ int Record(const std::string& sourceText, const std::string& file, bool once) {
     return 1;
   }
 
+  // Whoever reads the listing may stop reading (a pipe into head, a closed
+  // terminal); the recording goes on without it.
+  ::signal(SIGPIPE, SIG_IGN);
+  bool listing = true;
   RecordEvents events;
-  events.onFrame = [](const std::string& line, const std::string* time) {
+  events.onFrame = [&listing](const std::string& line, const std::string* time) {
+    if (!listing) return;
     // Calls come over the air: a control byte in one is shown, not obeyed.
     std::string text = ReadableExcerpt(line, std::string::npos);
     if (time != nullptr) text += "\t" + *time;
     text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    listing = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
   };
   events.onNotice = [&](const std::string& notice) {
     ErrorLine(sourceText, notice == "connected" ? "connected; recording to " + file : notice);
