@@ -40,23 +40,26 @@ class Recorder {
       : source_(source), fileFd_(fileFd), events_(events),
         decoder_(capture_, [this](std::size_t line, bool stored) { Listed(line, stored); }) {}
 
-  enum class Read { Open, Closed, Failed, FileFailed };
+  // Drained: nothing left to read for now; More: the link held more than one
+  // turn takes, so that a flood still lets a stop be seen.
+  enum class Read { Drained, More, Closed, Failed, FileFailed };
 
-  // Takes everything the link holds now. `error` is set for Failed.
+  // Takes what the link holds now, up to a megabyte. `error` is set for Failed.
   Read TakeAvailable(int fd, int& error) {
-    for (;;) {
+    for (int turn = 0; turn < 16;) {
       const ssize_t got = ::read(fd, buffer_, sizeof buffer_);
       if (got > 0) {
         if (!Take(ByteView(buffer_, static_cast<std::size_t>(got)))) return Read::FileFailed;
-        if (static_cast<std::size_t>(got) < sizeof buffer_) return Read::Open;
+        ++turn;
         continue;
       }
       if (got == 0) return Read::Closed;
       if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return Read::Open;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return Read::Drained;
       error = errno;
       return Read::Failed;
     }
+    return Read::More;
   }
 
   // Syncs what is not yet durable and fills in the counts.
@@ -171,8 +174,9 @@ RecordResult RecordKiss(const KissSource& source, int fileFd, int stopFd, bool o
     if (waits[0].revents == 0) continue;
     Recorder::Read read = recorder->TakeAvailable(link.fd.get(), error);
     if (read == Recorder::Read::FileFailed) return recorder->Fail(RecordEnd::FileFailed, recorder->fileError());
+    if (read == Recorder::Read::More) continue;
     // A hang-up with nothing left to read is a drop, however the read ended.
-    if (read == Recorder::Read::Open && !(waits[0].revents & (POLLHUP | POLLERR))) continue;
+    if (read == Recorder::Read::Drained && !(waits[0].revents & (POLLHUP | POLLERR))) continue;
     std::string reason;
     if (read == Recorder::Read::Failed) {
       reason = std::strerror(error);
