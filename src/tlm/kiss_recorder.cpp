@@ -36,8 +36,8 @@ bool WaitStop(int stopFd, int ms) {
 
 class Recorder {
  public:
-  Recorder(const KissSource& source, int fileFd, const RecordEvents& events)
-      : source_(source), fileFd_(fileFd), events_(events),
+  Recorder(int fileFd, const RecordEvents& events)
+      : fileFd_(fileFd), events_(events),
         decoder_(capture_, [this](std::size_t line, bool stored) { Listed(line, stored); }) {}
 
   // Drained: nothing left to read for now; More: the link held more than one
@@ -131,7 +131,6 @@ class Recorder {
     }
   }
 
-  const KissSource& source_;
   int fileFd_;
   const RecordEvents& events_;
   CaptureFile capture_;
@@ -148,7 +147,7 @@ class Recorder {
 
 RecordResult RecordKiss(const KissSource& source, int fileFd, int stopFd, bool once, const RecordEvents& events,
                         const RecordPacing& pacing) {
-  const auto recorder = std::make_unique<Recorder>(source, fileFd, events);
+  const auto recorder = std::make_unique<Recorder>(fileFd, events);
   const auto notice = [&](const std::string& text) {
     if (events.onNotice) events.onNotice(text);
   };
