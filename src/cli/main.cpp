@@ -13,6 +13,7 @@
 #include "calibration/coefficients.h"
 #include "core/data_files.h"
 #include "cli/record.h"
+#include "cli/report.h"
 #include "cli/signal_cleanup.h"
 #include "core/text.h"
 #include "tlm/capture_dump.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace pindaro;
+using cli::Report;
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
@@ -79,21 +81,6 @@ void PrintHelp() {
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "pindaro-cli: %s\n%s\n", what.c_str(), kUsage);
   return 2;
-}
-
-// One line on standard error, whatever the message holds: line breaks become
-// blanks, other control bytes escapes, and a NUL does not cut the line short.
-void Report(const std::string& subject, std::string reason) {
-  while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n' || reason.back() == '\r'))
-    reason.pop_back();
-  for (char& c : reason) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  // A message written for a window names its file itself; the line names it once.
-  if (reason.starts_with(subject + ": ")) reason.erase(0, subject.size() + 2);
-  const std::string line = "pindaro-cli: " + ReadableExcerpt(subject, std::string::npos) + ": " +
-                           ReadableExcerpt(reason, std::string::npos) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void WriteLine(std::string& line) {

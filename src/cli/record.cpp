@@ -9,18 +9,13 @@
 #include <cstring>
 #include <variant>
 
+#include "cli/report.h"
 #include "core/file_handle.h"
 #include "core/text.h"
 #include "tlm/kiss_recorder.h"
 
 namespace pindaro::cli {
 namespace {
-
-void ErrorLine(const std::string& subject, const std::string& text) {
-  const std::string line = "pindaro-cli: " + ReadableExcerpt(subject, std::string::npos) + ": " +
-                           ReadableExcerpt(text, std::string::npos) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
 
 // The signals that end a recording arrive as readable bytes on one
 // descriptor, so the recorder waits for them and the link in one place and
@@ -43,7 +38,7 @@ FileHandle StopSignals() {
 int Record(const std::string& sourceText, const std::string& file, bool once) {
   auto parsed = ParseKissSource(sourceText);
   if (const auto* why = std::get_if<std::string>(&parsed)) {
-    ErrorLine(sourceText, *why);
+    Report(sourceText, *why);
     return 2;
   }
   const KissSource& source = std::get<KissSource>(parsed);
@@ -52,12 +47,12 @@ int Record(const std::string& sourceText, const std::string& file, bool once) {
   bool created = false;
   const FileHandle out(OpenCaptureForAppend(file, &created));
   if (out.get() < 0) {
-    ErrorLine(file, std::strerror(errno));
+    Report(file, std::strerror(errno));
     return 1;
   }
   const FileHandle stop = StopSignals();
   if (stop.get() < 0) {
-    ErrorLine(sourceText, std::string("cannot wait for signals: ") + std::strerror(errno));
+    Report(sourceText, std::string("cannot wait for signals: ") + std::strerror(errno));
     return 1;
   }
 
@@ -75,21 +70,21 @@ int Record(const std::string& sourceText, const std::string& file, bool once) {
     listing = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
   };
   events.onNotice = [&](const std::string& notice) {
-    ErrorLine(sourceText, notice == "connected" ? "connected; recording to " + file : notice);
+    Report(sourceText, notice == "connected" ? "connected; recording to " + file : notice);
   };
 
   const RecordResult r = RecordKiss(source, out.get(), stop.get(), once, events);
   if (r.end == RecordEnd::OpenFailed) {
     // Nothing was heard: a file made for the recording goes again.
     if (created) ::unlink(file.c_str());
-    ErrorLine(sourceText, r.reason);
+    Report(sourceText, r.reason);
     return 1;
   }
-  if (r.end == RecordEnd::LinkEnded) ErrorLine(sourceText, r.reason);
-  ErrorLine(file, std::to_string(r.bytes) + " bytes received, " + std::to_string(r.framesRead) + " frames read, " +
+  if (r.end == RecordEnd::LinkEnded) Report(sourceText, r.reason);
+  Report(file, std::to_string(r.bytes) + " bytes received, " + std::to_string(r.framesRead) + " frames read, " +
                       std::to_string(r.stored) + " stored, " + std::to_string(r.malformed) + " malformed");
   if (r.end == RecordEnd::FileFailed) {
-    ErrorLine(file, r.reason);
+    Report(file, r.reason);
     return 1;
   }
   return r.end == RecordEnd::LinkEnded && r.linkError ? 1 : 0;

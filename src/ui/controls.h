@@ -64,12 +64,12 @@ class ControlTable {
   const char* Indexed(const char* base, int i) {
     return Keep(std::string(base) + "(" + std::to_string(i) + ")");
   }
-  void Add(const ControlSpec& spec) { specs_.push_back(spec); }
-  std::span<const ControlSpec> Specs() const { return specs_; }
+  void Add(const ControlSpec& control) { controls_.push_back(control); }
+  std::span<const ControlSpec> Controls() const { return controls_; }
 
  private:
   std::deque<std::string> texts_;  // a deque leaves every text where it is
-  std::vector<ControlSpec> specs_;
+  std::vector<ControlSpec> controls_;
 };
 
 // A menu bar entry: level 0 is a menu title, level 1 an item in the last title.

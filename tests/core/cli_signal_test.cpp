@@ -2,7 +2,6 @@
 // temporary file behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,9 +17,8 @@
 #include <vector>
 
 #include "cli/signal_cleanup.h"
+#include "spawn_cli.h"
 #include "test_files.h"
-
-extern char** environ;
 
 namespace pindaro {
 namespace {
@@ -141,33 +139,12 @@ using CliSignalTest = testing::TempDirTest;
 TEST_F(CliSignalTest, StoppedExportLeavesNoTemporaryFile) {
   const fs::path wod = dir_ / "big.wod";
   WriteBigWod(wod, 400000);
-  const std::string cli = (fs::path(PINDARO_BIN_DIR) / "pindaro-cli").string();
+  const std::string cli = testing::CliPath();
   const std::string coeffs = (fs::path(PINDARO_TEST_DATA_DIR) / "echocoef-test.csv").string();
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(SignalName(sig));
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    // Whatever this process ignores or blocks, the tool starts with the defaults.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    std::vector<std::string> args = {cli, "export", wod.string(), "--coefficients", coeffs};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, cli.c_str(), &files, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attr);
-    ASSERT_EQ(spawned, 0) << cli;
+    const pid_t child = testing::SpawnCli({"export", wod.string(), "--coefficients", coeffs}, "/dev/null", "/dev/null");
+    ASSERT_GT(child, 0) << cli;
 
     // Mid-export once the temporary file is open; a slow start only means
     // the signal may come before the export does.

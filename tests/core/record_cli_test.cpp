@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "core/file_handle.h"
+#include "spawn_cli.h"
 #include "test_files.h"
 #include "tlm/kiss_link.h"
 
@@ -37,7 +37,7 @@ using testing::Slurp;
 using testing::Spit;
 
 const fs::path kFixtures = PINDARO_TEST_DATA_DIR;
-const std::string kCli = (fs::path(PINDARO_BIN_DIR) / "pindaro-cli").string();
+const std::string kCli = testing::CliPath();
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -59,29 +59,8 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
 // test leaves it running.
 class Child {
  public:
-  Child(const fs::path& dir, std::vector<std::string> args) : out_(dir / "out.txt"), err_(dir / "err.txt") {
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    args.insert(args.begin(), kCli);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, kCli.c_str(), &files, &attr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attr);
-  }
+  Child(const fs::path& dir, std::vector<std::string> args)
+      : out_(dir / "out.txt"), err_(dir / "err.txt"), pid_(testing::SpawnCli(std::move(args), out_, err_)) {}
   ~Child() {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);

@@ -133,7 +133,7 @@ FrmGraph::FrmGraph(AppContext& app) : app_(app) {
   client->setFont(ProgramFont(FontKind::Sans));
   setCentralWidget(client);
   const ControlTable controls = MakeControls();
-  BuildControls(client, controls.Specs());
+  BuildControls(client, controls.Controls());
   SetClientSizeTwips(this, 11445, 8325, /*fixed=*/true);
 
   // The heading sits in the gap of the bracket; with our wider stand-in font

@@ -87,7 +87,7 @@ FrmRudakPanel::FrmRudakPanel(AppContext& app, RudakPanel panel) : app_(app), pan
   client->setFont(ProgramFont(FontKind::Sans));
   setCentralWidget(client);
   const ControlTable controls = MakeControls(panel);
-  BuildControls(client, controls.Specs());
+  BuildControls(client, controls.Controls());
   BuildMenus(menuBar(), kMenus);
   SetClientSizeTwips(this, layout.width, layout.height, /*fixed=*/true);
 

@@ -1,0 +1,26 @@
+// The tool's lines on standard error: "pindaro-cli: SUBJECT: reason".
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "core/text.h"
+
+namespace pindaro::cli {
+
+// One line on standard error, whatever the message holds: line breaks become
+// blanks, other control bytes escapes, and a NUL does not cut the line short.
+inline void Report(const std::string& subject, std::string reason) {
+  while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n' || reason.back() == '\r'))
+    reason.pop_back();
+  for (char& c : reason) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  // A message written for a window names its file itself; the line names it once.
+  if (reason.starts_with(subject + ": ")) reason.erase(0, subject.size() + 2);
+  const std::string line = "pindaro-cli: " + ReadableExcerpt(subject, std::string::npos) + ": " +
+                           ReadableExcerpt(reason, std::string::npos) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace pindaro::cli
