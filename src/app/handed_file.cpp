@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "ui/app_context.h"
+#include "ui/regular_file.h"
 #include "core/file_kind.h"
 #include "tlm/gui/tlm_commands.h"
 #include "wod/gui/wod_commands.h"
@@ -32,6 +33,10 @@ void OpenHandedFile(AppContext& app, const QString& path) {
     app.platform.messages->ShowMessage(app.DialogParent(),
                                        UserMessage{std::move(text), "Pindaro", MessageIcon::Error});
   };
+  // Looking at the first bytes opens the file, and opening a pipe waits for a
+  // writer: only a regular file is looked at.
+  if (std::optional<std::string> reason = NotARegularFile(file))
+    return tell("Cannot read " + file + ":\n" + *reason + ".");
   const SniffResult sniff = SniffDataFilePath(file);
   if (!sniff.error.empty()) return tell("Cannot read " + file + ":\n" + sniff.error + ".");
   switch (sniff.kind) {

@@ -16,7 +16,7 @@ namespace pindaro {
 enum class FrameMove { Zero, Rev10, Rev, Fwd, Fwd10, End };
 
 // The index a button move selects. `shown` is false while the position label
-// still shows "-", i.e. no frame has been shown since the window was created.
+// shows "-": no frame has been shown since the window was made or the last load.
 // The result is not forced into 0..count-1: with count 0, End and Fwd10 give
 // -1, and Rev/Rev10 from an index an earlier, longer load left may stay at or
 // above count. FrameAt and the routines below treat such an index as a slot

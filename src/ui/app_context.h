@@ -40,6 +40,10 @@ struct AppContext {
   FileDialogSettings cdDataFile{}; // the main window's open-file dialog
   // Ends the program at once; tests replace it to observe the call.
   std::function<void()> endProgram{};
+  // Runs once a WOD load has put its records in the store, where they replace
+  // the frames of any capture. The capture's window sets it, since the WOD
+  // side knows nothing of that window.
+  std::function<void()> wodLoaded{};
 
   QPointer<QWidget> frmPindaro{};  // the main window, parent of message boxes
   QPointer<FrmAbout> frmAbout{};

@@ -94,10 +94,14 @@ void FitCaptionsToFont(QWidget* client);
 // Gives a QMainWindow a fixed client area (below its menu bar) in twips.
 void SetClientSizeTwips(QMainWindow* window, int widthTwips, int heightTwips, bool fixed);
 
-// Show: create when needed, make visible, bring to the front.
+// Show: create when needed, make visible, bring to the front. A minimised
+// window is restored too, or the front it is brought to is the task bar and
+// the user sees nothing happen; a maximised one stays maximised.
 template <class W, class Factory>
 W* ShowWindow(QPointer<W>& holder, Factory&& create) {
   if (!holder) holder = create();
+  if (holder->windowState() & Qt::WindowMinimized)
+    holder->setWindowState((holder->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   holder->show();
   holder->raise();
   holder->activateWindow();

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <array>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/frm_pindaro.h"
 #include "app/handed_file.h"
@@ -296,7 +298,8 @@ class HandedFileTest : public QObject {
   // nothing; the open dialog keeps the name it had.
   void refusedFiles_data() {
     QTest::addColumn<QString>("name");  // in the run's work folder; "GOLDEN:x" for a golden file
-    QTest::addColumn<QByteArray>("bytes");  // the file's bytes; none: no file; "DIR" a folder; "EMPTY" an empty file
+    // The file's bytes; none: no file; "DIR" a folder; "FIFO" a named pipe; "EMPTY" an empty file.
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("coefficients");
     QTest::addColumn<QString>("text");  // {f}: the file's path
     QTest::addColumn<QString>("title");
@@ -306,6 +309,9 @@ class HandedFileTest : public QObject {
                                   << "Cannot read {f}:\nNo such file or directory." << pindaro;
     QTest::newRow("folder") << "folder.wod" << QByteArray("DIR") << true << "Cannot read {f}:\nIs a directory."
                             << pindaro;
+    // Looking at a pipe's first bytes would wait for a writer.
+    QTest::newRow("named pipe") << "pipe.kiss" << QByteArray("FIFO") << true
+                                << "Cannot read {f}:\nIs a named pipe, not a file." << pindaro;
     QTest::newRow("text file") << "notes.txt" << QByteArray("Pindaro notes\n") << true << neither << pindaro;
     QTest::newRow("empty file") << "empty.wod" << QByteArray("EMPTY") << true << neither << pindaro;
     QTest::newRow("coefficient file") << "GOLDEN:echocoef-test.csv" << QByteArray() << true << neither << pindaro;
@@ -335,6 +341,8 @@ class HandedFileTest : public QObject {
       path = run.work.filePath(name);
       if (bytes == "DIR") {
         QVERIFY(QDir().mkdir(path));
+      } else if (bytes == "FIFO") {
+        QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
       } else if (bytes == "EMPTY") {
         WriteFile(path, QByteArray());
       } else if (!bytes.isEmpty()) {
@@ -344,7 +352,9 @@ class HandedFileTest : public QObject {
     const std::size_t before = run.Shown().size();
     QCOMPARE(before, std::size_t(coefficients ? 0 : 1));
     const std::string dialogName = run.app.cdDataFile.fileName;
+    ::alarm(20);  // a load that waited for ever ends the test program, failed
     OpenHandedFile(run.app, path);
+    ::alarm(0);
 
     QCOMPARE(run.Shown().size(), before + 1);
     const UserMessage& m = run.Shown().back();

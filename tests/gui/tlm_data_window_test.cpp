@@ -128,33 +128,46 @@ class TlmDataWindowTest : public QObject {
     QCOMPARE(h.Pos(), QStringLiteral("8"));
   }
 
-  // A later load keeps the place of the earlier one: the first move goes on
-  // from the old index, inside the new frames.
-  void laterLoadMovesOnFromTheOldPlace_data() {
+  // A later load starts over: the position goes back to "-", the dump of the
+  // earlier file's frame goes, and the first move follows the "-" column of
+  // the moves, whatever index the earlier file left.
+  void laterLoadStartsOverFromDash_data() {
     QTest::addColumn<int>("frames");
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("position");
-    QTest::newRow("> clamped") << 5 << "cmdFwd" << 5;
-    QTest::newRow(">") << 20 << "cmdFwd" << 9;
-    QTest::newRow(">> clamped") << 12 << "cmdFwd10" << 12;
-    QTest::newRow("<") << 20 << "cmdRev" << 7;
+    QTest::newRow("|<") << 20 << "cmdZero" << 1;
     QTest::newRow("<<") << 20 << "cmdRev10" << 1;
+    QTest::newRow("<") << 20 << "cmdRev" << 1;
+    QTest::newRow("< in 6") << 6 << "cmdRev" << 1;
+    QTest::newRow(">") << 20 << "cmdFwd" << 1;
+    QTest::newRow("> in 6") << 6 << "cmdFwd" << 1;
+    QTest::newRow(">>") << 20 << "cmdFwd10" << 11;
+    QTest::newRow(">> in 6") << 6 << "cmdFwd10" << 6;
+    QTest::newRow(">|") << 20 << "cmdEnd" << 20;
+    QTest::newRow(">| in 6") << 6 << "cmdEnd" << 6;
   }
-  void laterLoadMovesOnFromTheOldPlace() {
+  void laterLoadStartsOverFromDash() {
     QFETCH(int, frames);
     QFETCH(QString, button);
     QFETCH(int, position);
     Harness h;
     h.Load(Counting(30));
-    h.Scroll()->setValue(7);
-    QCOMPARE(h.Pos(), QStringLiteral("8"));
+    h.Box("chkRawData")->setChecked(true);
+    h.Scroll()->setValue(22);
+    QCOMPARE(h.Pos(), QStringLiteral("23"));
+    QVERIFY(h.Text("lblTemp").startsWith(QStringLiteral("Telemetry Record #23  From: RUDAKA\r\n")));
     h.Load(Counting(frames));
-    QCOMPARE(h.Pos(), QStringLiteral("8"));
-    QCOMPARE(h.state.gCurrentRecord, 7);
+    QCOMPARE(h.Text("lblInputFileName"), h.dir.filePath(QStringLiteral("capture2.kiss")));
+    QCOMPARE(h.Text("lblReadCount"), QString::number(frames));
+    QCOMPARE(h.Pos(), QStringLiteral("-"));
+    QCOMPARE(h.Text("lblTemp"), QString());
     QCOMPARE(h.Text("lblTime"), QStringLiteral("Data Ready for Viewing"));
     h.Click(button.toLatin1().constData());
     QCOMPARE(h.Pos(), QString::number(position));
+    QCOMPARE(h.state.gCurrentRecord, position - 1);
+    QCOMPARE(h.Scroll()->value(), position - 1);
     QCOMPARE(h.Text("lblTime"), TimeText(kT0 + 60 * (position - 1)));
+    QVERIFY(h.Text("lblTemp").startsWith(QStringLiteral("Telemetry Record #%1  From: RUDAKA\r\n").arg(position)));
   }
 
   // With no frame at the index a move selects (a load without frames), the
@@ -179,14 +192,17 @@ class TlmDataWindowTest : public QObject {
     QCOMPARE(h.Snapshot(), before);
   }
 
-  // An index beyond the frames of a shorter later load has no frame either;
-  // the next move goes on from it, as any move does once a frame was shown.
-  void indexBeyondTheFramesAndBack() {
+  // An index without a frame shows "-", and "-" means what it says: the next
+  // move starts from the first frame, as after a load, not from that index.
+  void dashFromAnIndexWithoutAFrameStartsOver() {
     Harness h;
-    h.Load(Counting(30));
-    h.Box("chkRawData")->setChecked(true);
-    h.Scroll()->setValue(7);
     h.Load(Counting(5));
+    h.Box("chkRawData")->setChecked(true);
+    h.Click("cmdFwd10");
+    QCOMPARE(h.Pos(), QStringLiteral("5"));
+    // The index is shared with the other navigation window; it may stand
+    // beyond this capture's frames.
+    h.state.gCurrentRecord = 7;
     QStringList before = h.Snapshot();
     h.Click("cmdRev");  // index 6, with 5 frames
     QCOMPARE(h.state.gCurrentRecord, 6);
@@ -194,10 +210,62 @@ class TlmDataWindowTest : public QObject {
     QCOMPARE(h.Text("lblTime"), QStringLiteral("-"));
     before[0] = before[1] = QStringLiteral("-");
     QCOMPARE(h.Snapshot(), before);
-    // A frame has been shown in this window, so ">" moves on from index 6
-    // (to the last frame) rather than starting over.
     h.Click("cmdFwd");
-    QCOMPARE(h.Pos(), QStringLiteral("5"));
+    QCOMPARE(h.Pos(), QStringLiteral("1"));
+    QCOMPARE(h.state.gCurrentRecord, 0);
+    QCOMPARE(h.Text("lblTime"), TimeText(kT0));
+  }
+
+  // A WOD load takes the capture's frames out of the store: the window stops
+  // naming the capture and offering moves, until the next capture load.
+  void wodLoadLeavesTheWindowWithoutACapture() {
+    Harness h;
+    h.state.gCoeffLoaded = true;
+    h.Load(Counting(20));
+    h.Box("chkRawData")->setChecked(true);
+    h.Click("cmdFwd10");
+    QCOMPARE(h.Pos(), QStringLiteral("11"));
+
+    OpenWodPath(h.app, h.WriteWod(50).toStdString());
+    QVERIFY(h.fake.messages.shown.empty());
+    QCOMPARE(h.state.gRecordCount, 50);
+    QCOMPARE(h.Text("lblInputFileName"), QStringLiteral("No capture loaded"));
+    QCOMPARE(h.tlm()->Label("lblInputFileName")->toolTip(), QString());
+    QCOMPARE(h.Text("lblReadCount"), QString());
+    QCOMPARE(h.Pos(), QStringLiteral("-"));
+    QCOMPARE(h.Text("lblTemp"), QString());
+    QCOMPARE(h.Text("lblTime"), QStringLiteral("Time Value"));
+    QCOMPARE(h.NavigationEnabled(), QList<bool>(7, false));
+
+    h.Load(Counting(3));
+    QCOMPARE(h.NavigationEnabled(), QList<bool>(7, true));
+    QCOMPARE(h.Text("lblInputFileName"), h.dir.filePath(QStringLiteral("capture3.kiss")));
+    QCOMPARE(h.Text("lblReadCount"), QStringLiteral("3"));
+    h.Click("cmdFwd");
+    QCOMPARE(h.Pos(), QStringLiteral("1"));
+  }
+
+  // Seven digits fit the position label, and the row it sits in still lies
+  // inside its frame, each control clear of the next.
+  void sevenDigitPositionFits() {
+    Harness h;
+    FrmTLMData w(h.app);
+    QLabel* pos = w.Label("lblPos");
+    pos->setText(QStringLiteral("1234567"));
+    QVERIFY2(pos->sizeHint().width() <= pos->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(pos->sizeHint().width()).arg(pos->width())));
+    const QWidget* row[] = {w.findChild<QPushButton*>(QStringLiteral("cmdZero")),
+                            w.findChild<QPushButton*>(QStringLiteral("cmdRev10")),
+                            w.findChild<QPushButton*>(QStringLiteral("cmdRev")),
+                            pos,
+                            w.findChild<QPushButton*>(QStringLiteral("cmdFwd")),
+                            w.findChild<QPushButton*>(QStringLiteral("cmdFwd10")),
+                            w.findChild<QPushButton*>(QStringLiteral("cmdEnd"))};
+    const int left = w.findChild<QWidget*>(QStringLiteral("Line5"))->geometry().right();
+    const int right = w.findChild<QWidget*>(QStringLiteral("Line3"))->geometry().left();
+    QVERIFY(row[0]->geometry().left() > left);
+    QVERIFY(row[6]->geometry().right() < right);
+    for (std::size_t i = 1; i < std::size(row); ++i) QVERIFY(row[i - 1]->geometry().right() < row[i]->geometry().left());
   }
 
   void frameWithoutACompleteTime() {

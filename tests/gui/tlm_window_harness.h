@@ -130,7 +130,26 @@ struct Harness {
     OpenTlmFile(app);
   }
 
+  // A WOD file of `records` one-channel records, interval 60, from kT0.
+  QString WriteWod(int records) {
+    QByteArray wod;
+    for (int i = 0; i < 4; ++i) wod.append(static_cast<char>((kT0 >> (8 * i)) & 0xFF));
+    wod.append("\0\0\0\0\x3c\0\x01\0", 8);  // interval 60, one channel, id 0
+    for (int k = 0; k < records; ++k) wod.append("\x05\x00", 2);
+    const QString path = dir.filePath(QStringLiteral("orbit%1.wod").arg(++files));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(wod) != wod.size()) qFatal("cannot write the WOD file");
+    return path;
+  }
+
   FrmTLMData* tlm() const { return app.frmTLMData.data(); }
+  // The six navigation buttons and the scroll bar, each enabled or not.
+  QList<bool> NavigationEnabled() const {
+    QList<bool> on;
+    for (const char* b : kMoveButtons) on << tlm()->findChild<QPushButton*>(QString::fromLatin1(b))->isEnabled();
+    on << Scroll()->isEnabled();
+    return on;
+  }
   QString Text(const char* label) const { return tlm()->Label(label)->text(); }
   QString Pos() const { return Text("lblPos"); }
   void Click(const char* button) const { tlm()->findChild<QPushButton*>(QString::fromLatin1(button))->click(); }

@@ -35,36 +35,38 @@ const ControlSpec kControls[] = {
     // Navigation group.
     {.name = "lblTime", .kind = CK::Label, .text = "Time Value", .toolTip = "WOD Time of Current Record",
      .left = 1515, .top = 960, .width = 3015, .height = 255, .align = Align::Center},
+    // The position label holds seven digits, as a capture may store millions
+    // of frames; the buttons sit closer together to make room for it.
     {.name = "Label1", .kind = CK::Label, .text = "REV",
-     .left = 1515, .top = 1440, .width = 495, .height = 255, .align = Align::Center},
+     .left = 1380, .top = 1440, .width = 495, .height = 255, .align = Align::Center},
     {.name = "lblRcrd", .kind = CK::Label, .text = "Record",
-     .left = 2715, .top = 1440, .width = 735, .height = 255, .align = Align::Center},
+     .left = 2700, .top = 1440, .width = 735, .height = 255, .align = Align::Center},
     {.name = "lblfwd", .kind = CK::Label, .text = "FWD",
-     .left = 4155, .top = 1440, .width = 495, .height = 255, .align = Align::Center},
+     .left = 4260, .top = 1440, .width = 495, .height = 255, .align = Align::Center},
     {.name = "cmdZero", .kind = CK::Button, .text = "|<", .toolTip = "Start of Records",
-     .left = 915, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+     .left = 810, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
     {.name = "cmdRev10", .kind = CK::Button, .text = "<<", .toolTip = "Back 10 Records",
-     .left = 1515, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+     .left = 1380, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
     {.name = "cmdRev", .kind = CK::Button, .text = "<", .toolTip = "Back 1 Record",
-     .left = 2115, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+     .left = 1950, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
     {.name = "lblPos", .kind = CK::Label, .text = "-",
-     .left = 2715, .top = 1680, .width = 735, .height = 375, .align = Align::Center,
+     .left = 2520, .top = 1680, .width = 1095, .height = 375, .align = Align::Center,
      .font = FontKind::Sans, .pointSize = 9.75, .border = true},
     {.name = "cmdFwd", .kind = CK::Button, .text = ">", .toolTip = "Fwd 1 Record",
-     .left = 3555, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+     .left = 3690, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
     {.name = "cmdFwd10", .kind = CK::Button, .text = ">>", .toolTip = "Fwd 10 Records",
-     .left = 4155, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+     .left = 4260, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
     {.name = "cmdEnd", .kind = CK::Button, .text = ">|", .toolTip = "End of Records",
-     .left = 4755, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+     .left = 4830, .top = 1680, .width = 495, .height = 375, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
     {.name = "hscroll", .kind = CK::HScrollBar, .left = 795, .top = 2160, .width = 4575, .height = 255},
     {.name = "Line2", .kind = CK::Line, .left = 675, .top = 1320, .width = 5475, .height = 1320},
     {.name = "Line3", .kind = CK::Line, .left = 5475, .top = 1320, .width = 5475, .height = 2640},
     {.name = "Line4", .kind = CK::Line, .left = 675, .top = 2640, .width = 5475, .height = 2640},
     {.name = "Line5", .kind = CK::Line, .left = 675, .top = 1320, .width = 675, .height = 2640},
-    {.name = "Line6", .kind = CK::Line, .left = 1035, .top = 1560, .width = 1515, .height = 1560},
-    {.name = "Line7", .kind = CK::Line, .left = 1995, .top = 1560, .width = 2475, .height = 1560},
-    {.name = "Line8", .kind = CK::Line, .left = 3675, .top = 1560, .width = 4155, .height = 1560},
-    {.name = "Line9", .kind = CK::Line, .left = 4635, .top = 1560, .width = 5115, .height = 1560},
+    {.name = "Line6", .kind = CK::Line, .left = 930, .top = 1560, .width = 1380, .height = 1560},
+    {.name = "Line7", .kind = CK::Line, .left = 1860, .top = 1560, .width = 2310, .height = 1560},
+    {.name = "Line8", .kind = CK::Line, .left = 3810, .top = 1560, .width = 4260, .height = 1560},
+    {.name = "Line9", .kind = CK::Line, .left = 4740, .top = 1560, .width = 5190, .height = 1560},
 
     // Panel group: RUDAK A on the left, RUDAK B on the right.
     {.name = "lblView", .kind = CK::Label, .text = "View Telemetry",
@@ -161,6 +163,10 @@ FrmTLMData::FrmTLMData(AppContext& app) : app_(app) {
             [this, i](bool checked) { OnPanelBox(i, checked); });
   }
   SetClientSizeTwips(this, 6195, 10785, /*fixed=*/true);
+  // Whichever window of this kind exists then is told, not this one alone.
+  app_.wodLoaded = [&app = app_] {
+    if (app.frmTLMData) app.frmTLMData->ShowNoCapture();
+  };
 }
 
 QLabel* FrmTLMData::Label(const char* name) const { return findChild<QLabel*>(QString::fromLatin1(name)); }
@@ -170,6 +176,25 @@ void FrmTLMData::SetLoading(bool loading) {
   hscroll_->setEnabled(!loading);
   SetTextColor(lblTime_, loading ? kRed : kBlack);
   lblTime_->setText(loading ? QStringLiteral("Loading Telemetry Data") : QStringLiteral("Data Ready for Viewing"));
+}
+
+void FrmTLMData::ForgetFrameOnShow() {
+  lblPos_->setText(QStringLiteral("-"));
+  lblTemp_->clear();
+  const QSignalBlocker block(hscroll_);
+  hscroll_->setValue(0);
+}
+
+void FrmTLMData::ShowNoCapture() {
+  // Moves would only find WOD records, which are no frames.
+  for (const auto& [name, move] : kMoves) findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(false);
+  hscroll_->setEnabled(false);
+  SetInputFileName(QStringLiteral("No capture loaded"));
+  Label("lblInputFileName")->setToolTip(QString());
+  Label("lblReadCount")->clear();
+  SetTextColor(lblTime_, kBlack);
+  lblTime_->setText(QStringLiteral("Time Value"));
+  ForgetFrameOnShow();
 }
 
 void FrmTLMData::SetInputFileName(const QString& path) {
@@ -198,22 +223,24 @@ void FrmTLMData::ShowRawRecord() {
 void FrmTLMData::MoveBy(FrameMove move) {
   // After a WOD load the store holds WOD records, which are no frames.
   if (!app_.state.HasTlmData()) return;
-  app_.state.gCurrentRecord = FrameMoveTarget(move, app_.state.gCurrentRecord, app_.state.gRecordCount, shown_);
+  app_.state.gCurrentRecord =
+      FrameMoveTarget(move, app_.state.gCurrentRecord, app_.state.gRecordCount, FrameOnShow());
   ShowFrame();
 }
+
+bool FrmTLMData::FrameOnShow() const { return lblPos_->text() != QStringLiteral("-"); }
 
 void FrmTLMData::ShowFrame() {
   SharedState& s = app_.state;
   if (const std::optional<RudakUnit> unit = FrameUnit(s, s.gCurrentRecord)) RunRudakDecoder(app_, *unit);
   const SystemDateFormats formats = CurrentDateFormats();
   lblTime_->setText(QString::fromStdString(pindaro::ShowFrameTime(s, formats.shortDate, formats.longTime).text));
-  // An index without a frame of this load (none stored, or one left by a
-  // longer earlier load) shows no position, and the bar stays where it is.
+  // An index without a frame (a capture without frames) shows no position,
+  // and the bar stays where it is; the next move starts over as after a load.
   if (s.gCurrentRecord < 0 || s.gCurrentRecord >= s.gRecordCount) {
     lblPos_->setText(QStringLiteral("-"));
     return;
   }
-  shown_ = true;
   {
     // The change handling would show this same frame again; set silently.
     const QSignalBlocker block(hscroll_);

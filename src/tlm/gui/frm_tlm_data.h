@@ -25,6 +25,12 @@ class FrmTLMData : public QMainWindow {
 
   // While a load runs the moves are disabled and the time label says so in red.
   void SetLoading(bool loading);
+  // A new capture is coming: no frame of it is on show yet, so the position
+  // goes back to "-" and the dump of the earlier file's frame goes.
+  void ForgetFrameOnShow();
+  // A WOD load has replaced the frames in the store: the window no longer
+  // names a capture and its moves stay off until the next capture load.
+  void ShowNoCapture();
   void SetInputFileName(const QString& path);
   void SetReadCount(std::int64_t stored);
   // The scroll bar's range for a load of `count` frames.
@@ -41,6 +47,8 @@ class FrmTLMData : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // False while lblPos shows "-": the moves then start from the first frame.
+  bool FrameOnShow() const;
   void ShowFrame();
   void OnScrollChanged();
   void OnPanelBox(int panel, bool checked);
@@ -52,9 +60,6 @@ class FrmTLMData : public QMainWindow {
   QScrollBar* hscroll_ = nullptr;
   QCheckBox* chkAutoShow_ = nullptr;
   QCheckBox* chkRawData_ = nullptr;
-  // A frame has been shown since the window was created. Kept apart from the
-  // position text, which also shows "-" for an index without a frame.
-  bool shown_ = false;
 };
 
 // Shows the window, creating it when it does not exist.

@@ -8,6 +8,7 @@
 
 #include "ui/app_context.h"
 #include "ui/controls.h"
+#include "ui/regular_file.h"
 #include "tlm/capture_reader.h"
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_tlm_data.h"
@@ -57,6 +58,13 @@ class EventPasses {
 
 // Reads the chosen capture while the windows stay usable.
 void ReadTlmFile(AppContext& app, const std::string& path, const TlmLoadPacing& pacing) {
+  // A pipe or a device is refused before it is opened, as a file that cannot
+  // be opened: the open itself could wait for ever.
+  if (std::optional<std::string> reason = NotARegularFile(path)) {
+    const CaptureError refused{CaptureErrorKind::OpenFailed, 0, path, std::move(*reason)};
+    app.platform.messages->ShowMessage(app.DialogParent(), refused.Message());
+    return;
+  }
   const QString shownPath = QString::fromStdString(path);
 
   std::optional<LoadGuard> guard(std::in_place, app);
@@ -69,6 +77,8 @@ void ReadTlmFile(AppContext& app, const std::string& path, const TlmLoadPacing& 
     FrmTLMData* w = ShowTlmDataWindow(app);
     w->SetLoading(true);
     w->SetInputFileName(shownPath);
+    // The frame on show belonged to the file before.
+    w->ForgetFrameOnShow();
   };
 
   const std::size_t slice = static_cast<std::size_t>(std::max(pacing.linesPerSlice, 1));

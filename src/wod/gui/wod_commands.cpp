@@ -6,6 +6,7 @@
 
 #include "ui/app_context.h"
 #include "ui/controls.h"
+#include "ui/regular_file.h"
 #include "core/text.h"
 #include "wod/gui/frm_wod_file.h"
 #include "wod/wod_csv.h"
@@ -61,6 +62,13 @@ void OpenWodFile(AppContext& app) {
 void OpenWodPath(AppContext& app, const std::string& path) {
   if (app.RefuseWhileLoading()) return;
   app.cdDataFile.fileName = path;
+  // A pipe or a device is refused before it is opened, as a file that cannot
+  // be opened: the open itself could wait for ever.
+  if (std::optional<std::string> reason = NotARegularFile(path)) {
+    const WodError refused{WodErrorKind::OpenFailed, 0, path, std::move(*reason)};
+    app.platform.messages->ShowMessage(app.DialogParent(), refused.Message());
+    return;
+  }
 
   // How the window stood before, so that a failed read leaves it that way.
   const bool existed = !app.frmWODFile.isNull();
@@ -99,6 +107,8 @@ void OpenWodPath(AppContext& app, const std::string& path) {
   }
 
   CommitWodFile(app.state, std::move(std::get<WodFile>(result)), path);
+  // The capture's frames are gone from the store; its window lets go of them.
+  if (app.wodLoaded) app.wodLoaded();
   FrmWODFile* w = ShowWindow(app.frmWODFile, [&app] { return NewWodWindow(app); });
   readCounter.Set(w->Label("lblReadCount"), Plain(app.state.gRecordCount), true);
   // Showing the window activates it, and activation goes to the first record;

@@ -1,0 +1,102 @@
+// A named pipe or a folder chosen in an open dialog is refused with the
+// reader's message before anything opens it: opening a pipe would wait for a
+// writer and hold every window. Driven offscreen with scripted dialogs.
+#include <QDir>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tlm_window_harness.h"
+
+namespace pindaro {
+namespace {
+
+using namespace testing_tlm;
+
+// Ends the test program, failing it, should a load wait for ever after all.
+class HangGuard {
+ public:
+  HangGuard() { ::alarm(20); }
+  ~HangGuard() { ::alarm(0); }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+};
+
+// What the user sees of the loaded data, to compare before and after.
+QStringList Looks(const Harness& h) {
+  QStringList s{QString::number(h.state.gRecordCount), QString::fromStdString(h.state.gInputFileName),
+                QString::number(int(h.state.gLoadedKind))};
+  if (h.app.frmTLMData)
+    for (const char* l : {"lblInputFileName", "lblReadCount", "lblPos", "lblTime", "lblTemp"}) s << h.Text(l);
+  if (h.app.frmWODFile)
+    for (const char* l : {"lblStart", "lblReadCount", "lblPos", "lblTime"}) s << h.app.frmWODFile->Label(l)->text();
+  return s;
+}
+
+class SpecialFilesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void pipeOrFolderIsRefusedUnopened_data() {
+    QTest::addColumn<bool>("wod");         // chosen with "Open WOD File", else "Open TLM Data File"
+    QTest::addColumn<bool>("pipe");        // a named pipe, else a folder
+    QTest::addColumn<int>("loadedBefore"); // 0 nothing, 1 a capture, 2 a WOD file
+    QTest::addColumn<QString>("text");     // {f}: the path
+    const QString tlmPipe = QStringLiteral("Cannot read the TLM capture file {f}:\nIs a named pipe, not a file.");
+    const QString wodPipe = QStringLiteral("Cannot read the WOD file {f}:\nIs a named pipe, not a file.");
+    QTest::newRow("TLM, pipe") << false << true << 0 << tlmPipe;
+    QTest::newRow("TLM, pipe after a capture") << false << true << 1 << tlmPipe;
+    QTest::newRow("TLM, folder after a capture") << false << false << 1
+                                                 << "Cannot read the TLM capture file {f}:\nIs a directory.";
+    QTest::newRow("WOD, pipe") << true << true << 0 << wodPipe;
+    QTest::newRow("WOD, pipe after a WOD file") << true << true << 2 << wodPipe;
+    QTest::newRow("WOD, pipe after a capture") << true << true << 1 << wodPipe;
+    QTest::newRow("WOD, folder after a WOD file") << true << false << 2
+                                                  << "Cannot read the WOD file {f}:\nIs a directory.";
+  }
+  void pipeOrFolderIsRefusedUnopened() {
+    QFETCH(bool, wod);
+    QFETCH(bool, pipe);
+    QFETCH(int, loadedBefore);
+    QFETCH(QString, text);
+    Harness h;
+    h.state.gCoeffLoaded = true;
+    if (loadedBefore == 1) h.Load(Counting(4));
+    if (loadedBefore == 2) OpenWodPath(h.app, h.WriteWod(12).toStdString());
+    QVERIFY(h.fake.messages.shown.empty());
+    const QStringList before = Looks(h);
+    const bool dataLoaded = h.state.gDataLoaded;
+
+    const QString path = h.dir.filePath(QStringLiteral("chosen"));
+    if (pipe) {
+      QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    } else {
+      QVERIFY(QDir().mkdir(path));
+    }
+    h.fake.fileDialog.answers.push_back(path);
+    {
+      const HangGuard guard;
+      wod ? OpenWodFile(h.app) : OpenTlmFile(h.app);
+    }
+
+    QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
+    const UserMessage& m = h.fake.messages.shown[0];
+    QCOMPARE(QString::fromStdString(m.text), QString(text).replace(QStringLiteral("{f}"), path));
+    QCOMPARE(m.title, std::string(wod ? "WOD File Read Error" : "TLM File Read Error"));
+    QCOMPARE(m.icon, MessageIcon::Error);
+    QCOMPARE(Looks(h), before);
+    QCOMPARE(h.state.gDataLoaded, dataLoaded);
+    if (loadedBefore == 0) {
+      QVERIFY(!h.app.frmTLMData);
+      QVERIFY(!h.app.frmWODFile);
+    }
+    QVERIFY(!h.app.loadRunning);
+    // The dialog offers the name again next time, as after any choice.
+    QCOMPARE(QString::fromStdString(h.app.cdDataFile.fileName), path);
+  }
+};
+
+}  // namespace
+}  // namespace pindaro
+
+QTEST_MAIN(pindaro::SpecialFilesTest)
+#include "special_files_test.moc"
