@@ -112,8 +112,9 @@ std::optional<WodError> TakeChannels(WodHeader& header, ByteView ids, const std:
   if (got < n) {
     const std::int64_t end = static_cast<std::int64_t>(kHeaderSize) + got;
     return MakeError(WodErrorKind::TruncatedChannels, end, path,
-                     "the file ends inside its channel list of " + std::to_string(n) +
-                         " ids after " + std::to_string(got) + AtOffset(end));
+                     "the file is cut short: its header announces " + std::to_string(n) +
+                         (n == 1 ? " channel" : " channels") + ", but only " + std::to_string(got) +
+                         " of their channel numbers follow" + AtOffset(end));
   }
   header.channelIds.assign(ids.begin(), ids.end());
   return std::nullopt;

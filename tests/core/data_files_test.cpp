@@ -329,9 +329,9 @@ TEST_F(SniffDataFilePathTest, FilesThatCannotBeReadSayWhy) {
 }
 
 TEST_F(SniffDataFilePathTest, AFileWithoutReadPermission) {
+  const fs::path locked = dir_ / "locked.wod";
+  fs::copy_file(kFixtures / "orbit-a.wod", locked);
   const auto skip = testing::RunUnprivileged(dir_, [&] {
-    const fs::path locked = dir_ / "locked.wod";
-    fs::copy_file(kFixtures / "orbit-a.wod", locked);
     fs::permissions(locked, fs::perms::owner_write);
     const SniffResult r = SniffDataFilePath(locked.string());
     EXPECT_EQ(r.error, "Permission denied");

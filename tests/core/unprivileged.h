@@ -1,7 +1,10 @@
 // Permission checks as an ordinary user. Root may write any file whatever its
 // mode, so under root the checks run in a child process switched to the
-// nobody user, which is given the test's folder, and report through its exit
-// status; under any other user they run in place.
+// nobody user, which is given the test's folder and everything in it, and
+// report through its exit status; under any other user they run in place.
+// The nobody user may not be able to enter the clone or the build at all (a
+// home folder or a mktemp folder only root may enter), so whatever the checks
+// read is copied into the test's folder before they run.
 #pragma once
 
 #include <grp.h>
@@ -30,7 +33,13 @@ inline std::optional<std::string> RunUnprivileged(const std::filesystem::path& f
     checks();
     return std::nullopt;
   }
-  if (::chown(folder.c_str(), kNobody, kNobody) != 0) return "root cannot give the test folder to nobody";
+  std::error_code ec;
+  bool given = ::chown(folder.c_str(), kNobody, kNobody) == 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       given && !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    given = ::lchown(it->path().c_str(), kNobody, kNobody) == 0;
+  }
+  if (!given || ec) return "root cannot give the test folder to nobody";
   enum : int { kCannotSwitch = 70, kCannotReach = 71 };
   std::fflush(nullptr);
   const pid_t child = ::fork();

@@ -390,8 +390,8 @@ struct CliRun {
   std::string err;
 };
 
-CliRun RunCli(const fs::path& dir, const std::string& args) {
-  const fs::path cli = fs::path(PINDARO_BIN_DIR) / "pindaro-cli";
+CliRun RunCli(const fs::path& dir, const std::string& args,
+             const fs::path& cli = fs::path(PINDARO_BIN_DIR) / "pindaro-cli") {
   EXPECT_TRUE(fs::exists(cli)) << cli;
   const fs::path err = dir / "stderr.txt";
   const std::string command = "cd '" + dir.string() + "' && '" + cli.string() + "' " + args +
@@ -413,18 +413,22 @@ TEST_F(WodCsvTest, CliWritesTheWindowsBytesAndGoesOnAfterAFailure) {
 }
 
 TEST_F(WodCsvTest, CliLeavesAReadOnlyExportAlone) {
+  // The tool and its files come along: the checks may not reach the clone.
+  CopyFixture("orbit-a.wod");
+  const fs::path tools = dir_ / "tools";
+  fs::create_directory(tools);
+  fs::copy_file(fs::path(PINDARO_BIN_DIR) / "pindaro-cli", tools / "pindaro-cli");
+  fs::copy_file(kFixtures / "echocoef-test.csv", tools / "echocoef-test.csv");
   const auto skip = testing::RunUnprivileged(dir_, [&] {
-    CopyFixture("orbit-a.wod");
     const fs::path out = dir_ / "orbit-a.wod.csv";
     Spit(out, "kept\r\n");
     ::chmod(out.c_str(), 0444);
-    const std::string coeffs = (kFixtures / "echocoef-test.csv").string();
-    const CliRun r = RunCli(dir_, "export orbit-a.wod --coefficients '" + coeffs + "'");
+    const CliRun r = RunCli(dir_, "export orbit-a.wod --coefficients tools/echocoef-test.csv", tools / "pindaro-cli");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("pindaro-cli: orbit-a.wod: Unable to Open file for Output"), std::string::npos)
         << r.err;
     EXPECT_EQ(Slurp(out), "kept\r\n");
-    EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"orbit-a.wod", "orbit-a.wod.csv"}));
+    EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"orbit-a.wod", "orbit-a.wod.csv", "tools"}));
   });
   if (skip) GTEST_SKIP() << *skip;
 }

@@ -145,6 +145,7 @@ TEST_F(WodReaderTest, BadFilesAreRejectedAndTheLoadedFileStays) {
     std::optional<ByteString> bytes;  // none: the file does not exist
     WodErrorKind kind;
     std::int64_t offset;
+    const char* reason = nullptr;  // checked where the words matter to a user
   };
   const ByteString example = ExampleFile();
   const Case cases[] = {
@@ -157,7 +158,9 @@ TEST_F(WodReaderTest, BadFilesAreRejectedAndTheLoadedFileStays) {
       {"header of 10 bytes", ByteString(example.begin(), example.begin() + 10),
        WodErrorKind::TruncatedHeader, 10},
       {"two of three ids", ByteString(example.begin(), example.begin() + 13),
-       WodErrorKind::TruncatedChannels, 13},
+       WodErrorKind::TruncatedChannels, 13,
+       "the file is cut short: its header announces 3 channels, but only 2 of their channel numbers "
+       "follow (byte offset 13)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,6 +175,9 @@ TEST_F(WodReaderTest, BadFilesAreRejectedAndTheLoadedFileStays) {
     EXPECT_EQ(e.byteOffset, c.offset);
     EXPECT_EQ(e.path, path);
     EXPECT_FALSE(e.reason.empty());
+    if (c.reason != nullptr) {
+      EXPECT_EQ(e.reason, c.reason);
+    }
     EXPECT_FALSE(headerSeen);
     const UserMessage m = e.Message();
     EXPECT_EQ(m.title, kWodErrorTitle);
