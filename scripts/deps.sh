@@ -22,5 +22,5 @@ PINDARO_BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-de
   clang libclang-rt-14-dev)
 
 # Building and checking the Debian package: dpkg-shlibdeps finds its dependencies,
-# the validators check the desktop entry and the AppStream file.
-PINDARO_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
+# the validators check the desktop entry and the AppStream file, lintian the package.
+PINDARO_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian)
