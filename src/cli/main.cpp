@@ -12,12 +12,10 @@
 
 #include "calibration/coefficients.h"
 #include "core/data_files.h"
+#include "cli/listings.h"
 #include "cli/record.h"
 #include "cli/report.h"
 #include "cli/signal_cleanup.h"
-#include "core/text.h"
-#include "tlm/capture_dump.h"
-#include "tlm/capture_reader.h"
 #include "wod/wod_csv.h"
 #include "wod/wod_reader.h"
 
@@ -48,8 +46,9 @@ void PrintHelp() {
       "dump: one line per stored RUDAK frame (addressed to TLMI, body beginning\n"
       "03 F0): its number from 1, its source, its time (m/d/yyyy h:mm:ss, or \"-\"\n"
       "when the payload holds no complete time) and its payload in hex, separated\n"
-      "by tabs. Both end each file with a line on standard error counting the\n"
-      "frames read, stored and malformed (shorter than 15 bytes).\n"
+      "by tabs. Both show a control character in a source as an escape (\\t,\n"
+      "\\x1B), and end each file with a line on standard error counting the frames\n"
+      "read, stored and malformed (shorter than 15 bytes or longer than 65536).\n"
       "\n"
       "record: appends every byte a TNC or software modem sends in KISS mode to the\n"
       "capture file FILE (created if missing, never truncated), syncing it to the\n"
@@ -81,45 +80,6 @@ void PrintHelp() {
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "pindaro-cli: %s\n%s\n", what.c_str(), kUsage);
   return 2;
-}
-
-void WriteLine(std::string& line) {
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
-}
-
-// frames and dump: what the capture reader found, even when reading stopped
-// part way, then the counts, then the fault.
-int ListCaptures(const std::string& command, const std::vector<std::string>& files) {
-  int status = 0;
-  for (const std::string& file : files) {
-    CaptureResult read = ReadCaptureFile(file);
-    if (read.error && read.error->kind == CaptureErrorKind::OpenFailed) {
-      Report(file, read.error->reason);
-      status = 1;
-      continue;
-    }
-    const CaptureFile& f = read.file;
-    if (command == "frames") {
-      for (std::string line : f.lines) WriteLine(line);
-    } else {
-      for (std::size_t k = 0; k < f.records.size(); ++k) {
-        std::string line = CaptureDumpLine(static_cast<std::int64_t>(k) + 1, f.sources[k], f.records[k]);
-        WriteLine(line);
-      }
-    }
-    std::fflush(stdout);
-    const std::string counts = "pindaro-cli: " + ReadableExcerpt(file, std::string::npos) + ": " +
-                               std::to_string(f.framesRead) + " frames read, " +
-                               std::to_string(f.Stored()) + " stored, " +
-                               std::to_string(f.malformed) + " malformed\n";
-    std::fwrite(counts.data(), 1, counts.size(), stderr);
-    if (read.error) {
-      Report(file, read.error->reason);
-      status = 1;
-    }
-  }
-  return status;
 }
 
 std::string ProgramDirectory() {
@@ -184,7 +144,7 @@ int main(int argc, char** argv) {
   if (files.empty()) return UsageError("no FILE given");
   if (command != "export") {
     if (coefficientsGiven) return UsageError("--coefficients belongs to export");
-    return ListCaptures(command, files);
+    return cli::ListCaptures(command, files);
   }
   // As the program looks: beside it, then the user's data folder, then the
   // installed one.

@@ -1,5 +1,7 @@
 #include "tlm/capture_dump.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 
 namespace pindaro {
@@ -18,11 +20,19 @@ std::string FrameTimeText(ByteView payload) {
   return t ? FormatDateMDY(UnixToDate(*t)) : std::string("-");
 }
 
+std::string ListingText(std::string_view text) {
+  const bool plain = std::ranges::none_of(text, [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b >= 0x7F;
+  });
+  return plain ? std::string(text) : ReadableExcerpt(text, std::string::npos);
+}
+
 std::string CaptureDumpLine(std::int64_t number, std::string_view source, ByteView payload) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string line = std::to_string(number);
   line += '\t';
-  line += source;
+  line += ListingText(source);
   line += '\t';
   line += FrameTimeText(payload);
   line += '\t';

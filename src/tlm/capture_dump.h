@@ -1,4 +1,4 @@
-// Text forms of stored capture frames for listings outside the windows.
+// Text forms of capture frames for listings outside the windows.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,15 @@ std::optional<std::int32_t> FrameUnixTime(ByteView payload);
 // complete time.
 std::string FrameTimeText(ByteView payload);
 
-// "N<TAB>SOURCE<TAB>m/d/yyyy h:mm:ss<TAB>HEX": N counted from 1, "-" for a
-// payload without a complete time, the payload as two-digit upper-case hex
-// without separators. No line end.
+// A Debug Screen line or a source call as a listing prints it. The first
+// source byte may be any character, a line feed or ESC among them: control
+// bytes are shown as escapes (\t, \n, \x1B, \x7F), never handed to a terminal
+// or a line-based reader as they are.
+std::string ListingText(std::string_view text);
+
+// "N<TAB>SOURCE<TAB>m/d/yyyy h:mm:ss<TAB>HEX": N counted from 1, the source as
+// ListingText shows it, "-" for a payload without a complete time, the payload
+// as two-digit upper-case hex without separators. No line end.
 std::string CaptureDumpLine(std::int64_t number, std::string_view source, ByteView payload);
 
 }  // namespace pindaro

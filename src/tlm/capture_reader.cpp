@@ -34,11 +34,15 @@ std::string AtOffset(std::int64_t offset) {
   return " (byte offset " + std::to_string(offset) + ")";
 }
 
-// Feeds one block and reports. Returns the error that stops the read, if any.
+// Feeds the blocks to the decoder, and calls `afterBlock` (when given) after
+// each one with the bytes read so far. Returns the error that stops the read,
+// if any.
 class CaptureRun {
  public:
-  CaptureRun(CaptureResult& result, const CaptureProgressFn& progress, std::string path)
-      : result_(result), progress_(progress), path_(std::move(path)), decoder_(result.file) {}
+  using AfterBlock = std::function<bool(std::int64_t bytesRead)>;  // false: stop
+
+  CaptureRun(CaptureFile& file, std::string path, AfterBlock afterBlock)
+      : file_(file), path_(std::move(path)), afterBlock_(std::move(afterBlock)), decoder_(file) {}
 
   std::optional<CaptureError> Feed(ByteView block) {
     try {
@@ -47,19 +51,14 @@ class CaptureRun {
       return Error(CaptureErrorKind::TooLarge, "not enough memory for the frames");
     }
     offset_ += static_cast<std::int64_t>(block.size());
-    if (result_.file.Stored() > std::numeric_limits<std::int32_t>::max()) {
+    if (file_.Stored() > std::numeric_limits<std::int32_t>::max()) {
       return Error(CaptureErrorKind::TooLarge, "the file holds more than 2147483647 stored frames");
     }
     return Report();
   }
 
   std::optional<CaptureError> Report() {
-    if (!progress_) return std::nullopt;
-    const CaptureFile& f = result_.file;
-    const std::span<const std::string> lines(f.lines);
-    const CaptureProgress p{offset_, f.framesRead, f.Stored(), lines.subspan(reported_)};
-    reported_ = lines.size();
-    if (progress_(p)) return std::nullopt;
+    if (!afterBlock_ || afterBlock_(offset_)) return std::nullopt;
     return Error(CaptureErrorKind::Cancelled, "reading was cancelled");
   }
 
@@ -70,13 +69,62 @@ class CaptureRun {
   std::int64_t offset() const { return offset_; }
 
  private:
-  CaptureResult& result_;
-  const CaptureProgressFn& progress_;
+  CaptureFile& file_;
   std::string path_;
+  AfterBlock afterBlock_;
   KissDecoder decoder_;
   std::int64_t offset_ = 0;
-  std::size_t reported_ = 0;
 };
+
+// The progress reports of a whole read: each one hands over the lines listed
+// since the one before.
+CaptureRun::AfterBlock ProgressReports(const CaptureFile& file, const CaptureProgressFn& progress) {
+  if (!progress) return {};
+  return [&file, &progress, reported = std::size_t{0}](std::int64_t bytesRead) mutable {
+    const std::span<const std::string> lines(file.lines);
+    const CaptureProgress p{bytesRead, file.framesRead, file.Stored(), lines.subspan(reported)};
+    reported = lines.size();
+    return progress(p);
+  };
+}
+
+CaptureError OpenError(const std::string& path) {
+  return CaptureError{CaptureErrorKind::OpenFailed, 0, path, std::strerror(errno)};
+}
+
+// Reads the open file to its end in blocks.
+std::optional<CaptureError> ReadBlocks(int fd, CaptureRun& run) {
+  // A small file gets a buffer of its size: a whole block for every little
+  // capture would cost more than reading it.
+  std::size_t bufferSize = kBlock;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+      static_cast<std::uint64_t>(st.st_size) < kBlock) {
+    bufferSize = static_cast<std::size_t>(st.st_size) + 1;
+  }
+  ByteString buffer(bufferSize);
+  for (;;) {
+    // Fill the whole block (short reads of pipes included), so the file and
+    // memory readers see the same blocks.
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+      const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        const int code = errno;
+        if (auto e = run.Feed(ByteView(buffer.data(), filled))) return e;
+        return run.Error(CaptureErrorKind::ReadFailed, std::string("read error: ") + std::strerror(code));
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    if (filled == 0) break;
+    if (auto e = run.Feed(ByteView(buffer.data(), filled))) return e;
+    if (filled < buffer.size()) break;
+  }
+  if (run.offset() == 0) return run.Report();
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -104,53 +152,31 @@ CaptureResult ReadCaptureFile(const std::string& path, const CaptureProgressFn& 
   CaptureResult result;
   FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) {
-    result.error = CaptureError{CaptureErrorKind::OpenFailed, 0, path, std::strerror(errno)};
+    result.error = OpenError(path);
     return result;
   }
-  CaptureRun run(result, progress, path);
-  // A small file gets a buffer of its size: a whole block for every little
-  // capture would cost more than reading it.
-  std::size_t bufferSize = kBlock;
-  struct stat st {};
-  if (::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-      static_cast<std::uint64_t>(st.st_size) < kBlock) {
-    bufferSize = static_cast<std::size_t>(st.st_size) + 1;
-  }
-  ByteString buffer(bufferSize);
-  for (;;) {
-    // Fill the whole block (short reads of pipes included), so the file and
-    // memory readers see the same blocks.
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-      const ssize_t got = ::read(file.get(), buffer.data() + filled, buffer.size() - filled);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        const int code = errno;
-        if (auto e = run.Feed(ByteView(buffer.data(), filled))) {
-          result.error = std::move(e);
-        } else {
-          result.error = run.Error(CaptureErrorKind::ReadFailed,
-                                   std::string("read error: ") + std::strerror(code));
-        }
-        return result;
-      }
-      if (got == 0) break;
-      filled += static_cast<std::size_t>(got);
-    }
-    if (filled == 0) break;
-    if (auto e = run.Feed(ByteView(buffer.data(), filled))) {
-      result.error = std::move(e);
-      return result;
-    }
-    if (filled < buffer.size()) break;
-  }
-  if (run.offset() == 0) result.error = run.Report();
+  CaptureRun run(result.file, path, ProgressReports(result.file, progress));
+  result.error = ReadBlocks(file.get(), run);
   return result;
+}
+
+std::optional<CaptureError> StreamCaptureFile(const std::string& path, CaptureFile& frames,
+                                              const CaptureBlockFn& onBlock) {
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return OpenError(path);
+  CaptureRun run(frames, path, [&frames, &onBlock](std::int64_t bytesRead) {
+    const bool more = onBlock(frames, bytesRead);
+    frames.lines.clear();
+    frames.records.clear();
+    frames.sources.clear();
+    return more;
+  });
+  return ReadBlocks(file.get(), run);
 }
 
 CaptureResult ParseCaptureBytes(ByteView bytes, const CaptureProgressFn& progress) {
   CaptureResult result;
-  CaptureRun run(result, progress, std::string());
+  CaptureRun run(result.file, std::string(), ProgressReports(result.file, progress));
   for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
     if (auto e = run.Feed(bytes.subspan(at, std::min(kBlock, bytes.size() - at)))) {
       result.error = std::move(e);

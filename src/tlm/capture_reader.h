@@ -28,6 +28,12 @@ inline constexpr std::uint8_t kTfesc = 0xDD;
 // KISS command byte, 7 destination bytes, 7 source bytes.
 inline constexpr std::size_t kMinFrameBytes = 15;
 
+// The longest frame kept, in unescaped bytes; a longer one is counted as
+// malformed and skipped up to the next FEND. A RUDAK frame is a few hundred
+// bytes, while a stream that never sends another FEND (line noise, a file of
+// another kind) would otherwise be held whole in memory, however long it runs.
+inline constexpr std::size_t kMaxFrameBytes = std::size_t{64} << 10;
+
 // Character code of an AX.25 address byte, which holds its character shifted
 // left by one bit.
 constexpr std::uint8_t Ax25Char(std::uint8_t b) { return static_cast<std::uint8_t>((b >> 1) & 0x7F); }
@@ -44,7 +50,8 @@ struct CaptureFile {
   RecordStore records;              // payload of every stored frame, from its 03 F0 on
   std::vector<std::string> sources; // source text of every stored frame
   std::int64_t framesRead = 0;      // non-empty frames closed by a FEND
-  std::int64_t malformed = 0;       // of those, shorter than 15 bytes: neither listed nor stored
+  std::int64_t malformed = 0;       // of those, shorter than 15 bytes or longer
+                                    // than kMaxFrameBytes: neither listed nor stored
 
   std::int64_t Listed() const { return static_cast<std::int64_t>(lines.size()); }
   std::int64_t Stored() const { return static_cast<std::int64_t>(sources.size()); }
@@ -88,6 +95,17 @@ using CaptureProgressFn = std::function<bool(const CaptureProgress&)>;
 // Reads the file in large blocks. An empty path or missing file is OpenFailed
 // with an empty result.
 CaptureResult ReadCaptureFile(const std::string& path, const CaptureProgressFn& progress = {});
+
+// The same reading for a listing of a capture of any size: each block's frames
+// are handed to `onBlock` and then let go, so memory stays bounded however long
+// the file or stream. `frames` keeps the running counts (framesRead,
+// malformed); its lines, records and sources hold only the frames closed in
+// the block just read, and are emptied after each call. `onBlock` is called
+// after every block (once for an empty input); returning false stops the read
+// as Cancelled. An empty path or missing file is OpenFailed.
+using CaptureBlockFn = std::function<bool(const CaptureFile& frames, std::int64_t bytesRead)>;
+std::optional<CaptureError> StreamCaptureFile(const std::string& path, CaptureFile& frames,
+                                              const CaptureBlockFn& onBlock);
 
 // The same reading of bytes held in memory, in the same blocks, so both give
 // the same frames and reports. Errors carry an empty path.

@@ -9,6 +9,10 @@ namespace {
 
 constexpr std::uint8_t kTlmi[] = {'T', 'L', 'M', 'I'};
 
+// The buffer a frame of ordinary size leaves for the next one; a longer frame
+// gives its memory back when it closes.
+constexpr std::size_t kKeptCapacity = 4096;
+
 const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t b) {
   return static_cast<const std::uint8_t*>(std::memchr(p, b, static_cast<std::size_t>(end - p)));
 }
@@ -29,15 +33,22 @@ void KissDecoder::Feed(ByteView piece) {
     }
     const std::uint8_t* fend = Find(p, end, kFend);
     const std::uint8_t* stop = fend != nullptr ? fend : end;
-    if (fend != nullptr && frame_.empty() && !escape_ && Find(p, stop, kFesc) == nullptr) {
+    if (fend != nullptr && !skipping_ && frame_.empty() && !escape_ && Find(p, stop, kFesc) == nullptr) {
       CloseFrame(ByteView(p, stop));
     } else {
-      Unescape(p, stop);
+      if (!skipping_) Unescape(p, stop);
       if (fend == nullptr) return;
-      if (escape_) frame_.push_back(kFesc);  // FESC FEND: the FEND still ends the frame
+      // FESC FEND: the FEND still ends the frame, and the FESC stays in it.
+      if (escape_ && Room(1)) frame_.push_back(kFesc);
       escape_ = false;
-      CloseFrame(frame_);
-      frame_.clear();
+      if (skipping_) {
+        skipping_ = false;
+        ++out_.framesRead;
+        ++out_.malformed;
+      } else {
+        CloseFrame(frame_);
+      }
+      ForgetFrame();
     }
     p = fend + 1;
   }
@@ -50,9 +61,10 @@ void KissDecoder::Unescape(const std::uint8_t* p, const std::uint8_t* stop) {
     escape_ = false;
     TakeEscaped(*p++);
   }
-  while (p < stop) {
+  while (p < stop && !skipping_) {
     const std::uint8_t* esc = Find(p, stop, kFesc);
     const std::uint8_t* runEnd = esc != nullptr ? esc : stop;
+    if (!Room(static_cast<std::size_t>(runEnd - p))) return;
     frame_.insert(frame_.end(), p, runEnd);
     if (esc == nullptr) return;
     p = esc + 1;
@@ -65,20 +77,38 @@ void KissDecoder::Unescape(const std::uint8_t* p, const std::uint8_t* stop) {
 }
 
 void KissDecoder::TakeEscaped(std::uint8_t b) {
-  if (b == kTfend) {
-    frame_.push_back(kFend);
-  } else if (b == kTfesc) {
-    frame_.push_back(kFesc);
-  } else {
+  if (b == kTfend || b == kTfesc) {
+    if (Room(1)) frame_.push_back(b == kTfend ? kFend : kFesc);
+  } else if (Room(2)) {
     frame_.push_back(kFesc);
     frame_.push_back(b);
+  }
+}
+
+// Whether the open frame stays within the limit with `more` bytes; past it,
+// the frame is given up and its bytes skipped. The bytes held are never more
+// than the limit, and the frame's unescaped length alone decides, so the
+// pieces it came in make no difference.
+bool KissDecoder::Room(std::size_t more) {
+  if (frame_.size() + more <= maxFrameBytes_) return true;
+  skipping_ = true;
+  escape_ = false;
+  ForgetFrame();
+  return false;
+}
+
+void KissDecoder::ForgetFrame() {
+  if (frame_.capacity() > kKeptCapacity) {
+    ByteString().swap(frame_);
+  } else {
+    frame_.clear();
   }
 }
 
 void KissDecoder::CloseFrame(ByteView f) {
   if (f.empty()) return;  // doubled FENDs
   ++out_.framesRead;
-  if (f.size() < kMinFrameBytes) {
+  if (f.size() < kMinFrameBytes || f.size() > maxFrameBytes_) {
     ++out_.malformed;
     return;
   }

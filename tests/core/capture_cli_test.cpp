@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "big_text.h"
 #include "test_files.h"
 
 namespace pindaro {
@@ -26,13 +29,17 @@ struct CliResult {
 
 class CaptureCliTest : public testing::TempDirTest {
  protected:
-  CliResult Cli(const std::string& args) {
+  CliResult Cli(const std::string& args) { return Shell("\"$CLI\" " + args); }
+
+  // A shell command line run in the test's folder, with $CLI naming the tool;
+  // its standard output and error are collected.
+  CliResult Shell(const std::string& script) {
     const fs::path cli = fs::path(PINDARO_BIN_DIR) / "pindaro-cli";
     EXPECT_TRUE(fs::exists(cli)) << cli;
     const fs::path out = dir_ / "stdout.txt";
     const fs::path err = dir_ / "stderr.txt";
-    const std::string command = "cd '" + dir_.string() + "' && '" + cli.string() + "' " + args +
-                                " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = "cd '" + dir_.string() + "' && CLI='" + cli.string() + "' && { " + script +
+                                "; } >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     CliResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
     fs::remove(out);
@@ -80,9 +87,10 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
       {"frames missing.kiss capture-a.kiss", 1, frames,
        "pindaro-cli: missing.kiss: No such file or directory\n"
        "pindaro-cli: capture-a.kiss: 4 frames read, 4 stored, 0 malformed\n"},
-      {"dump folder", 1, "",
-       "pindaro-cli: folder: 0 frames read, 0 stored, 0 malformed\n"
-       "pindaro-cli: folder: read error: Is a directory (byte offset 0)\n"},
+      // Nothing could be read: the error alone, no counts.
+      {"dump folder capture-a.kiss", 1, Slurp(kFixtures / "capture-a.kiss.dump.txt"),
+       "pindaro-cli: folder: read error: Is a directory (byte offset 0)\n"
+       "pindaro-cli: capture-a.kiss: 4 frames read, 4 stored, 0 malformed\n"},
       {"frames", 2, "", "pindaro-cli: no FILE given\nusage: pindaro-cli export"},
       {"dump capture-a.kiss --coefficients x.csv", 2, "", "pindaro-cli: --coefficients belongs to export\n"},
       {"dump capture-a.kiss --bogus", 2, "", "pindaro-cli: unknown option --bogus\n"},
@@ -99,6 +107,117 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
   for (const char* usage : {"pindaro-cli export FILE", "pindaro-cli frames FILE", "pindaro-cli dump FILE",
                             "pindaro-cli record HOST:PORT|DEVICE:SPEED FILE"})
     EXPECT_NE(help.out.find(usage), std::string::npos) << usage;
+}
+
+// Pipes and FIFOs are read to their end like files, in the same blocks.
+TEST_F(CaptureCliTest, PipesAndFifosAreListedAsFiles) {
+  CopyFixture("capture-b.kiss");
+  const std::string counts = ": 60 frames read, 24 stored, 2 malformed\n";
+  const CliResult piped = Shell("cat capture-b.kiss | \"$CLI\" dump /dev/stdin");
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, Slurp(kFixtures / "capture-b.kiss.dump.txt"));
+  EXPECT_EQ(piped.err, "pindaro-cli: /dev/stdin" + counts);
+
+  const CliResult fifo = Shell("mkfifo pass.fifo && { cat capture-b.kiss >pass.fifo & } && \"$CLI\" frames pass.fifo");
+  EXPECT_EQ(fifo.status, 0);
+  EXPECT_EQ(fifo.out, Slurp(kFixtures / "capture-b.kiss.frames.txt"));
+  EXPECT_EQ(fifo.err, "pindaro-cli: pass.fifo" + counts);
+}
+
+// The first byte of a source call may be any character: a control byte in it
+// is shown as an escape, so five frames are five lines and a dump line has its
+// four fields.
+TEST_F(CaptureCliTest, ControlBytesInCallsAreEscaped) {
+  std::string capture = "\xC0";
+  for (const char first : {'\n', '\t', '\x1B', '\r', '\x7F'}) {
+    capture += '\0';
+    for (const char c : std::string("TLMI  ")) capture += static_cast<char>(c << 1);
+    capture += '\xE0';
+    capture += static_cast<char>(first << 1);
+    for (const char c : std::string("UDAKA")) capture += static_cast<char>(c << 1);
+    capture += "\xE1\x03\xF0\xC0";
+  }
+  Spit(dir_ / "calls.kiss", capture);
+  const std::vector<std::string> calls = {"\\nUDAKA", "\\tUDAKA", "\\x1BUDAKA", "\\rUDAKA", "\\x7FUDAKA"};
+  std::string frames, dump;
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    frames += "TLMI - " + calls[k] + "\n";
+    dump += std::to_string(k + 1) + "\t" + calls[k] + "\t-\t03F0\n";
+  }
+  const std::string counts = "pindaro-cli: calls.kiss: 5 frames read, 5 stored, 0 malformed\n";
+  for (const auto& [command, expected] : {std::pair{"frames", frames}, std::pair{"dump", dump}}) {
+    SCOPED_TRACE(command);
+    const CliResult r = Cli(std::string(command) + " calls.kiss");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, counts);
+  }
+}
+
+// A listing that cannot be written is a failure, told once; no further file
+// is listed.
+TEST_F(CaptureCliTest, StandardOutputThatCannotBeWrittenFails) {
+  CopyFixture("capture-a.kiss");
+  CopyFixture("capture-b.kiss");
+  struct Case {
+    std::string script;
+    std::string err;
+  };
+  std::vector<Case> cases = {
+      {"\"$CLI\" frames capture-a.kiss >&-", "pindaro-cli: standard output: Bad file descriptor\n"},
+      {"\"$CLI\" dump capture-a.kiss capture-b.kiss >&-", "pindaro-cli: standard output: Bad file descriptor\n"},
+  };
+  if (fs::exists("/dev/full")) {
+    for (const char* command : {"frames", "dump"}) {
+      cases.push_back({"\"$CLI\" " + std::string(command) + " capture-a.kiss capture-b.kiss >/dev/full",
+                       "pindaro-cli: standard output: No space left on device\n"});
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const CliResult r = Shell(c.script);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Listings stream: with its address space held to 64 MiB, the tool lists
+// 64 MiB of frames, and skips a 64 MiB frame that never ends before the next
+// FEND. Holding either whole would take several times the cap.
+TEST_F(CaptureCliTest, ListingsRunInBoundedMemory) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer reserves more address space than the cap";
+  CopyFixture("capture-a.kiss");
+  std::string block;
+  const std::string frames = Slurp(dir_ / "capture-a.kiss");  // 4 frames, FEND at each end
+  std::int64_t copies = 0;
+  for (; block.size() + frames.size() <= (std::size_t{1} << 20); ++copies) block += frames;
+  Spit(dir_ / "block.kiss", block);
+  const std::string cap = "ulimit -v 65536 && ";
+
+  const CliResult many = Shell(cap + "i=0; while [ $i -lt 64 ]; do cat block.kiss; i=$((i + 1)); done | " +
+                               "\"$CLI\" frames /dev/stdin | wc -l");
+  const std::int64_t listed = 64 * 4 * copies;
+  EXPECT_EQ(many.out, std::to_string(listed) + "\n");
+  EXPECT_EQ(many.err, "pindaro-cli: /dev/stdin: " + std::to_string(listed) + " frames read, " +
+                          std::to_string(listed) + " stored, 0 malformed\n");
+
+  const CliResult endless =
+      Shell(cap + "{ printf '\\300'; head -c 67108864 /dev/zero; cat capture-a.kiss; } | \"$CLI\" dump /dev/stdin");
+  EXPECT_EQ(endless.status, 0);
+  EXPECT_TRUE(testing::SameText(endless.out, Slurp(kFixtures / "capture-a.kiss.dump.txt")));
+  EXPECT_EQ(endless.err, "pindaro-cli: /dev/stdin: 5 frames read, 4 stored, 1 malformed\n");
 }
 
 }  // namespace

@@ -172,6 +172,14 @@ std::vector<FrameCase> FramingCases() {
        {"LMI - RUDAKA"}, {}, 1, 0},
       {"escapes that make a frame short",
        kFend + ByteString{0x00, 0xDB, 0xDC, 0xDB, 0xDC} + ByteString(11, 0x82) + kFend, {}, {}, 1, 1},
+      // Past the limit a frame is malformed as a short one is, and leaves the
+      // next frame whole.
+      {"a frame of the longest length",
+       kFend + kBeacon + ByteString(kMaxFrameBytes - kBeacon.size(), 0x41) + kFend + kRudakA + kFend,
+       {"BEACON - OTHER", "TLMI - RUDAKA"}, {{"RUDAKA", kBody}}, 2, 0},
+      {"a frame a byte longer",
+       kFend + kRudakB + ByteString(kMaxFrameBytes + 1 - kRudakB.size(), 0x41) + kFend + kRudakA + kFend,
+       {"TLMI - RUDAKA"}, {{"RUDAKA", kBody}}, 2, 1},
   };
 }
 
@@ -298,6 +306,13 @@ TEST_F(CaptureFileTest, FailuresNameTheFileAndTheReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    CaptureFile streamed;
+    const auto error = StreamCaptureFile(c.path, streamed, [](const CaptureFile&, std::int64_t) { return true; });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind, c.kind);
+    EXPECT_EQ(error->reason, c.reason);
+    EXPECT_EQ(error->byteOffset, 0);
+
     const CaptureResult r = ReadCaptureFile(c.path);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error->kind, c.kind);
@@ -310,6 +325,55 @@ TEST_F(CaptureFileTest, FailuresNameTheFileAndTheReason) {
     EXPECT_EQ(m.title, kCaptureErrorTitle);
     EXPECT_EQ(m.icon, MessageIcon::Error);
   }
+}
+
+// A listing streams the file: each block's frames are handed over alone and
+// let go, and together they are the frames of the whole read.
+TEST_F(CaptureFileTest, StreamingHandsOverEachBlocksFramesAndLetsThemGo) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  ByteString input;
+  for (bool beacon = false; input.size() < 2 * kBlock + 100; beacon = !beacon) {
+    const ByteString& frame = beacon ? kBeacon : kRudakA;
+    input.push_back(0xC0);
+    input.insert(input.end(), frame.begin(), frame.end());
+  }
+  input.insert(input.end(), {0xC0, 0x00, 0x01, 0xC0});
+  const fs::path path = dir_ / "blocks.kiss";
+  Spit(path, std::string(input.begin(), input.end()));
+  const CaptureResult whole = ReadCaptureFile(path.string());
+  ASSERT_TRUE(whole.ok());
+
+  CaptureFile frames;
+  std::vector<std::int64_t> offsets;
+  std::vector<std::string> lines;
+  std::vector<Stored> stored;
+  const auto error = StreamCaptureFile(path.string(), frames, [&](const CaptureFile& f, std::int64_t bytesRead) {
+    offsets.push_back(bytesRead);
+    EXPECT_LT(f.Listed(), whole.file.Listed() / 2);
+    lines.insert(lines.end(), f.lines.begin(), f.lines.end());
+    for (const Stored& s : StoredOf(f)) stored.push_back(s);
+    return true;
+  });
+  ASSERT_FALSE(error) << error->reason;
+  const auto n = static_cast<std::int64_t>(input.size());
+  const auto b = static_cast<std::int64_t>(kBlock);
+  EXPECT_EQ(offsets, (std::vector<std::int64_t>{b, 2 * b, n}));
+  EXPECT_EQ(lines, whole.file.lines);
+  EXPECT_EQ(stored, StoredOf(whole.file));
+  EXPECT_EQ(frames.framesRead, whole.file.framesRead);
+  EXPECT_EQ(frames.malformed, 1);
+  EXPECT_TRUE(frames.lines.empty() && frames.records.empty() && frames.sources.empty());
+
+  CaptureFile stopped;
+  int calls = 0;
+  const auto cancelled = StreamCaptureFile(path.string(), stopped, [&](const CaptureFile&, std::int64_t) {
+    ++calls;
+    return false;
+  });
+  ASSERT_TRUE(cancelled.has_value());
+  EXPECT_EQ(cancelled->kind, CaptureErrorKind::Cancelled);
+  EXPECT_EQ(cancelled->byteOffset, b);
+  EXPECT_EQ(calls, 1);
 }
 
 // ---- Into the shared state -------------------------------------------------------------
@@ -363,6 +427,26 @@ TEST(CaptureDumpTest, TimeIsSignedLittleEndianAndNeedsAllFourBytes) {
       {{0x03, 0xF0}, "1\tS\t-\t03F0"},
   };
   for (const Case& c : cases) EXPECT_EQ(CaptureDumpLine(1, "S", c.payload), c.line);
+}
+
+// The first byte of a source call may be any character: a listing shows a
+// control byte as an escape, so a frame stays one line and a dump line keeps
+// its four fields.
+TEST(CaptureDumpTest, ControlBytesInCallsAreShownAsEscapes) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"RUDAKA", "RUDAKA"},     {"\nUDAKA", "\\nUDAKA"}, {"\tX", "\\tX"}, {"\x1B" "C", "\\x1BC"},
+      {"\rX", "\\rX"},         {"\x7FZ", "\\x7FZ"},     {"a\\b", "a\\b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(ListingText(c.text), c.shown);
+    EXPECT_EQ(ListingText("TLMI - " + c.text), "TLMI - " + c.shown);
+    EXPECT_EQ(CaptureDumpLine(7, c.text, ByteString{0x03, 0xF0}), "7\t" + c.shown + "\t-\t03F0");
+  }
 }
 
 }  // namespace

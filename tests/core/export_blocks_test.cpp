@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "big_text.h"
 #include "calibration/conversion.h"
 #include "core/text.h"
 #include "test_files.h"
@@ -16,6 +18,7 @@ namespace pindaro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::SameText;
 using testing::Slurp;
 
 // 30 positions over ids that exercise every kind of row: polynomials of every
@@ -82,12 +85,12 @@ TEST_F(ExportBlocksTest, ManyBlocksReadAsOneLineAtATime) {
     const std::string lines = LinesOneByOne(st);
     const std::string text = WodCsvText(st);
     ASSERT_GE(text.size(), lines.size() + 2);
-    EXPECT_EQ(text.substr(text.size() - lines.size() - 2), lines + "\r\n");
+    EXPECT_TRUE(SameText(std::string_view(text).substr(text.size() - lines.size() - 2), lines + "\r\n"));
 
     FileDialogSettings dialog;
     std::vector<std::int32_t> reported;
     ASSERT_FALSE(WriteWodCsv(st, dialog, [&](std::int32_t k) { reported.push_back(k); }));
-    EXPECT_EQ(Slurp(path + ".csv"), text);
+    EXPECT_TRUE(SameText(Slurp(path + ".csv"), text));
     // The counter goes up by one for every record, in order.
     ASSERT_EQ(reported.size(), static_cast<std::size_t>(records));
     for (std::size_t i = 0; i < reported.size(); ++i) ASSERT_EQ(reported[i], static_cast<std::int32_t>(i + 1));
