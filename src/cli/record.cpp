@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <variant>
 
+#include "cli/record_output.h"
 #include "cli/report.h"
 #include "core/file_handle.h"
 #include "core/text.h"
@@ -16,6 +17,13 @@
 
 namespace pindaro::cli {
 namespace {
+
+// Lines of the listing kept waiting for a reader that has stopped reading.
+constexpr std::size_t kListingBound = std::size_t{1} << 20;
+constexpr std::size_t kNoticeBound = std::size_t{64} << 10;
+// At the end, output that has not moved for this long is given up: the data
+// is on the disk by then, and a terminal under Ctrl-S may stay so for good.
+constexpr int kOutputPatienceMs = 2000;
 
 // The signals that end a recording arrive as readable bytes on one
 // descriptor, so the recorder waits for them and the link in one place and
@@ -33,6 +41,18 @@ FileHandle StopSignals() {
   return FileHandle(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
 }
 
+// The signal that ended the recording is taken off the descriptor, so that
+// only a further one cuts the last of the output short.
+void TakeSignals(int stopFd) {
+  signalfd_siginfo info;
+  while (::read(stopFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+  }
+}
+
+std::string DroppedText(std::int64_t lines) {
+  return "not read in time; " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " of the listing dropped";
+}
+
 }  // namespace
 
 int Record(const std::string& sourceText, const std::string& file, bool once) {
@@ -43,51 +63,70 @@ int Record(const std::string& sourceText, const std::string& file, bool once) {
   }
   const KissSource& source = std::get<KissSource>(parsed);
 
-  // The file first: nothing is heard that could not be kept.
-  bool created = false;
-  const FileHandle out(OpenCaptureForAppend(file, &created));
-  if (out.get() < 0) {
-    Report(file, std::strerror(errno));
-    return 1;
-  }
+  // The signals before the file: a stop from here on is the recorder's to
+  // handle, and a file made for the recording is never left behind by one.
   const FileHandle stop = StopSignals();
   if (stop.get() < 0) {
     Report(sourceText, std::string("cannot wait for signals: ") + std::strerror(errno));
     return 1;
   }
-
   // Whoever reads the listing may stop reading (a pipe into head, a closed
   // terminal); the recording goes on without it.
   ::signal(SIGPIPE, SIG_IGN);
-  bool listing = true;
+  PendingOutput out(STDOUT_FILENO, kListingBound);
+  PendingOutput err(STDERR_FILENO, kNoticeBound);
+  const auto say = [&err](const std::string& subject, const std::string& reason) {
+    err.Put(ReportLine(subject, reason));
+  };
+  const auto end = [&](int status) {
+    err.Drain(stop.get(), kOutputPatienceMs);
+    return status;
+  };
+
+  // The file first: nothing is heard that could not be kept.
+  auto opened = CaptureSink::Open(file);
+  if (const auto* failure = std::get_if<CaptureOpenError>(&opened)) {
+    say(file, failure->reason);
+    return end(1);
+  }
+  CaptureSink& sink = std::get<CaptureSink>(opened);
+
   RecordEvents events;
-  events.onFrame = [&listing](const std::string& line, const std::string* time) {
-    if (!listing) return;
+  events.onFrame = [&](const std::string& line, const std::string* time) {
     // Calls come over the air: a control byte in one is shown, not obeyed.
     std::string text = ReadableExcerpt(line, std::string::npos);
     if (time != nullptr) text += "\t" + *time;
     text += '\n';
-    listing = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+    out.Put(std::move(text));
+    if (const std::int64_t dropped = out.DroppedOnceCaughtUp(); dropped > 0) say("standard output", DroppedText(dropped));
   };
-  events.onNotice = [&](const std::string& notice) {
-    Report(sourceText, notice == "connected" ? "connected; recording to " + file : notice);
+  events.onNotice = [&](const RecordNotice& notice) {
+    switch (notice.kind) {
+      case RecordNotice::Kind::Connected: say(sourceText, "connected; recording to " + file); break;
+      case RecordNotice::Kind::FileMadeAgain: say(file, notice.Text()); break;
+      default: say(sourceText, notice.Text()); break;
+    }
   };
 
-  const RecordResult r = RecordKiss(source, out.get(), stop.get(), once, events);
+  const RecordResult r = RecordKiss(source, sink, stop.get(), once, events);
+  TakeSignals(stop.get());
+  // Nothing was heard: a file made for the recording goes again.
+  if (!r.connected) sink.RemoveIfUnused();
   if (r.end == RecordEnd::OpenFailed) {
-    // Nothing was heard: a file made for the recording goes again.
-    if (created) ::unlink(file.c_str());
-    Report(sourceText, r.reason);
-    return 1;
+    say(sourceText, r.reason);
+    return end(1);
   }
-  if (r.end == RecordEnd::LinkEnded) Report(sourceText, r.reason);
-  Report(file, std::to_string(r.bytes) + " bytes received, " + std::to_string(r.framesRead) + " frames read, " +
-                      std::to_string(r.stored) + " stored, " + std::to_string(r.malformed) + " malformed");
+  if (r.end == RecordEnd::LinkEnded) say(sourceText, r.reason);
+  // The listing goes out before the counts that close it, as far as it can.
+  out.Drain(stop.get(), kOutputPatienceMs);
+  if (const std::int64_t dropped = out.Close(); dropped > 0) say("standard output", DroppedText(dropped));
+  say(file, std::to_string(r.bytes) + " bytes received, " + std::to_string(r.framesRead) + " frames read, " +
+                std::to_string(r.stored) + " stored, " + std::to_string(r.malformed) + " malformed");
   if (r.end == RecordEnd::FileFailed) {
-    Report(file, r.reason);
-    return 1;
+    say(file, r.reason);
+    return end(1);
   }
-  return r.end == RecordEnd::LinkEnded && r.linkError ? 1 : 0;
+  return end(r.end == RecordEnd::LinkEnded && r.linkError ? 1 : 0);
 }
 
 }  // namespace pindaro::cli

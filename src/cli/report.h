@@ -3,14 +3,15 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "core/text.h"
 
 namespace pindaro::cli {
 
-// One line on standard error, whatever the message holds: line breaks become
+// One line for standard error, whatever the message holds: line breaks become
 // blanks, other control bytes escapes, and a NUL does not cut the line short.
-inline void Report(const std::string& subject, std::string reason) {
+inline std::string ReportLine(const std::string& subject, std::string reason) {
   while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n' || reason.back() == '\r'))
     reason.pop_back();
   for (char& c : reason) {
@@ -18,8 +19,13 @@ inline void Report(const std::string& subject, std::string reason) {
   }
   // A message written for a window names its file itself; the line names it once.
   if (reason.starts_with(subject + ": ")) reason.erase(0, subject.size() + 2);
-  const std::string line = "pindaro-cli: " + ReadableExcerpt(subject, std::string::npos) + ": " +
-                           ReadableExcerpt(reason, std::string::npos) + "\n";
+  return "pindaro-cli: " + ReadableExcerpt(subject, std::string::npos) + ": " +
+         ReadableExcerpt(reason, std::string::npos) + "\n";
+}
+
+// The line, written to standard error.
+inline void Report(const std::string& subject, std::string reason) {
+  const std::string line = ReportLine(subject, std::move(reason));
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

@@ -96,6 +96,8 @@ LinkOpen Connect(const KissSource& source, int stopFd, int timeoutMs) {
         if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
       }
     }
+    // A socket that met itself heard nobody: the port was as good as refused.
+    if (err == 0 && ConnectedToItself(fd.get())) err = ECONNREFUSED;
     if (err != 0) {
       result.reason = std::strerror(err);
       continue;
@@ -170,6 +172,26 @@ std::variant<KissSource, std::string> ParseKissSource(std::string_view text) {
   source.host = std::string(host);
   source.port = std::to_string(number);
   return source;
+}
+
+bool ConnectedToItself(int fd) {
+  sockaddr_storage mine{}, peer{};
+  socklen_t mineLen = sizeof mine, peerLen = sizeof peer;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &mineLen) != 0 ||
+      ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0 || mine.ss_family != peer.ss_family) {
+    return false;
+  }
+  if (mine.ss_family == AF_INET) {
+    const auto& a = reinterpret_cast<const sockaddr_in&>(mine);
+    const auto& b = reinterpret_cast<const sockaddr_in&>(peer);
+    return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+  }
+  if (mine.ss_family == AF_INET6) {
+    const auto& a = reinterpret_cast<const sockaddr_in6&>(mine);
+    const auto& b = reinterpret_cast<const sockaddr_in6&>(peer);
+    return a.sin6_port == b.sin6_port && std::memcmp(&a.sin6_addr, &b.sin6_addr, sizeof a.sin6_addr) == 0;
+  }
+  return false;
 }
 
 LinkOpen OpenKissSource(const KissSource& source, int stopFd, int connectTimeoutMs) {

@@ -37,4 +37,9 @@ struct LinkOpen {
 // none) becomes readable.
 LinkOpen OpenKissSource(const KissSource& source, int stopFd, int connectTimeoutMs = 10000);
 
+// Whether the connected socket `fd` has itself at the other end: a connection
+// to a port of this machine that nothing listens on can meet itself when the
+// system picks that same port for its own end (a simultaneous open).
+bool ConnectedToItself(int fd);
+
 }  // namespace pindaro

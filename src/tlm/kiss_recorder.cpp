@@ -1,16 +1,13 @@
 #include "tlm/kiss_recorder.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
-#include "core/file_handle.h"
 #include "tlm/capture_dump.h"
 #include "tlm/kiss_decoder.h"
 
@@ -36,20 +33,21 @@ bool WaitStop(int stopFd, int ms) {
 
 class Recorder {
  public:
-  Recorder(int fileFd, const RecordEvents& events)
-      : fileFd_(fileFd), events_(events),
+  Recorder(CaptureSink& file, int stopFd, const RecordEvents& events)
+      : file_(file), stopFd_(stopFd), events_(events),
         decoder_(capture_, [this](std::size_t line, bool stored) { Listed(line, stored); }) {}
 
   // Drained: nothing left to read for now; More: the link held more than one
-  // turn takes, so that a flood still lets a stop be seen.
-  enum class Read { Drained, More, Closed, Failed, FileFailed };
+  // turn takes, so that a flood still lets a stop be seen; Stopped: the file
+  // took no more bytes until a stop came.
+  enum class Read { Drained, More, Closed, Failed, FileFailed, Stopped };
 
   // Takes what the link holds now, up to a megabyte. `error` is set for Failed.
   Read TakeAvailable(int fd, int& error) {
     for (int turn = 0; turn < 16;) {
       const ssize_t got = ::read(fd, buffer_, sizeof buffer_);
       if (got > 0) {
-        if (!Take(ByteView(buffer_, static_cast<std::size_t>(got)))) return Read::FileFailed;
+        if (const Read r = Take(ByteView(buffer_, static_cast<std::size_t>(got))); r != Read::More) return r;
         ++turn;
         continue;
       }
@@ -62,13 +60,14 @@ class Recorder {
     return Read::More;
   }
 
-  // Syncs what is not yet durable and fills in the counts.
+  // Syncs, checks that the file still has its name, and fills in the counts.
   RecordResult& Finish() {
-    if (unsynced_) Sync();
+    if (!fileFailed_) Sync();
     if (fileFailed_ && result_.end != RecordEnd::FileFailed) {
       result_.end = RecordEnd::FileFailed;
-      result_.reason = fileError_;
+      result_.reason = file_.error();
     }
+    result_.bytes = file_.appended();
     result_.framesRead = capture_.framesRead;
     result_.malformed = capture_.malformed;
     result_.stored = stored_;
@@ -81,43 +80,47 @@ class Recorder {
     return Finish();
   }
 
-  bool fileFailed() const { return fileFailed_; }
-  const std::string& fileError() const { return fileError_; }
+  RecordResult& FailFile() { return Fail(RecordEnd::FileFailed, file_.error()); }
+
+  std::int64_t framesRead() const { return capture_.framesRead; }
+  void Connected() { result_.connected = true; }
+
+  void Notice(const RecordNotice& notice) const {
+    if (events_.onNotice) events_.onNotice(notice);
+  }
 
  private:
   // Written and, at a frame end, synced before the frames are decoded, so a
   // frame is reported only once it is on the disk.
-  bool Take(ByteView piece) {
-    for (std::size_t at = 0; at < piece.size();) {
-      const ssize_t put = ::write(fileFd_, piece.data() + at, piece.size() - at);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return FileError(errno);
-      }
-      at += static_cast<std::size_t>(put);
-      result_.bytes += put;
+  Read Take(ByteView piece) {
+    switch (file_.Append(piece, stopFd_)) {
+      case CaptureSink::Put::Done: break;
+      case CaptureSink::Put::Stopped: return Read::Stopped;
+      case CaptureSink::Put::Failed: fileFailed_ = true; return Read::FileFailed;
     }
-    unsynced_ = true;
-    if (std::memchr(piece.data(), kFend, piece.size()) != nullptr && !Sync()) return false;
+    if (std::memchr(piece.data(), kFend, piece.size()) != nullptr && !Sync()) return Read::FileFailed;
     decoder_.Feed(piece);
     // What was reported is let go: a recording may run for days.
     capture_.lines.clear();
     capture_.records.clear();
     capture_.sources.clear();
-    return true;
+    return Read::More;
   }
 
   bool Sync() {
-    unsynced_ = false;
-    // A pipe or a terminal given as the file cannot be synced, and need not be.
-    if (::fdatasync(fileFd_) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) return FileError(errno);
+    switch (file_.MakeDurable()) {
+      case CaptureSink::Sync::Synced: break;
+      case CaptureSink::Sync::MadeAgain: {
+        RecordNotice notice;
+        notice.kind = RecordNotice::Kind::FileMadeAgain;
+        notice.bytes = file_.madeAgainWith();
+        Notice(notice);
+        break;
+      }
+      case CaptureSink::Sync::Failed: fileFailed_ = true; return false;
+    }
+    if (events_.onSynced) events_.onSynced(file_.appended());
     return true;
-  }
-
-  bool FileError(int code) {
-    fileFailed_ = true;
-    fileError_ = std::strerror(code);
-    return false;
   }
 
   void Listed(std::size_t line, bool stored) {
@@ -131,32 +134,53 @@ class Recorder {
     }
   }
 
-  int fileFd_;
+  CaptureSink& file_;
+  int stopFd_;
   const RecordEvents& events_;
   CaptureFile capture_;
   KissDecoder decoder_;
   std::int64_t stored_ = 0;
-  bool unsynced_ = false;
   bool fileFailed_ = false;
-  std::string fileError_;
   RecordResult result_;
   std::uint8_t buffer_[kPiece];
 };
 
+RecordNotice Simple(RecordNotice::Kind kind) {
+  RecordNotice n;
+  n.kind = kind;
+  return n;
+}
+
 }  // namespace
 
-RecordResult RecordKiss(const KissSource& source, int fileFd, int stopFd, bool once, const RecordEvents& events,
-                        const RecordPacing& pacing) {
-  const auto recorder = std::make_unique<Recorder>(fileFd, events);
-  const auto notice = [&](const std::string& text) {
-    if (events.onNotice) events.onNotice(text);
-  };
+std::string RecordNotice::Text() const {
+  switch (kind) {
+    case Kind::Connected: return "connected";
+    case Kind::ConnectedAgain: return "connected again";
+    case Kind::Retrying: return reason + "; trying again in " + PauseText(pauseMs);
+    case Kind::FileMadeAgain:
+      return "the file was removed during the recording; made again with the " + std::to_string(bytes) +
+             " bytes it held";
+  }
+  return reason;
+}
+
+RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd, bool once,
+                        const RecordEvents& events, const RecordPacing& pacing) {
+  const auto recorder = std::make_unique<Recorder>(file, stopFd, events);
 
   LinkOpen link = OpenKissSource(source, stopFd, pacing.connectTimeoutMs);
   if (link.stopped) return recorder->Finish();
   if (link.fd.get() < 0) return recorder->Fail(RecordEnd::OpenFailed, link.reason);
-  notice("connected");
+  recorder->Connected();
+  recorder->Notice(Simple(RecordNotice::Kind::Connected));
 
+  const int firstPause = std::max(pacing.firstPauseMs, 1);
+  const int maxPause = std::max(pacing.maxPauseMs, firstPause);
+  // A peer that takes the connection and drops it at once is not a link
+  // that works: the pause starts over only after a whole frame came through.
+  int pause = firstPause;
+  std::int64_t framesAtConnect = 0;
   for (;;) {
     pollfd waits[2] = {{link.fd.get(), POLLIN, 0}, {stopFd, POLLIN, 0}};
     int ready;
@@ -166,13 +190,13 @@ RecordResult RecordKiss(const KissSource& source, int fileFd, int stopFd, bool o
     int error = 0;
     if (stopFd >= 0 && (waits[1].revents & POLLIN)) {
       // Bytes the link already holds were received: they go to the file too.
-      recorder->TakeAvailable(link.fd.get(), error);
-      if (recorder->fileFailed()) return recorder->Fail(RecordEnd::FileFailed, recorder->fileError());
+      if (recorder->TakeAvailable(link.fd.get(), error) == Recorder::Read::FileFailed) return recorder->FailFile();
       return recorder->Finish();
     }
     if (waits[0].revents == 0) continue;
-    Recorder::Read read = recorder->TakeAvailable(link.fd.get(), error);
-    if (read == Recorder::Read::FileFailed) return recorder->Fail(RecordEnd::FileFailed, recorder->fileError());
+    const Recorder::Read read = recorder->TakeAvailable(link.fd.get(), error);
+    if (read == Recorder::Read::FileFailed) return recorder->FailFile();
+    if (read == Recorder::Read::Stopped) return recorder->Finish();
     if (read == Recorder::Read::More) continue;
     // A hang-up with nothing left to read is a drop, however the read ended.
     if (read == Recorder::Read::Drained && !(waits[0].revents & (POLLHUP | POLLERR))) continue;
@@ -190,43 +214,23 @@ RecordResult RecordKiss(const KissSource& source, int fileFd, int stopFd, bool o
       r.linkError = read == Recorder::Read::Failed;
       return r;
     }
-    int pause = std::max(pacing.firstPauseMs, 1);
+    if (recorder->framesRead() > framesAtConnect) pause = firstPause;
     for (;;) {
-      notice(reason + "; trying again in " + PauseText(pause));
-      if (WaitStop(stopFd, pause)) return recorder->Finish();
+      RecordNotice retrying = Simple(RecordNotice::Kind::Retrying);
+      retrying.reason = reason;
+      retrying.pauseMs = pause;
+      recorder->Notice(retrying);
+      const bool stop = WaitStop(stopFd, pause);
+      pause = pause > maxPause / 2 ? maxPause : pause * 2;
+      if (stop) return recorder->Finish();
       link = OpenKissSource(source, stopFd, pacing.connectTimeoutMs);
       if (link.stopped) return recorder->Finish();
       if (link.fd.get() >= 0) break;
       reason = link.reason;
-      pause = std::min(pause * 2, std::max(pacing.maxPauseMs, pause));
     }
-    notice("connected again");
+    framesAtConnect = recorder->framesRead();
+    recorder->Notice(Simple(RecordNotice::Kind::ConnectedAgain));
   }
-}
-
-int OpenCaptureForAppend(const std::string& path, bool* created) {
-  if (created != nullptr) *created = false;
-  const int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    const int existing = ::open(path.c_str(), flags);
-    if (existing >= 0 || errno != ENOENT) return existing;
-    const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;  // made by someone else meanwhile: append to it
-      return -1;
-    }
-    // The new name must survive a power cut as well as the bytes.
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::absolute(path, ec).parent_path();
-    if (!ec) {
-      FileHandle dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (dir.get() >= 0) ::fsync(dir.get());
-    }
-    if (created != nullptr) *created = true;
-    return fd;
-  }
-  errno = EEXIST;
-  return -1;
 }
 
 }  // namespace pindaro

@@ -7,16 +7,35 @@
 #include <functional>
 #include <string>
 
+#include "tlm/capture_sink.h"
 #include "tlm/kiss_link.h"
 
 namespace pindaro {
+
+// A change of the link or of the file, for the one recording.
+struct RecordNotice {
+  enum class Kind {
+    Connected,       // the first link opened
+    ConnectedAgain,  // a link opened after a drop
+    Retrying,        // the link is down; `reason` says why, `pauseMs` how long until the next attempt
+    FileMadeAgain,   // the file was removed meanwhile and made again with `bytes`
+  };
+  Kind kind = Kind::Connected;
+  std::string reason;
+  int pauseMs = 0;
+  std::int64_t bytes = 0;
+
+  // In words: "connected", "connection closed by the other end; trying again in 2 s" ...
+  std::string Text() const;
+};
 
 struct RecordEvents {
   // One frame: its Debug Screen line ("DEST - SOURCE") and, for a stored
   // RUDAK frame, its time (m/d/yyyy h:mm:ss, or "-" without one).
   std::function<void(const std::string& line, const std::string* time)> onFrame;
-  // A change of the link, in words: dropped, waiting, connected again.
-  std::function<void(const std::string& notice)> onNotice;
+  std::function<void(const RecordNotice& notice)> onNotice;
+  // The first `through` bytes this recording appended are on the disk.
+  std::function<void(std::int64_t through)> onSynced;
 };
 
 struct RecordPacing {
@@ -36,24 +55,20 @@ struct RecordResult {
   RecordEnd end = RecordEnd::Stopped;
   std::string reason;
   bool linkError = false;     // LinkEnded by an error rather than an orderly close
+  bool connected = false;     // a link opened at least once
   std::int64_t bytes = 0;     // appended to the file
   std::int64_t framesRead = 0;
   std::int64_t stored = 0;
   std::int64_t malformed = 0;
 };
 
-// Records from `source` into `fileFd` (opened for appending) until `stopFd`
-// becomes readable, or, with `once`, until the first drop. Without `once` a
-// dropped link is tried again after a pause that grows from the first to the
-// longest. The first link must open; after that, every failure is retried.
-// Before it returns, whatever the link had already delivered is written and
-// the file synced.
-RecordResult RecordKiss(const KissSource& source, int fileFd, int stopFd, bool once, const RecordEvents& events,
-                        const RecordPacing& pacing = {});
-
-// Opens FILE for appending, creating it when missing (`created` tells); a new
-// file's folder entry is synced too, so the file itself survives a power cut.
-// -1 and errno when it cannot be opened.
-int OpenCaptureForAppend(const std::string& path, bool* created = nullptr);
+// Records from `source` into `file` until `stopFd` becomes readable, or, with
+// `once`, until the first drop. Without `once` a dropped link is tried again
+// after a pause that doubles from the first to the longest, and starts from
+// the first again once a link has delivered a whole frame. The first link
+// must open; after that, every failure is retried. Before it returns,
+// whatever the link had already delivered is written and the file synced.
+RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd, bool once,
+                        const RecordEvents& events, const RecordPacing& pacing = {});
 
 }  // namespace pindaro

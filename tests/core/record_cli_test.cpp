@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/file_handle.h"
+#include "record_harness.h"
 #include "spawn_cli.h"
 #include "test_files.h"
 #include "tlm/kiss_link.h"
@@ -33,8 +34,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::Child;
+using testing::ExitedWith;
+using testing::LoopbackTnc;
 using testing::Slurp;
 using testing::Spit;
+using testing::WaitFor;
 
 const fs::path kFixtures = PINDARO_TEST_DATA_DIR;
 const std::string kCli = testing::CliPath();
@@ -45,80 +50,6 @@ std::vector<std::string> Lines(const std::string& text) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-// The tool as a child, its standard output and error in files; killed if a
-// test leaves it running.
-class Child {
- public:
-  Child(const fs::path& dir, std::vector<std::string> args)
-      : out_(dir / "out.txt"), err_(dir / "err.txt"), pid_(testing::SpawnCli(std::move(args), out_, err_)) {}
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  bool started() const { return pid_ > 0; }
-  std::string Out() const { return Slurp(out_); }
-  std::string Err() const { return Slurp(err_); }
-
-  // The wait status, or -1 when it did not end within the limit.
-  int Wait(std::chrono::milliseconds limit = 20s) {
-    int status = -1;
-    const bool ended = WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
-    if (!ended) return -1;
-    pid_ = -1;
-    return status;
-  }
-  int Stop(int sig) {
-    ::kill(pid_, sig);
-    return Wait();
-  }
-
- private:
-  fs::path out_, err_;
-  pid_t pid_ = -1;
-};
-
-// A TNC's KISS port on the loopback address.
-class LoopbackTnc {
- public:
-  LoopbackTnc() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(listener_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener_.get(), 4) == 0 &&
-        ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-      port_ = ntohs(a.sin_port);
-    }
-  }
-  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
-
-  // The next connection, or none within the limit.
-  FileHandle Accept(int limitMs = 10000) {
-    pollfd p{listener_.get(), POLLIN, 0};
-    if (::poll(&p, 1, limitMs) != 1) return FileHandle();
-    FileHandle c(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    const int on = 1;
-    ::setsockopt(c.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return c;
-  }
-
- private:
-  FileHandle listener_;
-  int port_ = 0;
-};
 
 // Sends `bytes` in pieces of 1, 2, 3, 5, 8 and 13 bytes by turns, with a pause
 // after each so that most arrive as reads of their own.
@@ -155,8 +86,6 @@ void ExpectListedAsGolden(const std::string& printed, const std::string& capture
   EXPECT_EQ(listed, frames);
   EXPECT_EQ(timed, dumped);
 }
-
-bool ExitedWith(int status, int code) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
 class RecordCliTest : public testing::TempDirTest {
  protected:

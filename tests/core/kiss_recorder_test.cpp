@@ -1,0 +1,204 @@
+// The recorder in this process, against a TNC on the loopback address: a
+// frame is reported only once the disk holds it, the pause between attempts
+// grows to its cap and starts over only after a whole frame, and the capture
+// file belongs to one recording at a time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "core/file_handle.h"
+#include "record_harness.h"
+#include "test_files.h"
+#include "tlm/capture_sink.h"
+#include "tlm/kiss_link.h"
+#include "tlm/kiss_recorder.h"
+
+namespace pindaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LoopbackTnc;
+using testing::Slurp;
+using testing::WaitFor;
+
+const fs::path kFixtures = PINDARO_TEST_DATA_DIR;
+
+KissSource SourceOf(const LoopbackTnc& tnc) { return std::get<KissSource>(ParseKissSource(tnc.Address())); }
+
+// RecordKiss on a thread of its own, ended through a pipe as a signal would.
+class Recording {
+ public:
+  Recording(const KissSource& source, CaptureSink& file, const RecordEvents& events, const RecordPacing& pacing) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) == 0) {
+      stopRead_.reset(fds[0]);
+      stopWrite_.reset(fds[1]);
+    }
+    thread_ = std::thread([&, source, events, pacing] {
+      result_ = RecordKiss(source, file, stopRead_.get(), false, events, pacing);
+    });
+  }
+  ~Recording() { Stop(); }
+
+  const RecordResult& Stop() {
+    if (thread_.joinable()) {
+      const char byte = 0;
+      if (::write(stopWrite_.get(), &byte, 1) != 1) ADD_FAILURE() << "cannot stop the recording";
+      thread_.join();
+    }
+    return result_;
+  }
+
+ private:
+  FileHandle stopRead_, stopWrite_;
+  RecordResult result_;
+  std::thread thread_;
+};
+
+CaptureSink OpenSink(const fs::path& path) {
+  auto opened = CaptureSink::Open(path.string());
+  if (const auto* e = std::get_if<CaptureOpenError>(&opened)) ADD_FAILURE() << e->reason;
+  return std::move(std::get<CaptureSink>(opened));
+}
+
+using KissRecorderTest = testing::TempDirTest;
+
+// Each frame is reported after a sync that covers its closing FEND: not
+// before the sync, and not with the syncs saved for the end.
+TEST_F(KissRecorderTest, FrameIsReportedOnlyOnceSyncedThroughItsEnd) {
+  const std::string sent = Slurp(kFixtures / "capture-a.kiss");
+  std::vector<std::int64_t> frameEnds;  // just past each closing FEND
+  bool content = false;
+  for (std::size_t at = 0; at < sent.size(); ++at) {
+    const bool fend = sent[at] == '\xC0';
+    if (fend && content) frameEnds.push_back(static_cast<std::int64_t>(at) + 1);
+    content = !fend;
+  }
+  ASSERT_EQ(frameEnds.size(), 4u);
+
+  CaptureSink sink = OpenSink(dir_ / "pass.kiss");
+  std::atomic<std::int64_t> synced{0};
+  std::mutex m;
+  std::vector<std::int64_t> syncedAtFrame;
+  RecordEvents events;
+  events.onSynced = [&](std::int64_t through) { synced = through; };
+  events.onFrame = [&](const std::string&, const std::string*) {
+    const std::lock_guard lock(m);
+    syncedAtFrame.push_back(synced);
+  };
+  LoopbackTnc tnc;
+  Recording recording(SourceOf(tnc), sink, events, {});
+  FileHandle link = tnc.Accept();
+  ASSERT_GE(link.get(), 0);
+  // One frame at a time, each waited for, so the syncs are not merged into one.
+  std::int64_t from = 0;
+  for (std::size_t k = 0; k < frameEnds.size(); ++k) {
+    const std::int64_t to = k + 1 < frameEnds.size() ? frameEnds[k] : static_cast<std::int64_t>(sent.size());
+    ASSERT_EQ(::send(link.get(), sent.data() + from, to - from, MSG_NOSIGNAL), to - from);
+    from = to;
+    ASSERT_TRUE(WaitFor([&] {
+      const std::lock_guard lock(m);
+      return syncedAtFrame.size() == k + 1;
+    }));
+  }
+  const RecordResult& r = recording.Stop();
+  EXPECT_EQ(r.bytes, static_cast<std::int64_t>(sent.size()));
+  for (std::size_t k = 0; k < frameEnds.size(); ++k) {
+    EXPECT_GE(syncedAtFrame[k], frameEnds[k]) << "frame " << k + 1 << " reported before the disk held it";
+  }
+  EXPECT_EQ(Slurp(dir_ / "pass.kiss"), sent);
+}
+
+// A TNC that takes each connection and drops it at once: the pause doubles
+// to its cap; a connection that brings a whole frame starts it over; one that
+// brings only part of a frame does not.
+TEST_F(KissRecorderTest, PauseGrowsToItsCapUntilAFrameComesThrough) {
+  const std::string frame = Slurp(kFixtures / "capture-a.kiss").substr(0, 26);  // FEND ... FEND
+  ASSERT_EQ(frame.back(), '\xC0');
+  const struct {
+    std::string sends;  // what the TNC sends on this connection before it closes it
+    int pause;          // the pause announced when it is gone
+  } connections[] = {
+      {"", 20}, {"", 40}, {"", 80}, {"", 80}, {"", 80}, {frame, 20}, {"", 40},
+      {std::string("\xC0\x00\xA8", 3), 80}, {"", 80},
+  };
+
+  CaptureSink sink = OpenSink(dir_ / "pass.kiss");
+  std::mutex m;
+  std::vector<int> pauses;
+  RecordEvents events;
+  events.onNotice = [&](const RecordNotice& n) {
+    const std::lock_guard lock(m);
+    if (n.kind == RecordNotice::Kind::Retrying) pauses.push_back(n.pauseMs);
+  };
+  LoopbackTnc tnc;
+  Recording recording(SourceOf(tnc), sink, events, {.firstPauseMs = 20, .maxPauseMs = 80});
+  std::vector<int> expected;
+  for (const auto& c : connections) {
+    FileHandle link = tnc.Accept();
+    ASSERT_GE(link.get(), 0);
+    if (!c.sends.empty()) {
+      ASSERT_EQ(::send(link.get(), c.sends.data(), c.sends.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.sends.size()));
+    }
+    link.reset();
+    expected.push_back(c.pause);
+    ASSERT_TRUE(WaitFor([&] {
+      const std::lock_guard lock(m);
+      return pauses.size() == expected.size();
+    }));
+  }
+  recording.Stop();
+  EXPECT_EQ(pauses, expected);
+}
+
+// The first open takes the file; a second, by the same name or another one
+// of the same file, is refused while the first holds it, and not after.
+TEST_F(KissRecorderTest, OneRecordingAtATimeOwnsTheFile) {
+  const fs::path file = dir_ / "pass.kiss";
+  std::optional<CaptureSink> first(OpenSink(file));
+  EXPECT_TRUE(first->created());
+  fs::create_hard_link(file, dir_ / "link.kiss");
+  for (const fs::path& name : {file, dir_ / "link.kiss", dir_ / "." / "pass.kiss"}) {
+    auto second = CaptureSink::Open(name.string());
+    ASSERT_TRUE(std::holds_alternative<CaptureOpenError>(second)) << name;
+    EXPECT_EQ(std::get<CaptureOpenError>(second).kind, CaptureOpenErrorKind::Locked);
+    EXPECT_EQ(std::get<CaptureOpenError>(second).reason, "another recording is writing this file");
+  }
+  first.reset();
+  auto again = CaptureSink::Open(file.string());
+  ASSERT_TRUE(std::holds_alternative<CaptureSink>(again));
+  EXPECT_FALSE(std::get<CaptureSink>(again).created());
+}
+
+// A socket bound to a port and connected to that same port meets itself;
+// a connection to a listener does not.
+TEST(KissLink, SelfConnectionIsTold) {
+  FileHandle self(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(self.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::getsockname(self.get(), reinterpret_cast<sockaddr*>(&a), &len), 0);
+  ASSERT_EQ(::connect(self.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_TRUE(ConnectedToItself(self.get()));
+
+  LoopbackTnc tnc;
+  LinkOpen link = OpenKissSource(SourceOf(tnc), -1);
+  ASSERT_GE(link.fd.get(), 0) << link.reason;
+  EXPECT_FALSE(ConnectedToItself(link.fd.get()));
+}
+
+}  // namespace
+}  // namespace pindaro
