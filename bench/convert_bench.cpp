@@ -85,7 +85,8 @@ void BM_ConvertAndRender(benchmark::State& bs) {
       double v;
       ConvertWodChannel(s, row, v, static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8));
       line += ',';
-      AppendStrForm(line, v);
+      char buf[kMaxStrForm];
+      line.append(buf, WriteStrForm(buf, v));
     }
     benchmark::DoNotOptimize(line.data());
   }
@@ -115,7 +116,8 @@ void BM_RecordsByPosition(benchmark::State& bs) {
       const ByteView record = records[k];
       for (int p = 1; p <= kChannels; ++p) {
         line += ',';
-        AppendStrForm(line, ConvertWodPosition(s, record, p));
+        char buf[kMaxStrForm];
+        line.append(buf, WriteStrForm(buf, ConvertWodPosition(s, record, p)));
       }
       benchmark::DoNotOptimize(line.data());
     }

@@ -51,10 +51,9 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   pindaro::SharedState state;
-  pindaro::FileDialogSettings dialog;
   const std::string coefficients =
       argc == 3 ? argv[2] : (QCoreApplication::applicationDirPath() + QStringLiteral("/echocoef.csv")).toStdString();
-  if (auto message = pindaro::LoadCoefficients(state, dialog, coefficients)) {
+  if (auto message = pindaro::LoadCoefficients(state, coefficients)) {
     std::fprintf(stderr, "%s\n", message->text.c_str());
     return 1;
   }
@@ -67,7 +66,8 @@ int main(int argc, char* argv[]) {
 
   Messages messages;
   pindaro::AppContext app{.state = state, .platform = {.messages = &messages}};
-  auto* graph = new pindaro::FrmGraph(app);
+  pindaro::GraphWindows windows;
+  auto* graph = new pindaro::FrmGraph(app, windows);
   graph->show();
   QCoreApplication::processEvents();
   // Five channels spread over the list, the dual-range one among them when

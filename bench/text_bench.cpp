@@ -40,7 +40,7 @@ const std::vector<double>& Values(const benchmark::State& state) {
   return state.range(0) == 0 ? mixed : rounded;
 }
 
-void BM_AppendStrForm(benchmark::State& state) {
+void BM_WriteStrForm(benchmark::State& state) {
   const auto& values = Values(state);
   std::string line;
   line.reserve(64 * 1024 * 24);
@@ -48,13 +48,14 @@ void BM_AppendStrForm(benchmark::State& state) {
     line.clear();
     for (double v : values) {
       line += ',';
-      pindaro::AppendStrForm(line, v);
+      char buf[pindaro::kMaxStrForm];
+      line.append(buf, pindaro::WriteStrForm(buf, v));
     }
     benchmark::DoNotOptimize(line.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
 }
-BENCHMARK(BM_AppendStrForm)->Arg(0)->Arg(1);
+BENCHMARK(BM_WriteStrForm)->Arg(0)->Arg(1);
 
 void BM_RoundDecimal4(benchmark::State& state) {
   const auto& values = Values(state);

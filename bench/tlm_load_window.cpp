@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "app/frm_pindaro.h"
+#include "app/program_windows.h"
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/tlm_commands.h"
 #include "ui/app_context.h"
@@ -63,7 +64,8 @@ int main(int argc, char* argv[]) {
   pindaro::AppContext app{.state = state, .platform = {&messages, &dialog, &help}};
   app.programDir = QCoreApplication::applicationDirPath();
   app.endProgram = [] {};
-  pindaro::CreateMainWindow(app)->show();
+  pindaro::ProgramWindows windows(app);
+  pindaro::CreateMainWindow(app, windows)->show();
   QCoreApplication::processEvents();
 
   QElapsedTimer clock;
@@ -78,12 +80,12 @@ int main(int argc, char* argv[]) {
   });
   probe.start();
   clock.start();
-  pindaro::OpenTlmFile(app);
+  pindaro::OpenTlmFile(app, windows.tlm);
   const qint64 total = clock.nsecsElapsed();
   longest = std::max(longest, total - last);  // from the last pass to the end
   probe.stop();
 
-  const int lines = app.frmDebug ? app.frmDebug->findChild<QPlainTextEdit*>()->blockCount() - 1 : 0;
+  const int lines = windows.tlm.frmDebug ? windows.tlm.frmDebug->findChild<QPlainTextEdit*>()->blockCount() - 1 : 0;
   std::printf("load %.1f ms, %d frames listed, %d stored, %lld event passes, longest gap %.1f ms, peak %ld MiB\n",
               total / 1e6, lines, state.gRecordCount, static_cast<long long>(passes), longest / 1e6,
               PeakKiB() / 1024);

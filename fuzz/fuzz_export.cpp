@@ -83,20 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const fs::path& dir = ScratchFolder();
   const std::string input = (dir / "in.wod").string();
-  const fs::path output = input + ".csv";
-  FileDialogSettings dialog;
+  const fs::path output = WodCsvPath(input);
   auto wod = ParseWodBytes(wodBytes);
   if (std::holds_alternative<WodError>(wod)) {
     state.gInputFileName = input;
-    FUZZ_CHECK(WriteWodCsv(state, dialog).has_value(), "an export without data");
+    FUZZ_CHECK(WriteWodCsv(state, output.string()).has_value(), "an export without data");
     FUZZ_CHECK(!fs::exists(output), "");
     return 0;
   }
   CommitWodFile(state, std::get<WodFile>(std::move(wod)), input);
 
-  const auto failure = WriteWodCsv(state, dialog);
+  const auto failure = WriteWodCsv(state, output.string());
   FUZZ_CHECK(!failure.has_value(), failure ? failure->text : "");
-  FUZZ_CHECK(dialog.fileName == output.string(), dialog.fileName);
   const std::string written = Slurp(output);
   const std::string expected = WodCsvText(state);
   FUZZ_CHECK(written == expected,

@@ -2,8 +2,9 @@
 // whose sizes the input chooses, with a frame limit it also chooses (small
 // ones reach the limit from short inputs). Every feeding must give the frames
 // of a plain reading of the whole stream: split at the FENDs, unescaped,
-// frames shorter than 15 or longer than the limit counted as malformed. The
-// memory held between pieces stays within the limit.
+// frames longer than the limit or shorter than 15 handed to the sink as
+// malformed, for that reason, in the same order. The memory held between
+// pieces stays within the limit.
 //
 // Input: byte 0 the limit (0..239 as it stands, 240..255 the real one), byte 1
 // the count of piece sizes that follow (each 0..255, used in turn), then the
@@ -17,19 +18,37 @@
 
 #include "fuzz_checks.h"
 #include "tlm/capture_reader.h"
+#include "tlm/frame_sink.h"
 #include "tlm/kiss_decoder.h"
 
 namespace pindaro {
 namespace {
 
-struct Decoded {
+// What a sink is handed: the frames kept as the file reader keeps them, and
+// every call in order.
+struct Decoded final : FrameSink {
   CaptureFile file;
-  std::vector<std::pair<std::size_t, bool>> listed;  // what the per-frame hook saw
+  std::vector<bool> stored;               // each listed frame: whether it was stored
+  std::vector<MalformedFrame> malformed;  // why, for each malformed frame
+
+  void OnFrame(const ClosedFrame& frame) override {
+    FUZZ_CHECK(frame.line.size() >= 3 + frame.source.size() &&
+                   frame.line.substr(frame.line.size() - frame.source.size() - 3, 3) == " - " &&
+                   frame.line.ends_with(frame.source),
+               "the source is not the end of the line: " + fuzz::Shown(frame.line));
+    stored.push_back(frame.stored);
+    CaptureCollector(file).OnFrame(frame);
+  }
+  void OnMalformed(MalformedFrame why) override {
+    malformed.push_back(why);
+    CaptureCollector(file).OnMalformed(why);
+  }
 };
 
 bool SameFrames(const Decoded& a, const Decoded& b) {
   if (a.file.lines != b.file.lines || a.file.sources != b.file.sources || a.file.framesRead != b.file.framesRead ||
-      a.file.malformed != b.file.malformed || a.file.records.size() != b.file.records.size() || a.listed != b.listed)
+      a.file.malformed != b.file.malformed || a.file.records.size() != b.file.records.size() || a.stored != b.stored ||
+      a.malformed != b.malformed)
     return false;
   for (std::size_t k = 0; k < a.file.records.size(); ++k) {
     if (!std::ranges::equal(a.file.records[k], b.file.records[k])) return false;
@@ -65,8 +84,9 @@ Decoded Plainly(ByteView in, std::size_t limit) {
     first = p;
     if (frame.empty()) continue;
     ++d.file.framesRead;
-    if (frame.size() < kMinFrameBytes || frame.size() > limit) {
+    if (frame.size() > limit || frame.size() < kMinFrameBytes) {
       ++d.file.malformed;
+      d.malformed.push_back(frame.size() > limit ? MalformedFrame::TooLong : MalformedFrame::TooShort);
       continue;
     }
     const ByteView f(frame);
@@ -79,7 +99,7 @@ Decoded Plainly(ByteView in, std::size_t limit) {
       d.file.records.Append(body);
       d.file.sources.push_back(source);
     }
-    d.listed.emplace_back(d.file.lines.size() - 1, stored);
+    d.stored.push_back(stored);
   }
   return d;
 }
@@ -88,7 +108,7 @@ Decoded Plainly(ByteView in, std::size_t limit) {
 // after every piece.
 Decoded Fed(ByteView in, std::size_t limit, const std::vector<std::size_t>& sizes) {
   Decoded d;
-  KissDecoder decoder(d.file, [&d](std::size_t line, bool stored) { d.listed.emplace_back(line, stored); }, limit);
+  KissDecoder decoder(d, limit);
   const std::size_t bound = std::max<std::size_t>(4096, 2 * limit + 2);
   for (std::size_t at = 0, turn = 0; at < in.size(); ++turn) {
     const std::size_t n = std::min(sizes[turn % sizes.size()], in.size() - at);
@@ -128,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(read.ok(), read.error->reason);
     Decoded fromReader;
     fromReader.file = std::move(read.file);
-    fromReader.listed = plain.listed;
+    fromReader.stored = plain.stored;
+    fromReader.malformed = plain.malformed;
     FUZZ_CHECK(SameFrames(fromReader, plain), "the capture reader: " + Counts(fromReader));
   }
   return 0;

@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <variant>
 
 #include "calibration/coefficients.h"
-#include "wod/csv_lines.h"
 #include "wod/wod_csv.h"
 #include "wod/wod_reader.h"
 
@@ -51,9 +51,8 @@ int main(int argc, char** argv) {
   if (!((mode == "load" && argc == 3) || ((mode == "export" || mode == "format") && argc == 4))) return Usage();
 
   SharedState state;
-  FileDialogSettings dialog;
   if (mode != "load") {
-    if (auto failure = LoadCoefficients(state, dialog, argv[3])) {
+    if (auto failure = LoadCoefficients(state, argv[3])) {
       std::fprintf(stderr, "wodbench: %s: %s\n", argv[3], failure->text.c_str());
       return 1;
     }
@@ -79,7 +78,7 @@ int main(int argc, char** argv) {
   if (mode == "export") {
     std::int32_t written = 0;
     const auto t1 = Clock::now();
-    if (auto failure = WriteWodCsv(state, dialog, [&written](std::int32_t k) { written = k; })) {
+    if (auto failure = WriteWodCsv(state, WodCsvPath(file), [&written](std::int32_t k) { written = k; })) {
       std::fprintf(stderr, "wodbench: %s\n", failure->text.c_str());
       return 1;
     }
@@ -88,11 +87,15 @@ int main(int argc, char** argv) {
   }
 
   if (mode == "format") {
-    const CsvLinePlan plan(state);
-    CsvBlock block;
+    // The record lines as the export writer makes them, a block at a time.
+    const ExportContent content = WodCsvContent(state);
+    constexpr std::int32_t kBlockRecords = 4096;
+    const auto buffer = std::make_unique<char[]>(kBlockRecords * content.maxRecordBytes);
+    std::size_t size = 0;
     const auto formatAll = [&](auto&& onBlock) {
-      for (std::int32_t k = 0; k < state.gRecordCount; k += 4096) {
-        block.Format(plan, k, std::min(state.gRecordCount, k + 4096));
+      for (std::int32_t k = 0; k < state.gRecordCount; k += kBlockRecords) {
+        const std::int32_t to = std::min(state.gRecordCount, k + kBlockRecords);
+        size = static_cast<std::size_t>(content.records(buffer.get(), k, to) - buffer.get());
         onBlock();
       }
     };
@@ -103,9 +106,9 @@ int main(int argc, char** argv) {
     std::uint64_t hash = 14695981039346656037ull;
     long long bytes = 0;
     formatAll([&] {
-      for (std::size_t i = 0; i < block.size; ++i)
-        hash = (hash ^ static_cast<unsigned char>(block.data[i])) * 1099511628211ull;
-      bytes += static_cast<long long>(block.size);
+      for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
+      bytes += static_cast<long long>(size);
     });
     std::printf("text_bytes %lld\n", bytes);
     std::printf("text_hash %016llx\n", static_cast<unsigned long long>(hash));

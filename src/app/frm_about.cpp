@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMenuBar>
 
-#include "ui/app_context.h"
 #include "ui/controls.h"
 
 namespace pindaro {
@@ -100,8 +99,8 @@ FrmAbout::FrmAbout() {
   SetClientSizeTwips(this, 4560, 3270, /*fixed=*/true);
 }
 
-FrmAbout* ShowAbout(AppContext& app) {
-  return ShowWindow(app.frmAbout, [] { return new FrmAbout(); });
+FrmAbout* ShowAbout(QPointer<FrmAbout>& holder) {
+  return ShowWindow(holder, [] { return new FrmAbout(); });
 }
 
 }  // namespace pindaro

@@ -2,11 +2,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 namespace pindaro {
-
-struct AppContext;
 
 class FrmAbout : public QMainWindow {
   Q_OBJECT
@@ -15,7 +14,7 @@ class FrmAbout : public QMainWindow {
 };
 
 // Shows the About box: one box, brought to the front on every request.
-FrmAbout* ShowAbout(AppContext& app);
+FrmAbout* ShowAbout(QPointer<FrmAbout>& holder);
 
 // The compiler's build date ("Dec 12 2026") as 2026-12-12.
 QString BuildDateText(const char* compilerDate = __DATE__);

@@ -9,6 +9,7 @@
 #include "ui/app_context.h"
 #include "ui/controls.h"
 #include "app/frm_about.h"
+#include "app/program_windows.h"
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
 #include "tlm/gui/tlm_commands.h"
@@ -55,7 +56,7 @@ T* Child(const QObject* window, const char* name) {
 
 }  // namespace
 
-FrmPindaro::FrmPindaro(AppContext& app) : app_(app) {
+FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), windows_(windows) {
   setObjectName(QStringLiteral("frmPindaro"));
   setWindowTitle(QStringLiteral("Pindaro"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -73,13 +74,13 @@ FrmPindaro::FrmPindaro(AppContext& app) : app_(app) {
   auto on = [this](const char* name, auto handler) {
     connect(Child<QAction>(this, name), &QAction::triggered, this, handler);
   };
-  on("mnuOpenTLM", [this] { OpenTlmFile(app_); });
-  on("mnuOpenFile", [this] { OpenWodFile(app_); });
+  on("mnuOpenTLM", [this] { OpenTlmFile(app_, windows_.tlm); });
+  on("mnuOpenFile", [this] { OpenWodFile(app_, windows_.wod); });
   on("mnuExit", [this] { app_.RequestEnd(); });
   on("mnucommadelim", [this] { WriteFileClicked(); });
-  on("mnuCoeff", [this] { ShowCoeffView(app_); });
+  on("mnuCoeff", [this] { ShowCoeffView(app_, windows_.calibration); });
   on("mnuHelp", [this] { app_.platform.help->ShowHelp(this, app_.helpFile, HelpService::kHelpContents); });
-  on("mnuAbout", [this] { ShowAbout(app_); });
+  on("mnuAbout", [this] { ShowAbout(windows_.frmAbout); });
   connect(Child<QPushButton>(this, "cmdOpenFile"), &QPushButton::clicked, this, [this] { OpenFileClicked(); });
   connect(Child<QPushButton>(this, "cmdWriteFile"), &QPushButton::clicked, this, [this] { WriteFileClicked(); });
 
@@ -90,11 +91,11 @@ FrmPindaro::FrmPindaro(AppContext& app) : app_(app) {
 bool FrmPindaro::WodModeSelected() const { return Child<QRadioButton>(this, "optMode(2)")->isChecked(); }
 
 void FrmPindaro::OpenFileClicked() {
-  if (WodModeSelected()) OpenWodFile(app_);
+  if (WodModeSelected()) OpenWodFile(app_, windows_.wod);
 }
 
 void FrmPindaro::WriteFileClicked() {
-  if (WodModeSelected()) WriteWodCsvCommand(app_);
+  if (WodModeSelected()) WriteWodCsvCommand(app_, windows_.wod);
 }
 
 void FrmPindaro::closeEvent(QCloseEvent* event) {
@@ -107,13 +108,18 @@ void RunStartup(AppContext& app, FrmPindaro& window) {
   app.state.gCoeffLoaded = false;
   // Beside the executable, else the user's data folder, else the installed one.
   const QString coeffPath = app.DataFile(QString::fromLatin1(kCoeffFileName.data(), kCoeffFileName.size()));
-  if (auto message = LoadCoefficients(app.state, app.cdDataFile, coeffPath.toStdString()))
-    app.platform.messages->ShowMessage(app.DialogParent(), *message);
+  const std::string coeffFile = coeffPath.toStdString();
+  const auto message = LoadCoefficients(app.state, coeffFile);
+  // A coefficient file that failed stays in the dialog, so that the next open
+  // dialog starts in the folder that needs a good one.
+  app.cdDataFile.filter = "All Files (*.*)|*.*";
+  app.cdDataFile.fileName = message ? coeffFile : std::string();
+  if (message) app.platform.messages->ShowMessage(app.DialogParent(), *message);
 
   auto* wodMode = Child<QRadioButton>(&window, "optMode(2)");
   if (app.state.gCoeffLoaded) {
     app.state.gDataLoaded = false;
-    app.state.gActiveUnit.assign(1, 'A');  // assign(): GCC 12 warns falsely on = "A"
+    app.state.gActiveUnit = RudakUnit::A;
     wodMode->setChecked(true);
     return;
   }
@@ -127,6 +133,8 @@ void RunStartup(AppContext& app, FrmPindaro& window) {
   for (const char* item : {"mnuOpenFile", "mnucommadelim", "mnuCoeff"}) Child<QAction>(&window, item)->setEnabled(false);
 }
 
-FrmPindaro* CreateMainWindow(AppContext& app) { return new FrmPindaro(app); }
+FrmPindaro* CreateMainWindow(AppContext& app, ProgramWindows& windows) {
+  return new FrmPindaro(app, windows);
+}
 
 }  // namespace pindaro

@@ -6,13 +6,14 @@
 namespace pindaro {
 
 struct AppContext;
+struct ProgramWindows;
 
 class FrmPindaro : public QMainWindow {
   Q_OBJECT
  public:
   // Builds the window hidden, registers it in `app` and runs the start-up, so
   // the start-up's message is shown before the window is.
-  explicit FrmPindaro(AppContext& app);
+  FrmPindaro(AppContext& app, ProgramWindows& windows);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -23,12 +24,13 @@ class FrmPindaro : public QMainWindow {
   void WriteFileClicked();
 
   AppContext& app_;
+  ProgramWindows& windows_;
 };
 
 // Help file, coefficient load and the command state that follows from it.
 void RunStartup(AppContext& app, FrmPindaro& window);
 
 // Creates the main window (running the start-up) without showing it.
-FrmPindaro* CreateMainWindow(AppContext& app);
+FrmPindaro* CreateMainWindow(AppContext& app, ProgramWindows& windows);
 
 }  // namespace pindaro

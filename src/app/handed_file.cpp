@@ -5,6 +5,7 @@
 
 #include "ui/app_context.h"
 #include "ui/regular_file.h"
+#include "app/program_windows.h"
 #include "core/file_kind.h"
 #include "tlm/gui/tlm_commands.h"
 #include "wod/gui/wod_commands.h"
@@ -25,7 +26,7 @@ QString HandedFile(const QStringList& arguments) {
   return {};
 }
 
-void OpenHandedFile(AppContext& app, const QString& path) {
+void OpenHandedFile(AppContext& app, ProgramWindows& windows, const QString& path) {
   // Full and clean, as the open dialogs hand paths back: the export names its
   // input by it.
   const std::string file = QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toStdString();
@@ -41,13 +42,13 @@ void OpenHandedFile(AppContext& app, const QString& path) {
   if (!sniff.error.empty()) return tell("Cannot read " + file + ":\n" + sniff.error + ".");
   switch (sniff.kind) {
     case DataFileKind::Capture:
-      OpenTlmPath(app, file);
+      OpenTlmPath(app, windows.tlm, file);
       return;
     case DataFileKind::Wod:
       // As the WOD commands, which stay off without it.
       if (!app.state.gCoeffLoaded)
         return tell(file + " is a WOD file; WOD files need the coefficient file echocoef.csv, which was not loaded.");
-      OpenWodPath(app, file);
+      OpenWodPath(app, windows.wod, file);
       return;
     case DataFileKind::Unknown:
       break;

@@ -8,6 +8,7 @@
 namespace pindaro {
 
 struct AppContext;
+struct ProgramWindows;
 
 // The file named among the program's arguments (Qt's own options already
 // taken out): the first that is not an option; "--" ends the options. Empty
@@ -18,6 +19,6 @@ QString HandedFile(const QStringList& arguments);
 // Data File", whichever its first bytes call for. A file that cannot be read,
 // that is neither kind, or a WOD file without the coefficient file to convert
 // it, gets a message instead.
-void OpenHandedFile(AppContext& app, const QString& path);
+void OpenHandedFile(AppContext& app, ProgramWindows& windows, const QString& path);
 
 }  // namespace pindaro

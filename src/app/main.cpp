@@ -7,6 +7,7 @@
 #include "ui/icons.h"
 #include "app/frm_pindaro.h"
 #include "app/handed_file.h"
+#include "app/program_windows.h"
 #include "core/data_files.h"
 
 int main(int argc, char* argv[]) {
@@ -26,12 +27,13 @@ int main(int argc, char* argv[]) {
     QCoreApplication::exit(0);
   };
 
-  auto* mainWindow = pindaro::CreateMainWindow(app);
+  pindaro::ProgramWindows windows(app);
+  auto* mainWindow = pindaro::CreateMainWindow(app, windows);
   mainWindow->show();
   // A file handed over is opened once the start-up has ended and the main
   // window is up.
   if (const QString file = pindaro::HandedFile(QCoreApplication::arguments()); !file.isEmpty())
-    QTimer::singleShot(0, mainWindow, [&app, file] { pindaro::OpenHandedFile(app, file); });
+    QTimer::singleShot(0, mainWindow, [&app, &windows, file] { pindaro::OpenHandedFile(app, windows, file); });
   const int rc = QApplication::exec();
 
   // Discard what is left without running any closing handling.

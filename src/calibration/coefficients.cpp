@@ -257,22 +257,17 @@ std::variant<CoefficientTables, CoeffError> ParseCoefficients(std::string_view t
   }
 }
 
-std::optional<UserMessage> LoadCoefficients(SharedState& state, FileDialogSettings& cdDataFile,
-                                            const std::string& path) {
+std::optional<UserMessage> LoadCoefficients(SharedState& state, const std::string& path) {
   const auto blankTables = [&state] {
     state.gCoeff = {};
     state.gCoeffAlt = {};
     state.gCoeffCount = 0;
     state.gCoeffLoaded = false;
   };
-  cdDataFile.filter = "All Files (*.*)|*.*";
-  cdDataFile.fileName = path;
-
   std::variant<std::string, int> content = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     // A second try once, as a file share can fail to answer the first time.
-    if (attempt > 0) cdDataFile.fileName = path;
-    content = ReadWholeFile(cdDataFile.fileName);
+    content = ReadWholeFile(path);
     if (std::holds_alternative<std::string>(content)) break;
   }
   if (const int* err = std::get_if<int>(&content)) {
@@ -295,7 +290,6 @@ std::optional<UserMessage> LoadCoefficients(SharedState& state, FileDialogSettin
   state.gCoeffAlt = std::move(tables.gCoeffAlt);
   state.gCoeffCount = tables.gCoeffCount;
   state.gCoeffLoaded = true;
-  cdDataFile.fileName.clear();
   return std::nullopt;
 }
 

@@ -46,14 +46,12 @@ struct CoeffError {
 // UTF-8), reading nothing past the terminator record.
 std::variant<CoefficientTables, CoeffError> ParseCoefficients(std::string_view text);
 
-// Start-up load: sets the dialog's filter and file name, reads `path` (one
-// retry), parses, and on success commits the tables, sets gCoeffLoaded and
-// empties the dialog's file name. On failure the tables stay blank,
-// gCoeffCount 0, gCoeffLoaded false, and the message to show is returned: the
-// fixed kCoeffMissingText when there is no such file, "PATH: reason" when it
-// cannot be read (a folder, a disk error), the parse error otherwise.
-std::optional<UserMessage> LoadCoefficients(SharedState& state, FileDialogSettings& cdDataFile,
-                                            const std::string& path);
+// Start-up load: reads `path` (one retry), parses, and on success commits the
+// tables and sets gCoeffLoaded. On failure the tables stay blank, gCoeffCount
+// 0, gCoeffLoaded false, and the message to show is returned: the fixed
+// kCoeffMissingText when there is no such file, "PATH: reason" when it cannot
+// be read (a folder, a disk error), the parse error otherwise.
+std::optional<UserMessage> LoadCoefficients(SharedState& state, const std::string& path);
 
 // The coefficient listing text (CR LF after every line).
 std::string ListCoefficients(const SharedState& state);

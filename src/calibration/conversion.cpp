@@ -42,27 +42,17 @@ void ConvertDualRangeChannel(const SharedState& state, int row, double& result,
   }
 }
 
-void ConvertRudakChannel(const SharedState& state, std::string_view unit,
-                         std::string_view channelHex, std::uint8_t lowByte,
-                         std::uint8_t highByte, float& result) {
+void ConvertRudakChannel(const SharedState& state, RudakUnit unit, std::string_view channelHex,
+                         std::uint8_t lowByte, std::uint8_t highByte, float& result) {
   const std::int32_t channel = HexLiteralValue(channelHex);
-  if (channel == 99) {
+  const int rows = unit == RudakUnit::A ? SharedState::kRudakARows : SharedState::kRudakBRows;
+  if (channel == 99 || channel < 0 || channel >= rows) {
     result = 0;
     return;
   }
-  const RudakCoeffRecord* row = nullptr;
-  bool quintic = false;
-  if (unit == "A" && channel >= 0 && channel < SharedState::kRudakARows) {
-    row = &state.gRudakACoeff[static_cast<std::size_t>(channel)];
-    quintic = channel > 46;
-  } else if (unit == "B" && channel >= 0 && channel < SharedState::kRudakBRows) {
-    row = &state.gRudakBCoeff[static_cast<std::size_t>(channel)];
-    quintic = channel > 25;
-  }
-  if (row == nullptr) {
-    result = 0;
-    return;
-  }
+  const auto r = static_cast<std::size_t>(channel);
+  const RudakCoeffRecord* row = unit == RudakUnit::A ? &state.gRudakACoeff[r] : &state.gRudakBCoeff[r];
+  const bool quintic = channel >= RudakCanLanFirst(unit);
   const double x = static_cast<std::int16_t>(static_cast<std::uint16_t>(highByte * 256 + lowByte));
   const double x2 = x * x;
   double v;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/rudak_unit.h"
 #include "core/shared_state.h"
 
 namespace pindaro {
@@ -36,9 +37,9 @@ void ConvertDualRangeChannel(const SharedState& state, int row, double& result,
                              std::uint8_t lowByte, std::uint8_t highByte,
                              std::uint8_t otherLowByte, std::uint8_t otherHighByte);
 
-// RUDAK triplet value for unit "A" or "B", rounded to three decimals. Channel 99,
-// a channel outside the unit's table and an unknown unit give 0.
-void ConvertRudakChannel(const SharedState& state, std::string_view unit,
+// RUDAK triplet value for `unit`, rounded to three decimals. Channel 99 and a
+// channel outside the unit's table give 0.
+void ConvertRudakChannel(const SharedState& state, RudakUnit unit,
                          std::string_view channelHex, std::uint8_t lowByte,
                          std::uint8_t highByte, float& result);
 

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "tlm/capture_dump.h"
 #include "tlm/capture_reader.h"
+#include "tlm/frame_sink.h"
 
 namespace pindaro::cli {
 namespace {
@@ -54,6 +55,31 @@ class Output {
   std::string pending_;
 };
 
+// The frames of one file, printed as they close: each is a line waiting in
+// the output until the block it came in has been read.
+class ListingPrinter final : public FrameSink {
+ public:
+  ListingPrinter(Output& out, Listing listing) : out_(out), listing_(listing) {}
+
+  void OnFrame(const ClosedFrame& frame) override {
+    counts_.Count(frame);
+    if (listing_ == Listing::Frames) {
+      out_.Line(ListingText(frame.line));
+    } else if (frame.stored) {
+      out_.Line(CaptureDumpLine(counts_.stored, frame.source, frame.payload));
+    }
+  }
+
+  void OnMalformed(MalformedFrame) override { counts_.CountMalformed(); }
+
+  const FrameCounts& counts() const { return counts_; }
+
+ private:
+  Output& out_;
+  Listing listing_;
+  FrameCounts counts_;
+};
+
 // Nothing of the file could be read: it did not open, or its first read
 // failed (a folder). Its counts would only say nothing was there.
 bool NothingRead(const CaptureError& e) {
@@ -62,26 +88,16 @@ bool NothingRead(const CaptureError& e) {
 
 }  // namespace
 
-// Each block's lines are printed and let go before the next is read, so a
-// capture of any size (or an endless stream) is listed in bounded memory.
-// Frames read before a fault are listed, then the counts, then the fault.
-int ListCaptures(const std::string& command, const std::vector<std::string>& files) {
-  const bool dump = command == "dump";
+// Each block's lines are printed before the next is read, and nothing of a
+// frame is kept once its line is written, so a capture of any size (or an
+// endless stream) is listed in bounded memory. Frames read before a fault are
+// listed, then the counts, then the fault.
+int ListCaptures(Listing listing, const std::vector<std::string>& files) {
   Output out(STDOUT_FILENO);
   int status = 0;
   for (const std::string& file : files) {
-    CaptureFile frames;
-    std::int64_t stored = 0;
-    const auto error = StreamCaptureFile(file, frames, [&](const CaptureFile& f, std::int64_t) {
-      if (dump) {
-        for (std::size_t k = 0; k < f.records.size(); ++k)
-          out.Line(CaptureDumpLine(++stored, f.sources[k], f.records[k]));
-      } else {
-        for (const std::string& line : f.lines) out.Line(ListingText(line));
-        stored += f.Stored();
-      }
-      return out.Flush();
-    });
+    ListingPrinter printer(out, listing);
+    const auto error = StreamCaptureFile(file, printer, [&out](std::int64_t) { return out.Flush(); });
     if (out.error() != 0) {
       // Nothing more can be listed: the other files are left alone.
       Report("standard output", std::strerror(out.error()));
@@ -92,10 +108,11 @@ int ListCaptures(const std::string& command, const std::vector<std::string>& fil
       status = 1;
       continue;
     }
-    const std::string counts = "pindaro-cli: " + ReadableExcerpt(file, std::string::npos) + ": " +
-                               std::to_string(frames.framesRead) + " frames read, " + std::to_string(stored) +
-                               " stored, " + std::to_string(frames.malformed) + " malformed\n";
-    std::fwrite(counts.data(), 1, counts.size(), stderr);
+    const FrameCounts& counts = printer.counts();
+    const std::string line = "pindaro-cli: " + ReadableExcerpt(file, std::string::npos) + ": " +
+                             std::to_string(counts.framesRead) + " frames read, " + std::to_string(counts.stored) +
+                             " stored, " + std::to_string(counts.malformed) + " malformed\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
     if (error) {
       Report(file, error->reason);
       status = 1;

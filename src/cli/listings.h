@@ -6,9 +6,13 @@
 
 namespace pindaro::cli {
 
-// Lists each file on standard output ("frames": the Debug Screen line of every
-// frame; "dump": every stored frame), then its counts on standard error.
+enum class Listing {
+  Frames,  // the Debug Screen line of every frame
+  Dump,    // every stored frame: number, source, time, payload hex
+};
+
+// Lists each file on standard output, then its counts on standard error.
 // Returns the exit status.
-int ListCaptures(const std::string& command, const std::vector<std::string>& files);
+int ListCaptures(Listing listing, const std::vector<std::string>& files);
 
 }  // namespace pindaro::cli

@@ -1,87 +1,30 @@
 // pindaro-cli: the window's comma-delimited export without the window, for
 // batches of WOD files, listings of TLM capture files, and recording a pass
-// from a TNC.
+// from a TNC. Its commands are the rows of one table (cli/command_table.h).
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "calibration/coefficients.h"
-#include "core/data_files.h"
+#include "cli/command_table.h"
 #include "cli/listings.h"
 #include "cli/record.h"
 #include "cli/report.h"
 #include "cli/signal_cleanup.h"
+#include "core/data_files.h"
 #include "wod/wod_csv.h"
 #include "wod/wod_reader.h"
 
 namespace {
 
 using namespace pindaro;
+using cli::Arguments;
+using cli::Command;
+using cli::Option;
 using cli::Report;
 namespace fs = std::filesystem;
-
-constexpr const char* kUsage =
-    "usage: pindaro-cli export FILE... [--coefficients PATH]\n"
-    "       pindaro-cli frames FILE...\n"
-    "       pindaro-cli dump FILE...\n"
-    "       pindaro-cli record HOST:PORT|DEVICE:SPEED FILE [--once]";
-
-void PrintHelp() {
-  std::printf(
-      "%s\n"
-      "\n"
-      "export: writes each WOD file FILE as FILE.csv, byte for byte the comma-delimited\n"
-      "file that \"Write Comma Delimited File\" writes after opening FILE in Pindaro.\n"
-      "An existing FILE.csv is replaced once the new one is complete; a read-only\n"
-      "one is left as it is and reported. Stopped by a signal, the tool leaves no\n"
-      "temporary file behind.\n"
-      "\n"
-      "frames: lists every frame of each TLM capture file FILE as the Debug Screen\n"
-      "does, one line each: destination, \" - \", source.\n"
-      "dump: one line per stored RUDAK frame (addressed to TLMI, body beginning\n"
-      "03 F0): its number from 1, its source, its time (m/d/yyyy h:mm:ss, or \"-\"\n"
-      "when the payload holds no complete time) and its payload in hex, separated\n"
-      "by tabs. Both show a control character in a source as an escape (\\t,\n"
-      "\\x1B), and end each file with a line on standard error counting the frames\n"
-      "read, stored and malformed (shorter than 15 bytes or longer than 65536).\n"
-      "\n"
-      "record: appends every byte a TNC or software modem sends in KISS mode to the\n"
-      "capture file FILE (created if missing, never truncated), syncing it to the\n"
-      "disk at every frame end, and prints each frame as frames does, with the time\n"
-      "of each stored RUDAK frame after a tab. The source is a TCP port (HOST:PORT,\n"
-      "[IPv6]:PORT; 8001 is the usual KISS port) or a serial device and its speed\n"
-      "(/dev/ttyUSB0:9600, set to raw 8N1). Nothing is ever sent to it. A dropped\n"
-      "link is tried again after 1 s, then 2, 4 ... up to 30 s. Ctrl-C, SIGTERM or a\n"
-      "hang-up ends the recording with everything received on the disk, a line on\n"
-      "standard error counting the bytes received and the frames read, stored and\n"
-      "malformed, and status 0. A second recording of the same FILE is refused; a\n"
-      "FILE removed meanwhile is made again with everything it held.\n"
-      "\n"
-      "options:\n"
-      "  --coefficients PATH  export: the coefficient file to convert with (default:\n"
-      "                       echocoef.csv beside this program, else in\n"
-      "                       $XDG_DATA_HOME/pindaro (~/.local/share/pindaro),\n"
-      "                       else in the installed share/pindaro, as Pindaro\n"
-      "                       looks for it)\n"
-      "  --once               record: end at the first drop instead of trying again\n"
-      "                       (status 0 when the other end closed, 1 on an error)\n"
-      "  --help               show this text\n"
-      "\n"
-      "A file that cannot be read or written is reported on standard error as\n"
-      "\"pindaro-cli: FILE: reason\"; the other files are still written and the exit\n"
-      "status is 1. A usage error exits with status 2.\n",
-      kUsage);
-}
-
-int UsageError(const std::string& what) {
-  std::fprintf(stderr, "pindaro-cli: %s\n%s\n", what.c_str(), kUsage);
-  return 2;
-}
 
 std::string ProgramDirectory() {
   std::error_code ec;
@@ -97,58 +40,10 @@ std::string DialogPath(const std::string& file) {
   return ec ? file : abs.lexically_normal().string();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> files;
-  std::string coefficients;
-  std::string command;
-  bool coefficientsGiven = false;
-  bool once = false;
-  bool haveCommand = false;
-  bool onlyFiles = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (!onlyFiles && (arg == "--help" || arg == "-h")) {
-      PrintHelp();
-      return 0;
-    }
-    if (!onlyFiles && arg == "--coefficients") {
-      if (i + 1 >= argc) return UsageError("--coefficients needs a path");
-      coefficients = argv[++i];
-      coefficientsGiven = true;
-    } else if (!onlyFiles && arg.rfind("--coefficients=", 0) == 0) {
-      coefficients = arg.substr(std::string("--coefficients=").size());
-      coefficientsGiven = true;
-    } else if (!onlyFiles && arg == "--once") {
-      once = true;
-    } else if (!onlyFiles && arg == "--") {
-      onlyFiles = true;
-    } else if (!onlyFiles && arg.size() > 1 && arg[0] == '-') {
-      return UsageError("unknown option " + arg);
-    } else if (!haveCommand) {
-      if (arg != "export" && arg != "frames" && arg != "dump" && arg != "record")
-        return UsageError("unknown command " + arg);
-      command = arg;
-      haveCommand = true;
-    } else {
-      files.push_back(arg);
-    }
-  }
-  if (!haveCommand) return UsageError("no command given");
-  if (once && command != "record") return UsageError("--once belongs to record");
-  if (command == "record") {
-    if (coefficientsGiven) return UsageError("--coefficients belongs to export");
-    if (files.size() != 2) return UsageError("record needs a SOURCE and a FILE");
-    return cli::Record(files[0], files[1], once);
-  }
-  if (files.empty()) return UsageError("no FILE given");
-  if (command != "export") {
-    if (coefficientsGiven) return UsageError("--coefficients belongs to export");
-    return cli::ListCaptures(command, files);
-  }
+int RunExport(const Arguments& arguments) {
   // As the program looks: beside it, then the user's data folder, then the
   // installed one.
+  std::string coefficients = arguments.Value("--coefficients");
   std::vector<std::string> searched;
   if (coefficients.empty()) {
     searched = DataSearchDirs(ProgramDirectory(), ProcessEnvironment);
@@ -156,8 +51,7 @@ int main(int argc, char** argv) {
   }
 
   SharedState state;
-  FileDialogSettings cdDataFile;
-  if (auto failure = LoadCoefficients(state, cdDataFile, coefficients)) {
+  if (auto failure = LoadCoefficients(state, coefficients)) {
     std::string text = failure->text;
     if (!searched.empty() && !FindDataFile(searched, kCoeffFileName))
       text += " (looked in " + JoinSearchDirs(searched) + ")";
@@ -170,7 +64,7 @@ int main(int argc, char** argv) {
   const WodCsvHooks hooks{.onRecord = {}, .onTempFile = cli::RemoveOnSignal};
 
   int status = 0;
-  for (const std::string& file : files) {
+  for (const std::string& file : arguments.operands()) {
     const std::string path = DialogPath(file);
     auto read = ReadWodFile(path);
     if (auto* error = std::get_if<WodError>(&read)) {
@@ -179,7 +73,7 @@ int main(int argc, char** argv) {
       continue;
     }
     CommitWodFile(state, std::get<WodFile>(std::move(read)), path);
-    if (auto failure = WriteWodCsv(state, cdDataFile, hooks)) {
+    if (auto failure = WriteWodCsv(state, WodCsvPath(path), hooks)) {
       Report(file, failure->text);
       status = 1;
     }
@@ -189,3 +83,101 @@ int main(int argc, char** argv) {
   }
   return status;
 }
+
+int RunFrames(const Arguments& arguments) { return cli::ListCaptures(cli::Listing::Frames, arguments.operands()); }
+
+int RunDump(const Arguments& arguments) { return cli::ListCaptures(cli::Listing::Dump, arguments.operands()); }
+
+int RunRecord(const Arguments& arguments) {
+  const std::vector<std::string>& operands = arguments.operands();
+  if (operands.size() != 2) return arguments.UsageError("record needs a SOURCE and a FILE");
+  return cli::Record(operands[0], operands[1], arguments.Has("--once"));
+}
+
+const Command kCommands[] = {
+    {.name = "export",
+     .usage = "export FILE... [--coefficients PATH]",
+     .help = "export: writes each WOD file FILE as FILE.csv, byte for byte the comma-delimited\n"
+             "file that \"Write Comma Delimited File\" writes after opening FILE in Pindaro.\n"
+             "An existing FILE.csv is replaced once the new one is complete; a read-only\n"
+             "one is left as it is and reported. Stopped by a signal, the tool leaves no\n"
+             "temporary file behind.\n"
+             "\n",
+     .options = {"--coefficients"},
+     .operands = Command::Operands::Files,
+     .run = RunExport},
+    // Its paragraph runs on into dump's, which speaks of both.
+    {.name = "frames",
+     .usage = "frames FILE...",
+     .help = "frames: lists every frame of each TLM capture file FILE as the Debug Screen\n"
+             "does, one line each: destination, \" - \", source.\n",
+     .options = {},
+     .operands = Command::Operands::Files,
+     .run = RunFrames},
+    {.name = "dump",
+     .usage = "dump FILE...",
+     .help = "dump: one line per stored RUDAK frame (addressed to TLMI, body beginning\n"
+             "03 F0): its number from 1, its source, its time (m/d/yyyy h:mm:ss, or \"-\"\n"
+             "when the payload holds no complete time) and its payload in hex, separated\n"
+             "by tabs. Both show a control character in a source as an escape (\\t,\n"
+             "\\x1B), and end each file with a line on standard error counting the frames\n"
+             "read, stored and malformed (shorter than 15 bytes or longer than 65536).\n"
+             "\n",
+     .options = {},
+     .operands = Command::Operands::Files,
+     .run = RunDump},
+    {.name = "record",
+     .usage = "record HOST:PORT|DEVICE:SPEED FILE [--once]",
+     .help = "record: appends every byte a TNC or software modem sends in KISS mode to the\n"
+             "capture file FILE (created if missing, never truncated), syncing it to the\n"
+             "disk at every frame end, and prints each frame as frames does, with the time\n"
+             "of each stored RUDAK frame after a tab. The source is a TCP port (HOST:PORT,\n"
+             "[IPv6]:PORT; 8001 is the usual KISS port) or a serial device and its speed\n"
+             "(/dev/ttyUSB0:9600, set to raw 8N1). Nothing is ever sent to it. A dropped\n"
+             "link is tried again after 1 s, then 2, 4 ... up to 30 s. Ctrl-C, SIGTERM or a\n"
+             "hang-up ends the recording with everything received on the disk, a line on\n"
+             "standard error counting the bytes received and the frames read, stored and\n"
+             "malformed, and status 0. A second recording of the same FILE is refused; a\n"
+             "FILE removed meanwhile is made again with everything it held.\n"
+             "\n",
+     .options = {"--once"},
+     .operands = Command::Operands::Checked,  // a SOURCE and a FILE
+     .run = RunRecord},
+};
+
+const Option kOptions[] = {
+    {.name = "--coefficients",
+     .shortName = "",
+     .kind = Option::Kind::Value,
+     .valueWords = "a path",
+     .help = "  --coefficients PATH  export: the coefficient file to convert with (default:\n"
+             "                       echocoef.csv beside this program, else in\n"
+             "                       $XDG_DATA_HOME/pindaro (~/.local/share/pindaro),\n"
+             "                       else in the installed share/pindaro, as Pindaro\n"
+             "                       looks for it)\n"},
+    {.name = "--once",
+     .shortName = "",
+     .kind = Option::Kind::Flag,
+     .valueWords = "",
+     .help = "  --once               record: end at the first drop instead of trying again\n"
+             "                       (status 0 when the other end closed, 1 on an error)\n"},
+    {.name = "--help",
+     .shortName = "-h",
+     .kind = Option::Kind::Help,
+     .valueWords = "",
+     .help = "  --help               show this text\n"},
+};
+
+const cli::Tool kTool{
+    .name = "pindaro-cli",
+    .commands = kCommands,
+    .options = kOptions,
+    .helpEnd =
+        "A file that cannot be read or written is reported on standard error as\n"
+        "\"pindaro-cli: FILE: reason\"; the other files are still written and the exit\n"
+        "status is 1. A usage error exits with status 2.\n",
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::RunTool(kTool, argc, argv); }

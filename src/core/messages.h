@@ -15,14 +15,4 @@ struct UserMessage {
   MessageIcon icon = MessageIcon::None;
 };
 
-// The settings of the main window's open-file dialog. Several routines use its
-// file name to hold a path without showing the dialog, and the dialog keeps
-// them from one use to the next.
-struct FileDialogSettings {
-  std::string filter;           // "All Files (*.*)|*.*"
-  std::string initialDirectory;
-  std::string fileName;
-  bool cancelError = false;     // report cancel as a failure
-};
-
 }  // namespace pindaro

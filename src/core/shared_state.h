@@ -6,9 +6,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "core/rudak_unit.h"
 
 namespace pindaro {
 
@@ -103,7 +106,7 @@ struct SharedState {
   std::int16_t gNumChannels = 0;            // channels per WOD record
   std::array<std::int16_t, kMaxChannels + 1> gChannelIds{};  // positions 1..100; 0 unused
   std::array<std::string, kMaxChannels + 1> gChannelHex{};   // the same ids as hex text
-  std::string gActiveUnit;                  // RUDAK unit letter, "A" after a good start-up
+  std::optional<RudakUnit> gActiveUnit;     // A after a good start-up, none after a failed one
 
   // The store holds both file kinds; each kind's views read only its own records.
   DataKind gLoadedKind = DataKind::None;

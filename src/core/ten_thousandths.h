@@ -16,9 +16,9 @@ namespace ten_thousandths {
 // Two decimal digits of 0..99.
 inline constexpr auto kDigitPairs = [] {
   std::array<char, 200> t{};
-  for (int i = 0; i < 100; ++i) {
-    t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  for (std::size_t i = 0; i < 100; ++i) {
+    t[2 * i] = static_cast<char>('0' + i / 10);
+    t[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
   return t;
 }();
@@ -35,10 +35,10 @@ inline char* WriteUnsigned(char* p, std::uint32_t u) {
     const std::uint32_t r = u % 100;
     u /= 100;
     q -= 2;
-    std::memcpy(q, &kDigitPairs[2 * r], 2);
+    std::memcpy(q, &kDigitPairs[std::size_t{2} * r], 2);
   }
   if (u >= 10) {
-    std::memcpy(q - 2, &kDigitPairs[2 * u], 2);
+    std::memcpy(q - 2, &kDigitPairs[std::size_t{2} * u], 2);
   } else {
     q[-1] = static_cast<char>('0' + u);
   }
@@ -59,8 +59,8 @@ inline char* Write(char* p, std::int64_t n) {
   // two-digit table stays in the fastest cache, where one of ten thousand
   // texts would not.
   p[0] = '.';
-  std::memcpy(p + 1, &kDigitPairs[2 * (fr / 100)], 2);
-  std::memcpy(p + 3, &kDigitPairs[2 * (fr % 100)], 2);
+  std::memcpy(p + 1, &kDigitPairs[std::size_t{2} * (fr / 100)], 2);
+  std::memcpy(p + 3, &kDigitPairs[std::size_t{2} * (fr % 100)], 2);
   const int zeros = (fr % 10 == 0) + (fr % 100 == 0) + (fr % 1000 == 0);
   return p + 5 - zeros;
 }

@@ -109,11 +109,9 @@ T ValueOf(const Decimal& x) {
 // ---- Str and plain forms -----------------------------------------------------
 
 char* WriteNonFinite(char* p, double v, bool strForm) {
-  const char* s = std::isnan(v) ? "NaN" : (v < 0 ? "-Inf" : "Inf");
-  if (strForm && *s != '-') *p++ = ' ';
-  const std::size_t len = std::strlen(s);
-  std::memcpy(p, s, len);
-  return p + len;
+  const std::string_view s = std::isnan(v) ? "NaN" : (v < 0 ? "-Inf" : "Inf");
+  if (strForm && s.front() != '-') *p++ = ' ';
+  return std::copy(s.begin(), s.end(), p);
 }
 
 // Writes the Str form (strForm) or the plain form; at most 32 characters.
@@ -319,11 +317,6 @@ char* WriteStrForm(char* p, double value) {
   }
   return std::isfinite(value) ? WriteForm(p, DecimalOf(value, kDoubleDigits), kDoubleDigits, true)
                               : WriteNonFinite(p, value, true);
-}
-
-void AppendStrForm(std::string& out, double value) {
-  char buf[kMaxStrForm];
-  out.append(buf, WriteStrForm(buf, value));
 }
 
 std::string FormatPattern(double value, std::string_view pattern) {

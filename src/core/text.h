@@ -38,9 +38,6 @@ double DecimalValue(std::string_view text);
 // decimal exponent is below -4 or at least the digit count.
 std::string StrForm(double value);
 std::string StrForm(float value);
-// Appends the Str form to `out` without allocating beyond `out`'s own growth
-// (the export's hot path).
-void AppendStrForm(std::string& out, double value);
 // The Str form written at `p`, which has room for kMaxStrForm bytes; returns
 // the end. WriteRoundedStrForm (core/ten_thousandths.h) writes the Str form of
 // RoundDecimal(value, 4) in one step.

@@ -31,7 +31,7 @@ GraphListItems MakeGraphListItems(const SharedState& state) {
   const int n = std::clamp<int>(state.gNumChannels, 0, SharedState::kMaxChannels);
   for (int k = 0; k < n; ++k) {
     items.descriptions.push_back(GraphItemLabels(state, k).description);
-    items.hex.push_back(state.gChannelHex[static_cast<std::size_t>(k + 1)]);
+    items.hex.push_back(state.gChannelHex[static_cast<std::size_t>(k) + 1]);
   }
   return items;
 }

@@ -21,28 +21,21 @@ namespace {
 // frames, small enough that a window lets its events run many times a second.
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 
-bool InAddressRange(std::uint8_t code) { return code >= 48 && code <= 90; }
-
-void AppendAddressChars(std::string& out, ByteView bytes) {
-  for (const std::uint8_t b : bytes) {
-    const std::uint8_t code = Ax25Char(b);
-    if (InAddressRange(code)) out += static_cast<char>(code);
-  }
-}
-
 std::string AtOffset(std::int64_t offset) {
   return " (byte offset " + std::to_string(offset) + ")";
 }
 
-// Feeds the blocks to the decoder, and calls `afterBlock` (when given) after
-// each one with the bytes read so far. Returns the error that stops the read,
-// if any.
+// Feeds the blocks to the decoder, which hands the frames to `sink`, and calls
+// `afterBlock` (when given) after each one with the bytes read so far. Returns
+// the error that stops the read, if any. `kept`, when the frames are kept
+// whole, is where the sink keeps them: their count must stay within a 32-bit
+// count.
 class CaptureRun {
  public:
   using AfterBlock = std::function<bool(std::int64_t bytesRead)>;  // false: stop
 
-  CaptureRun(CaptureFile& file, std::string path, AfterBlock afterBlock)
-      : file_(file), path_(std::move(path)), afterBlock_(std::move(afterBlock)), decoder_(file) {}
+  CaptureRun(FrameSink& sink, std::string path, AfterBlock afterBlock, const CaptureFile* kept = nullptr)
+      : kept_(kept), path_(std::move(path)), afterBlock_(std::move(afterBlock)), decoder_(sink) {}
 
   std::optional<CaptureError> Feed(ByteView block) {
     try {
@@ -51,7 +44,7 @@ class CaptureRun {
       return Error(CaptureErrorKind::TooLarge, "not enough memory for the frames");
     }
     offset_ += static_cast<std::int64_t>(block.size());
-    if (file_.Stored() > std::numeric_limits<std::int32_t>::max()) {
+    if (kept_ != nullptr && kept_->Stored() > std::numeric_limits<std::int32_t>::max()) {
       return Error(CaptureErrorKind::TooLarge, "the file holds more than 2147483647 stored frames");
     }
     return Report();
@@ -69,7 +62,7 @@ class CaptureRun {
   std::int64_t offset() const { return offset_; }
 
  private:
-  CaptureFile& file_;
+  const CaptureFile* kept_;
   std::string path_;
   AfterBlock afterBlock_;
   KissDecoder decoder_;
@@ -128,19 +121,18 @@ std::optional<CaptureError> ReadBlocks(int fd, CaptureRun& run) {
 
 }  // namespace
 
-std::string DestinationText(ByteView destination7) {
-  std::string text;
-  AppendAddressChars(text, destination7);
-  return text;
+void CaptureCollector::OnFrame(const ClosedFrame& frame) {
+  ++file_.framesRead;
+  file_.lines.emplace_back(frame.line);
+  if (frame.stored) {
+    file_.records.Append(frame.payload);
+    file_.sources.emplace_back(frame.source);
+  }
 }
 
-std::string SourceText(ByteView source7) {
-  std::string text;
-  if (source7.empty()) return text;
-  const std::uint8_t first = Ax25Char(source7[0]);
-  if (first != 0) text += static_cast<char>(first);
-  AppendAddressChars(text, source7.subspan(1));
-  return text;
+void CaptureCollector::OnMalformed(MalformedFrame) {
+  ++file_.framesRead;
+  ++file_.malformed;
 }
 
 UserMessage CaptureError::Message() const {
@@ -155,28 +147,24 @@ CaptureResult ReadCaptureFile(const std::string& path, const CaptureProgressFn& 
     result.error = OpenError(path);
     return result;
   }
-  CaptureRun run(result.file, path, ProgressReports(result.file, progress));
+  CaptureCollector collect(result.file);
+  CaptureRun run(collect, path, ProgressReports(result.file, progress), &result.file);
   result.error = ReadBlocks(file.get(), run);
   return result;
 }
 
-std::optional<CaptureError> StreamCaptureFile(const std::string& path, CaptureFile& frames,
-                                              const CaptureBlockFn& onBlock) {
+std::optional<CaptureError> StreamCaptureFile(const std::string& path, FrameSink& sink,
+                                              const CaptureBlockFn& afterBlock) {
   FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return OpenError(path);
-  CaptureRun run(frames, path, [&frames, &onBlock](std::int64_t bytesRead) {
-    const bool more = onBlock(frames, bytesRead);
-    frames.lines.clear();
-    frames.records.clear();
-    frames.sources.clear();
-    return more;
-  });
+  CaptureRun run(sink, path, afterBlock);
   return ReadBlocks(file.get(), run);
 }
 
 CaptureResult ParseCaptureBytes(ByteView bytes, const CaptureProgressFn& progress) {
   CaptureResult result;
-  CaptureRun run(result.file, std::string(), ProgressReports(result.file, progress));
+  CaptureCollector collect(result.file);
+  CaptureRun run(collect, std::string(), ProgressReports(result.file, progress), &result.file);
   for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
     if (auto e = run.Feed(bytes.subspan(at, std::min(kBlock, bytes.size() - at)))) {
       result.error = std::move(e);

@@ -1,7 +1,8 @@
 // TLM capture files: the byte stream a terminal node controller in KISS mode
 // hands its host, AX.25 frames between FEND bytes. The reader lists the address
 // pair of every frame and keeps the RUDAK telemetry frames (to TLMI, body
-// beginning 03 F0) with their source call.
+// beginning 03 F0) with their source call. The KISS bytes, the frame limit and
+// the address texts come with the decoder (tlm/kiss_decoder.h).
 #pragma once
 
 #include <cstdint>
@@ -14,35 +15,12 @@
 
 #include "core/messages.h"
 #include "core/shared_state.h"
+#include "tlm/frame_sink.h"
+#include "tlm/kiss_decoder.h"
 
 namespace pindaro {
 
 inline constexpr std::string_view kCaptureErrorTitle = "TLM File Read Error";
-
-// KISS framing bytes.
-inline constexpr std::uint8_t kFend = 0xC0;
-inline constexpr std::uint8_t kFesc = 0xDB;
-inline constexpr std::uint8_t kTfend = 0xDC;
-inline constexpr std::uint8_t kTfesc = 0xDD;
-
-// KISS command byte, 7 destination bytes, 7 source bytes.
-inline constexpr std::size_t kMinFrameBytes = 15;
-
-// The longest frame kept, in unescaped bytes; a longer one is counted as
-// malformed and skipped up to the next FEND. A RUDAK frame is a few hundred
-// bytes, while a stream that never sends another FEND (line noise, a file of
-// another kind) would otherwise be held whole in memory, however long it runs.
-inline constexpr std::size_t kMaxFrameBytes = std::size_t{64} << 10;
-
-// Character code of an AX.25 address byte, which holds its character shifted
-// left by one bit.
-constexpr std::uint8_t Ax25Char(std::uint8_t b) { return static_cast<std::uint8_t>((b >> 1) & 0x7F); }
-
-// Address texts of a frame: every destination byte and source bytes 2 to 7 add
-// their character when its code is 48..90 (so padding blanks and most SSID
-// bytes add nothing); the first source byte adds any code but 0.
-std::string DestinationText(ByteView destination7);
-std::string SourceText(ByteView source7);
 
 // What the reader found, in file order.
 struct CaptureFile {
@@ -55,6 +33,19 @@ struct CaptureFile {
 
   std::int64_t Listed() const { return static_cast<std::int64_t>(lines.size()); }
   std::int64_t Stored() const { return static_cast<std::int64_t>(sources.size()); }
+};
+
+// The sink that keeps every frame in a CaptureFile: its line, and for a stored
+// frame its payload and source; a malformed frame is counted.
+class CaptureCollector final : public FrameSink {
+ public:
+  explicit CaptureCollector(CaptureFile& file) : file_(file) {}
+
+  void OnFrame(const ClosedFrame& frame) override;
+  void OnMalformed(MalformedFrame why) override;
+
+ private:
+  CaptureFile& file_;
 };
 
 enum class CaptureErrorKind {
@@ -96,16 +87,15 @@ using CaptureProgressFn = std::function<bool(const CaptureProgress&)>;
 // with an empty result.
 CaptureResult ReadCaptureFile(const std::string& path, const CaptureProgressFn& progress = {});
 
-// The same reading for a listing of a capture of any size: each block's frames
-// are handed to `onBlock` and then let go, so memory stays bounded however long
-// the file or stream. `frames` keeps the running counts (framesRead,
-// malformed); its lines, records and sources hold only the frames closed in
-// the block just read, and are emptied after each call. `onBlock` is called
-// after every block (once for an empty input); returning false stops the read
-// as Cancelled. An empty path or missing file is OpenFailed.
-using CaptureBlockFn = std::function<bool(const CaptureFile& frames, std::int64_t bytesRead)>;
-std::optional<CaptureError> StreamCaptureFile(const std::string& path, CaptureFile& frames,
-                                              const CaptureBlockFn& onBlock);
+// The same reading for a listing of a capture of any size: every frame goes to
+// `sink` as it closes, and nothing is kept here, so memory stays bounded however
+// long the file or stream. `afterBlock` (when given) is called after every
+// block, once the block's frames have gone to the sink (once for an empty
+// input), with the bytes read so far; returning false stops the read as
+// Cancelled. An empty path or missing file is OpenFailed.
+using CaptureBlockFn = std::function<bool(std::int64_t bytesRead)>;
+std::optional<CaptureError> StreamCaptureFile(const std::string& path, FrameSink& sink,
+                                              const CaptureBlockFn& afterBlock = {});
 
 // The same reading of bytes held in memory, in the same blocks, so both give
 // the same frames and reports. Errors carry an empty path.

@@ -1,23 +1,51 @@
 #include "tlm/kiss_decoder.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace pindaro {
 namespace {
 
-constexpr std::uint8_t kTlmi[] = {'T', 'L', 'M', 'I'};
+constexpr std::string_view kTlmi = "TLMI";
 
 // The buffer a frame of ordinary size leaves for the next one; a longer frame
 // gives its memory back when it closes.
 constexpr std::size_t kKeptCapacity = 4096;
+
+bool InAddressRange(std::uint8_t code) { return code >= 48 && code <= 90; }
+
+void AppendAddressChars(std::string& out, ByteView bytes) {
+  for (const std::uint8_t b : bytes) {
+    const std::uint8_t code = Ax25Char(b);
+    if (InAddressRange(code)) out += static_cast<char>(code);
+  }
+}
+
+void AppendSourceText(std::string& out, ByteView source7) {
+  if (source7.empty()) return;
+  const std::uint8_t first = Ax25Char(source7[0]);
+  if (first != 0) out += static_cast<char>(first);
+  AppendAddressChars(out, source7.subspan(1));
+}
 
 const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t b) {
   return static_cast<const std::uint8_t*>(std::memchr(p, b, static_cast<std::size_t>(end - p)));
 }
 
 }  // namespace
+
+std::string DestinationText(ByteView destination7) {
+  std::string text;
+  AppendAddressChars(text, destination7);
+  return text;
+}
+
+std::string SourceText(ByteView source7) {
+  std::string text;
+  AppendSourceText(text, source7);
+  return text;
+}
 
 void KissDecoder::Feed(ByteView piece) {
   const std::uint8_t* p = piece.data();
@@ -43,8 +71,7 @@ void KissDecoder::Feed(ByteView piece) {
       escape_ = false;
       if (skipping_) {
         skipping_ = false;
-        ++out_.framesRead;
-        ++out_.malformed;
+        sink_.OnMalformed(MalformedFrame::TooLong);
       } else {
         CloseFrame(frame_);
       }
@@ -107,26 +134,31 @@ void KissDecoder::ForgetFrame() {
 
 void KissDecoder::CloseFrame(ByteView f) {
   if (f.empty()) return;  // doubled FENDs
-  ++out_.framesRead;
-  if (f.size() < kMinFrameBytes || f.size() > maxFrameBytes_) {
-    ++out_.malformed;
+  // Past the limit first: a frame given up part way is never known whole, so
+  // the same frame is TooLong however its pieces came, even under a limit
+  // below 15.
+  if (f.size() > maxFrameBytes_) {
+    sink_.OnMalformed(MalformedFrame::TooLong);
     return;
   }
-  std::string line = DestinationText(f.subspan(1, 7));
-  const bool toTlmi = std::ranges::equal(line, kTlmi, [](char c, std::uint8_t t) {
-    return static_cast<std::uint8_t>(c) == t;
-  });
-  const std::string source = SourceText(f.subspan(8, 7));
-  line += " - ";
-  line += source;
-  out_.lines.push_back(std::move(line));
-  const ByteView body = f.subspan(kMinFrameBytes);
-  const bool stored = toTlmi && body.size() >= 2 && body[0] == 0x03 && body[1] == 0xF0;
-  if (stored) {
-    out_.records.Append(body);
-    out_.sources.push_back(source);
+  if (f.size() < kMinFrameBytes) {
+    sink_.OnMalformed(MalformedFrame::TooShort);
+    return;
   }
-  if (onListed_) onListed_(out_.lines.size() - 1, stored);
+  // The line is built in a buffer kept from frame to frame; the source is its end.
+  line_.clear();
+  AppendAddressChars(line_, f.subspan(1, 7));
+  const bool toTlmi = line_ == kTlmi;
+  line_ += " - ";
+  const std::size_t sourceAt = line_.size();
+  AppendSourceText(line_, f.subspan(8, 7));
+  const ByteView body = f.subspan(kMinFrameBytes);
+  ClosedFrame frame;
+  frame.line = line_;
+  frame.source = std::string_view(line_).substr(sourceAt);
+  frame.stored = toTlmi && body.size() >= 2 && body[0] == 0x03 && body[1] == 0xF0;
+  frame.payload = body;
+  sink_.OnFrame(frame);
 }
 
 }  // namespace pindaro

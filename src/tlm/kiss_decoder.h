@@ -4,28 +4,50 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
-#include <utility>
+#include <cstdint>
+#include <string>
 
 #include "core/shared_state.h"
-#include "tlm/capture_reader.h"
+#include "tlm/frame_sink.h"
 
 namespace pindaro {
 
+// KISS framing bytes.
+inline constexpr std::uint8_t kFend = 0xC0;
+inline constexpr std::uint8_t kFesc = 0xDB;
+inline constexpr std::uint8_t kTfend = 0xDC;
+inline constexpr std::uint8_t kTfesc = 0xDD;
+
+// KISS command byte, 7 destination bytes, 7 source bytes.
+inline constexpr std::size_t kMinFrameBytes = 15;
+
+// The longest frame kept, in unescaped bytes; a longer one is counted as
+// malformed and skipped up to the next FEND. A RUDAK frame is a few hundred
+// bytes, while a stream that never sends another FEND (line noise, a file of
+// another kind) would otherwise be held whole in memory, however long it runs.
+inline constexpr std::size_t kMaxFrameBytes = std::size_t{64} << 10;
+
+// Character code of an AX.25 address byte, which holds its character shifted
+// left by one bit.
+constexpr std::uint8_t Ax25Char(std::uint8_t b) { return static_cast<std::uint8_t>((b >> 1) & 0x7F); }
+
+// Address texts of a frame: every destination byte and source bytes 2 to 7 add
+// their character when its code is 48..90 (so padding blanks and most SSID
+// bytes add nothing); the first source byte adds any code but 0.
+std::string DestinationText(ByteView destination7);
+std::string SourceText(ByteView source7);
+
 // A FEND both ends the frame before it and opens the next; bytes before the
-// first FEND belong to no frame. Every frame closed is counted in `out`,
-// listed there unless malformed (shorter than 15 bytes or longer than the
-// limit), and stored there when it is a RUDAK frame.
+// first FEND belong to no frame. Every non-empty frame closed is handed to the
+// sink, as it closes: as malformed when shorter than 15 bytes or longer than
+// the limit, else with its line, source, payload and whether it is stored.
+// Nothing of a frame is kept once it has been handed over.
 class KissDecoder {
  public:
-  // Called after each listed frame with the index of its line in `out.lines`
-  // and whether it was stored (as the last of `out.records`).
-  using FrameListed = std::function<void(std::size_t line, bool stored)>;
-
   // `maxFrameBytes` other than kMaxFrameBytes lets a check reach the limit
   // with small inputs.
-  explicit KissDecoder(CaptureFile& out, FrameListed onListed = {}, std::size_t maxFrameBytes = kMaxFrameBytes)
-      : out_(out), onListed_(std::move(onListed)), maxFrameBytes_(maxFrameBytes) {}
+  explicit KissDecoder(FrameSink& sink, std::size_t maxFrameBytes = kMaxFrameBytes)
+      : sink_(sink), maxFrameBytes_(maxFrameBytes) {}
 
   void Feed(ByteView piece);
 
@@ -40,13 +62,13 @@ class KissDecoder {
   void CloseFrame(ByteView f);
   void ForgetFrame();
 
-  CaptureFile& out_;
-  FrameListed onListed_;
+  FrameSink& sink_;
   std::size_t maxFrameBytes_;
   bool open_ = false;      // a FEND has been seen
   bool escape_ = false;    // the open frame's last byte so far is an unpaired FESC
   bool skipping_ = false;  // the open frame has passed the limit: its bytes are dropped up to its FEND
   ByteString frame_;       // the open frame's bytes, when they span pieces or hold escapes
+  std::string line_;       // the line of the frame being handed over
 };
 
 }  // namespace pindaro

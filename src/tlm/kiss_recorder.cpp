@@ -31,11 +31,12 @@ bool WaitStop(int stopFd, int ms) {
   return ready > 0 && (p.revents & POLLIN);
 }
 
-class Recorder {
+// The decoder's frames are reported as they close, and kept no further: a
+// recording may run for days.
+class Recorder final : public FrameSink {
  public:
   Recorder(CaptureSink& file, int stopFd, const RecordEvents& events)
-      : file_(file), stopFd_(stopFd), events_(events),
-        decoder_(capture_, [this](std::size_t line, bool stored) { Listed(line, stored); }) {}
+      : file_(file), stopFd_(stopFd), events_(events), decoder_(*this) {}
 
   // Drained: nothing left to read for now; More: the link held more than one
   // turn takes, so that a flood still lets a stop be seen; Stopped: the file
@@ -68,9 +69,9 @@ class Recorder {
       result_.reason = file_.error();
     }
     result_.bytes = file_.appended();
-    result_.framesRead = capture_.framesRead;
-    result_.malformed = capture_.malformed;
-    result_.stored = stored_;
+    result_.framesRead = counts_.framesRead;
+    result_.malformed = counts_.malformed;
+    result_.stored = counts_.stored;
     return result_;
   }
 
@@ -82,7 +83,7 @@ class Recorder {
 
   RecordResult& FailFile() { return Fail(RecordEnd::FileFailed, file_.error()); }
 
-  std::int64_t framesRead() const { return capture_.framesRead; }
+  std::int64_t framesRead() const { return counts_.framesRead; }
   void Connected() { result_.connected = true; }
 
   void Notice(const RecordNotice& notice) const {
@@ -100,10 +101,6 @@ class Recorder {
     }
     if (std::memchr(piece.data(), kFend, piece.size()) != nullptr && !Sync()) return Read::FileFailed;
     decoder_.Feed(piece);
-    // What was reported is let go: a recording may run for days.
-    capture_.lines.clear();
-    capture_.records.clear();
-    capture_.sources.clear();
     return Read::More;
   }
 
@@ -123,23 +120,25 @@ class Recorder {
     return true;
   }
 
-  void Listed(std::size_t line, bool stored) {
-    if (stored) ++stored_;
+  void OnFrame(const ClosedFrame& frame) override {
+    counts_.Count(frame);
     if (!events_.onFrame) return;
-    if (stored) {
-      const std::string time = FrameTimeText(capture_.records[capture_.records.size() - 1]);
-      events_.onFrame(capture_.lines[line], &time);
+    const std::string line(frame.line);
+    if (frame.stored) {
+      const std::string time = FrameTimeText(frame.payload);
+      events_.onFrame(line, &time);
     } else {
-      events_.onFrame(capture_.lines[line], nullptr);
+      events_.onFrame(line, nullptr);
     }
   }
+
+  void OnMalformed(MalformedFrame) override { counts_.CountMalformed(); }
 
   CaptureSink& file_;
   int stopFd_;
   const RecordEvents& events_;
-  CaptureFile capture_;
   KissDecoder decoder_;
-  std::int64_t stored_ = 0;
+  FrameCounts counts_;
   bool fileFailed_ = false;
   RecordResult result_;
   std::uint8_t buffer_[kPiece];

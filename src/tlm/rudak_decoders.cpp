@@ -11,10 +11,10 @@ constexpr std::size_t kFrameHeadBytes = 6;  // 03 F0 and the 4 time bytes
 constexpr std::size_t kTripletBytes = 3;
 
 constexpr std::array<RudakPanelInfo, kRudakPanels.size()> kPanelInfo = {{
-    {RudakUnit::A, 0, 47, "frmRudakA", "Rudak A WOD", "Rudak A"},
-    {RudakUnit::A, 47, 16, "frmRudakACanLan", "Rudak A Can/Lan WOD", "Rudak A Can/Lan"},
-    {RudakUnit::B, 0, 26, "frmRudakB", "Rudak B WOD", "Rudak B"},
-    {RudakUnit::B, 26, 16, "frmRudakBCanLan", "Rudak B Can/Lan WOD", "Rudak B Can/Lan"},
+    {RudakUnit::A, 0, kRudakACanLanFirst, "frmRudakA", "Rudak A WOD", "Rudak A"},
+    {RudakUnit::A, kRudakACanLanFirst, 16, "frmRudakACanLan", "Rudak A Can/Lan WOD", "Rudak A Can/Lan"},
+    {RudakUnit::B, 0, kRudakBCanLanFirst, "frmRudakB", "Rudak B WOD", "Rudak B"},
+    {RudakUnit::B, kRudakBCanLanFirst, 16, "frmRudakBCanLan", "Rudak B Can/Lan WOD", "Rudak B Can/Lan"},
 }};
 
 // Every row of the four panels is a row of its unit's table.
@@ -55,7 +55,6 @@ RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView 
   RudakDecode decode;
   if (!state.gDataLoaded) return decode;
   decode.ran = true;
-  const std::string_view letter = RudakUnitLetter(unit);
   const std::size_t triplets =
       payload.size() > kFrameHeadBytes ? (payload.size() - kFrameHeadBytes) / kTripletBytes : 0;
   for (std::size_t i = 0; i < triplets; ++i) {
@@ -64,29 +63,10 @@ RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView 
     const std::optional<RudakRow> row = RudakRowOf(unit, channel);
     if (!row) continue;
     float value = 0;
-    ConvertRudakChannel(state, letter, HexText(channel), payload[p + 2], payload[p + 1], value);
+    ConvertRudakChannel(state, unit, HexText(channel), payload[p + 2], payload[p + 1], value);
     decode.data[static_cast<std::size_t>(row->panel)][row->row] = PlainForm(value);
   }
   return decode;
-}
-
-RudakDecode DecodeRudakAFrame(const SharedState& state, ByteView payload) {
-  return DecodeRudakFrame(state, RudakUnit::A, payload);
-}
-RudakDecode DecodeRudakBFrame(const SharedState& state, ByteView payload) {
-  return DecodeRudakFrame(state, RudakUnit::B, payload);
-}
-RudakDecode DecodeRudakAFrame(const SharedState& state) {
-  return DecodeRudakAFrame(state, FrameAt(state, state.gCurrentRecord));
-}
-RudakDecode DecodeRudakBFrame(const SharedState& state) {
-  return DecodeRudakBFrame(state, FrameAt(state, state.gCurrentRecord));
-}
-
-void ApplyRudakDecode(const RudakDecode& decode, RudakPanel panel, std::vector<RudakRowText>& rows) {
-  for (const auto& [row, text] : decode.Of(panel)) {
-    if (row >= 0 && static_cast<std::size_t>(row) < rows.size()) rows[static_cast<std::size_t>(row)].data = text;
-  }
 }
 
 }  // namespace pindaro

@@ -71,14 +71,5 @@ struct RudakDecode {
 // head of `payload` with ConvertRudakChannel; one or two bytes after the last
 // full triplet are ignored.
 RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView payload);
-// `DecodeRudakAFrame` / `DecodeRudakBFrame`: the frame at gCurrentRecord, or
-// the given payload.
-RudakDecode DecodeRudakAFrame(const SharedState& state);
-RudakDecode DecodeRudakBFrame(const SharedState& state);
-RudakDecode DecodeRudakAFrame(const SharedState& state, ByteView payload);
-RudakDecode DecodeRudakBFrame(const SharedState& state, ByteView payload);
-
-// Writes a decode's values into a panel's rows, as the panel's labels take them.
-void ApplyRudakDecode(const RudakDecode& decode, RudakPanel panel, std::vector<RudakRowText>& rows);
 
 }  // namespace pindaro

@@ -13,19 +13,6 @@ constexpr std::size_t kTimeFirstByte = 3;  // 1-based; bytes 1-2 are 03 F0
 
 }  // namespace
 
-std::int32_t FrameMoveTarget(FrameMove move, std::int32_t current, std::int32_t count, bool shown) {
-  const std::int32_t last = count - 1;
-  switch (move) {
-    case FrameMove::Zero: return 0;
-    case FrameMove::End: return last;
-    case FrameMove::Rev: return shown ? std::max(current - 1, 0) : 0;
-    case FrameMove::Rev10: return shown ? std::max(current - 10, 0) : 0;
-    case FrameMove::Fwd: return shown ? std::min(current + 1, last) : 0;
-    case FrameMove::Fwd10: return std::min(shown ? current + 10 : 10, last);
-  }
-  return 0;
-}
-
 std::int32_t ScrollTarget(std::int32_t position, std::int32_t count) {
   const std::int32_t last = count - 1;
   return std::clamp(position, std::min(0, last), std::max(0, last));

@@ -1,5 +1,5 @@
-// The Qt-free text of the Rudak Telemetry Data window: where each move goes,
-// the frame time, the position and the hex dump of the frame on show.
+// The Qt-free text of the Rudak Telemetry Data window: where the scroll bar
+// goes (the buttons follow core/record_moves.h), the frame time, the position and the hex dump of the frame on show.
 #pragma once
 
 #include <cstdint>
@@ -7,21 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/rudak_unit.h"
 #include "core/shared_state.h"
 
 namespace pindaro {
 
 // ---- Moves -------------------------------------------------------------------
 
-enum class FrameMove { Zero, Rev10, Rev, Fwd, Fwd10, End };
-
-// The index a button move selects. `shown` is false while the position label
-// shows "-": no frame has been shown since the window was made or the last load.
-// The result is not forced into 0..count-1: with count 0, End and Fwd10 give
-// -1, and Rev/Rev10 from an index an earlier, longer load left may stay at or
-// above count. FrameAt and the routines below treat such an index as a slot
-// without a frame.
-std::int32_t FrameMoveTarget(FrameMove move, std::int32_t current, std::int32_t count, bool shown);
+// A button move (RecordMoveTarget) may select an index without a frame; FrameAt
+// and the routines below treat such an index as a slot without a frame.
 
 // The index a scroll bar position selects: the bar's range is set to
 // 0..count-1 before the position is read, so the position is clamped into it
@@ -29,8 +23,6 @@ std::int32_t FrameMoveTarget(FrameMove move, std::int32_t current, std::int32_t 
 std::int32_t ScrollTarget(std::int32_t position, std::int32_t count);
 
 // ---- The frame on show -------------------------------------------------------
-
-enum class RudakUnit { A, B };
 
 // The payload of slot `index`, empty when the slot holds no frame of the
 // current load (negative or at/above gRecordCount).
@@ -40,7 +32,7 @@ std::string_view FrameSource(const SharedState& state, std::int64_t index);
 // The unit whose decoder a move runs: "RUDAKA" or "RUDAKB" exactly, anything
 // else (and a slot without a frame) decodes nothing.
 std::optional<RudakUnit> FrameUnit(const SharedState& state, std::int64_t index);
-// Unit letter as gActiveUnit and ConvertRudakChannel spell it.
+// The unit's letter, as the frame sources and the panel captions spell it.
 std::string_view RudakUnitLetter(RudakUnit unit);
 
 // Bytes 3..6 of a payload as signed 32-bit little-endian seconds since 1970;

@@ -1,31 +1,21 @@
 // What every window of the program reaches: the shared state, the platform
-// pieces, the main window's open-file dialog settings, and the windows that
-// exist. Owned by the application; windows hold a reference.
+// pieces, the main window's open-file dialog settings and whether a load runs.
+// The windows themselves are held by their subsystems' gui/ folders. Owned by
+// the application; windows hold a reference.
 #pragma once
 
 #include <QPointer>
 #include <QString>
-#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ui/platform/platform.h"
-
-class QMainWindow;
 #include "core/messages.h"
 #include "core/shared_state.h"
+#include "ui/file_dialog_settings.h"
 
 namespace pindaro {
-
-class FrmAbout;
-class FrmCoeffView;
-class FrmWODFile;
-class FrmTLM;
-class FrmDebug;
-class FrmGraph;
-class FrmTLMData;
-class HelpWindow;
 
 // Every member but `state` has a default, so `AppContext{state}` is complete.
 struct AppContext {
@@ -40,22 +30,8 @@ struct AppContext {
   FileDialogSettings cdDataFile{}; // the main window's open-file dialog
   // Ends the program at once; tests replace it to observe the call.
   std::function<void()> endProgram{};
-  // Runs once a WOD load has put its records in the store, where they replace
-  // the frames of any capture. The capture's window sets it, since the WOD
-  // side knows nothing of that window.
-  std::function<void()> wodLoaded{};
 
   QPointer<QWidget> frmPindaro{};  // the main window, parent of message boxes
-  QPointer<FrmAbout> frmAbout{};
-  QPointer<FrmCoeffView> frmCoeffView{};
-  QPointer<FrmWODFile> frmWODFile{};
-  QPointer<FrmTLM> frmTLM{};
-  QPointer<FrmGraph> frmGraph{};
-  QPointer<FrmDebug> frmDebug{};
-  QPointer<FrmTLMData> frmTLMData{};
-  // frmRudakA, frmRudakACanLan, frmRudakB, frmRudakBCanLan, in that order;
-  // the WOD Data File window hides and closes them without knowing more.
-  std::array<QPointer<QMainWindow>, 4> rudakPanels{};
 
   // A TLM capture is being read. Its reading lets window events run, so the
   // commands that would load or export another file check this first.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -14,10 +15,50 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <algorithm>
 
 namespace pindaro {
 namespace {
+
+// Watches its parent window's close: the window's own handling runs first,
+// here, so that the release sees whether it accepted.
+class CloseRelease : public QObject {
+ public:
+  CloseRelease(QWidget* window, std::function<void()> release) : QObject(window), release_(std::move(release)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != parent() || event->type() != QEvent::Close) return false;
+    static_cast<QObject*>(watched)->event(event);
+    if (event->isAccepted()) release_();
+    return true;  // handled: the window must not see the close twice
+  }
+
+ private:
+  std::function<void()> release_;
+};
+
+// A push button whose caption wraps onto several lines, as a tall, narrow
+// button needs; text() keeps the caption as one line.
+class WrappingButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(rect().adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWordWrap, text());
+  }
+};
 
 Qt::Alignment ToQt(Align a) {
   switch (a) {
@@ -98,6 +139,9 @@ void BuildControls(QWidget* parent, std::span<const ControlSpec> controls) {
       }
       case ControlKind::Button:
         w = new QPushButton(text, host);
+        break;
+      case ControlKind::WrappingButton:
+        w = new WrappingButton(text, host);
         break;
       case ControlKind::CheckBox:
         w = new QCheckBox(text, host);
@@ -206,6 +250,10 @@ void SetClientSizeTwips(QMainWindow* window, int widthTwips, int heightTwips, bo
     window->setFixedSize(total);
   else
     window->resize(total);
+}
+
+void ReleaseOnClose(QWidget* window, std::function<void()> release) {
+  new CloseRelease(window, std::move(release));
 }
 
 }  // namespace pindaro

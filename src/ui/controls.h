@@ -7,6 +7,7 @@
 #include <QRgb>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ enum class ControlKind {
   ComboBox,  // a drop-down list the user can only choose from
   Picture,   // a drawing area showing an image
   Line,  // left, top = first end point; width, height = second end point
+  WrappingButton,  // a push button whose caption wraps onto several lines
 };
 enum class FontKind { Default, Sans, Fixed, Terminal };
 enum class Align { Left, Center, Right };
@@ -119,6 +121,18 @@ W* EnsureWindow(QPointer<W>& holder, Factory&& create) {
 template <class W>
 void CloseWindow(QPointer<W>& holder) {
   if (holder) holder->close();
+}
+
+// A window discarded on close lets go of its holder as the close is accepted,
+// not at the deferred delete that follows: the next use must build a fresh
+// window even before that delete has run. `release` runs after the window's
+// own close handling, and only when that accepted the close.
+void ReleaseOnClose(QWidget* window, std::function<void()> release);
+template <class W, class H>
+void ReleaseOnClose(W* window, QPointer<H>& holder) {
+  ReleaseOnClose(window, [window, &holder] {
+    if (holder.data() == window) holder = nullptr;
+  });
 }
 
 }  // namespace pindaro

@@ -83,16 +83,4 @@ char* CsvLinePlan::WriteLines(char* out, std::int32_t from, std::int32_t to) con
   return out;
 }
 
-void CsvBlock::Format(const CsvLinePlan& plan, std::int32_t first, std::int32_t last) {
-  const std::size_t need = static_cast<std::size_t>(last - first) * plan.MaxLineBytes();
-  if (capacity < need) {
-    // Not value-initialised: the pages are written before they are read.
-    data.reset(new char[need]);
-    capacity = need;
-  }
-  from = first;
-  to = last;
-  size = static_cast<std::size_t>(plan.WriteLines(data.get(), first, last) - data.get());
-}
-
 }  // namespace pindaro

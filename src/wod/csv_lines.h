@@ -1,9 +1,8 @@
-// The record lines of the comma-delimited export, formatted in blocks that
-// can be made on several cores at once and written in order.
+// The record lines of the comma-delimited export, made a block of records at
+// a time for the export writer.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "core/shared_state.h"
@@ -33,17 +32,6 @@ class CsvLinePlan {
   const SharedState& state_;
   std::vector<Position> positions_;
   std::size_t maxLineBytes_;
-};
-
-// A block of formatted lines; its buffer is reused from block to block, so
-// the export touches no fresh pages after its first blocks.
-struct CsvBlock {
-  std::unique_ptr<char[]> data;
-  std::size_t capacity = 0;
-  std::size_t size = 0;
-  std::int32_t from = 0, to = 0;
-
-  void Format(const CsvLinePlan& plan, std::int32_t first, std::int32_t last);
 };
 
 }  // namespace pindaro

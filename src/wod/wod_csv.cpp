@@ -2,22 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
-#include <future>
-#include <thread>
-#include <vector>
+#include <memory>
 
-#include "calibration/conversion.h"
 #include "core/text.h"
 #include "wod/csv_lines.h"
-#include "wod/export_file.h"
 
 namespace pindaro {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-// Text is handed to the file in blocks of about this size.
-constexpr std::size_t kBlock = std::size_t{1} << 20;
 
 int ChannelPositions(const SharedState& s) {
   return std::clamp<int>(s.gNumChannels, 0, SharedState::kMaxChannels);
@@ -55,13 +48,6 @@ void AppendHead(const SharedState& s, std::string& out) {
   out += kCrLf;
 }
 
-// Records per block: room for 16 MB at the longest line, some 3 MB of real
-// text, enough that handing blocks between threads costs nothing next to
-// formatting them. Only the pages written are ever touched.
-std::int32_t BlockRecords(const CsvLinePlan& plan) {
-  return static_cast<std::int32_t>(std::clamp<std::size_t>(kBlock * 16 / plan.MaxLineBytes(), 16, 65536));
-}
-
 UserMessage WriteFailed(const std::string& output, int err) {
   return UserMessage{"Unable to write the file " + output + ":\n" + std::strerror(err) + ".",
                      std::string(kWriteErrorTitle), MessageIcon::Error};
@@ -69,22 +55,25 @@ UserMessage WriteFailed(const std::string& output, int err) {
 
 }  // namespace
 
-std::string WodCsvText(const SharedState& state) {
-  std::string out;
-  AppendHead(state, out);
-  const CsvLinePlan plan(state);
-  CsvBlock block;
-  const std::int32_t step = BlockRecords(plan);
-  for (std::int32_t k = 0; k < state.gRecordCount; k += step) {
-    block.Format(plan, k, std::min(state.gRecordCount, k + step));
-    out.append(block.data.get(), block.size);
-  }
-  out += kCrLf;
-  return out;
+std::string WodCsvPath(const std::string& wodPath) { return wodPath + ".csv"; }
+
+ExportContent WodCsvContent(const SharedState& state) {
+  ExportContent content;
+  AppendHead(state, content.heading);
+  content.recordCount = state.gRecordCount;
+  // Shared: a copy of the content makes no second plan.
+  auto plan = std::make_shared<const CsvLinePlan>(state);
+  content.maxRecordBytes = plan->MaxLineBytes();
+  content.records = [plan](char* out, std::int32_t from, std::int32_t to) {
+    return plan->WriteLines(out, from, to);
+  };
+  content.ending = kCrLf;
+  return content;
 }
 
-std::optional<UserMessage> WriteWodCsv(const SharedState& state, FileDialogSettings& cdDataFile,
-                                       const WodCsvHooks& hooks) {
+std::string WodCsvText(const SharedState& state) { return ExportText(WodCsvContent(state)); }
+
+std::optional<UserMessage> WodCsvRefusal(const SharedState& state) {
   if (!state.gDataLoaded) {
     return UserMessage{std::string(kNoDataText), std::string(kNoDataTitle), MessageIcon::None};
   }
@@ -92,64 +81,24 @@ std::optional<UserMessage> WriteWodCsv(const SharedState& state, FileDialogSetti
   if (state.gLoadedKind != DataKind::Wod) {
     return UserMessage{std::string(kNoWodText), std::string(kNoDataTitle), MessageIcon::None};
   }
-
-  const std::string output = state.gInputFileName + ".csv";
-  cdDataFile.filter = "Text Files (*.CSV)|*.CSV";
-  cdDataFile.fileName = output;
-
-  ExportFile file(hooks.onTempFile);
-  if (!file.Open(output)) {
-    return UserMessage{std::string(kOpenOutputText), std::string(kWriteErrorTitle),
-                       MessageIcon::Error};
-  }
-  std::string head;
-  AppendHead(state, head);
-  if (const int err = file.Write(head)) return WriteFailed(output, err);
-
-  // Blocks of lines are formatted ahead on every core while this thread
-  // writes the finished ones in order; their buffers go round and round.
-  const CsvLinePlan plan(state);
-  const std::int32_t count = state.gRecordCount;
-  const std::int32_t step = BlockRecords(plan);
-  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  const std::size_t ahead = count > step ? 2 * cores : 1;
-  std::vector<CsvBlock> spare(ahead);
-  std::deque<std::future<CsvBlock>> pending;
-  std::int32_t next = 0;
-  auto startBlocks = [&] {
-    while (next < count && pending.size() < ahead && !spare.empty()) {
-      CsvBlock block = std::move(spare.back());
-      spare.pop_back();
-      const std::int32_t from = next;
-      next = std::min(count, next + step);
-      pending.push_back(std::async(std::launch::async, [&plan, from, to = next, b = std::move(block)]() mutable {
-        b.Format(plan, from, to);
-        return std::move(b);
-      }));
-    }
-  };
-  startBlocks();
-  int err = 0;
-  while (!pending.empty()) {
-    CsvBlock block = pending.front().get();
-    pending.pop_front();
-    if (err == 0) err = file.Write(std::string_view(block.data.get(), block.size));
-    if (err == 0 && hooks.onRecord) {
-      for (std::int32_t k = block.from; k < block.to; ++k) hooks.onRecord(k + 1);
-    }
-    spare.push_back(std::move(block));
-    // After a failed write the blocks under way are let finish, and no more begin.
-    if (err == 0) startBlocks();
-  }
-  if (err == 0) err = file.Write(kCrLf);
-  if (err != 0) return WriteFailed(output, err);
-  if (const int e = file.Commit()) return WriteFailed(output, e);
   return std::nullopt;
 }
 
-std::optional<UserMessage> WriteWodCsv(const SharedState& state, FileDialogSettings& cdDataFile,
+std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output,
+                                       const WodCsvHooks& hooks) {
+  if (auto refusal = WodCsvRefusal(state)) return refusal;
+  const std::optional<ExportError> error = WriteExport(output, WodCsvContent(state), hooks);
+  if (!error) return std::nullopt;
+  if (error->kind == ExportErrorKind::Open) {
+    return UserMessage{std::string(kOpenOutputText), std::string(kWriteErrorTitle),
+                       MessageIcon::Error};
+  }
+  return WriteFailed(error->path, error->err);
+}
+
+std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output,
                                        const std::function<void(std::int32_t)>& onRecord) {
-  return WriteWodCsv(state, cdDataFile, WodCsvHooks{.onRecord = onRecord, .onTempFile = {}});
+  return WriteWodCsv(state, output, WodCsvHooks{.onRecord = onRecord, .onTempFile = {}});
 }
 
 }  // namespace pindaro

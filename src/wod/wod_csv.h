@@ -5,9 +5,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/messages.h"
 #include "core/shared_state.h"
+#include "wod/export_writer.h"
 
 namespace pindaro {
 
@@ -17,30 +19,31 @@ inline constexpr std::string_view kNoDataTitle = "No Data Available";
 inline constexpr std::string_view kOpenOutputText = "Unable to Open file for Output.";
 inline constexpr std::string_view kWriteErrorTitle = "WOD Data Write Error";
 
-// The export file's bytes, written to `out` in one go (for tests and callers that
-// want the text).
+// The export's place: beside the WOD file, its name with ".csv" added.
+std::string WodCsvPath(const std::string& wodPath);
+
+// The written WOD format: the heading, one line per record, an empty line.
+// The record lines read the state, which must outlive the content.
+ExportContent WodCsvContent(const SharedState& state);
+
+// The export file's bytes, made in one go (for tests and callers that want
+// the text).
 std::string WodCsvText(const SharedState& state);
 
-// What the export tells its caller while it runs.
-struct WodCsvHooks {
-  // Records written so far, 1-based, after each record.
-  std::function<void(std::int32_t)> onRecord;
-  // The path of a named temporary file while one exists beside the export,
-  // an empty string once it is gone: what a signal handler would remove.
-  std::function<void(const std::string&)> onTempFile;
-};
+using WodCsvHooks = ExportHooks;
 
-// The export as the program runs it: checks that WOD data is loaded, sets the
-// dialog's filter and file name to gInputFileName + ".csv", and writes that
-// file (or the file a symbolic link of that name ends at) through a temporary
-// file in the same folder that replaces the old one only when complete. A
-// read-only export, a folder of that name or a folder where the file can be
-// neither created nor written gets kOpenOutputText; an export in a folder that
-// takes no new file is written in place. Returns the message to show on
-// failure; nothing on success.
-std::optional<UserMessage> WriteWodCsv(const SharedState& state, FileDialogSettings& cdDataFile,
+// Why the loaded data cannot be exported: nothing loaded, or frames of a
+// capture rather than WOD records. Nothing when it can.
+std::optional<UserMessage> WodCsvRefusal(const SharedState& state);
+
+// The export as the program runs it: refuses as WodCsvRefusal does, then
+// writes `output` with WriteExport. A read-only export, a folder of that name
+// or a folder where the file can be neither created nor written gets
+// kOpenOutputText; an export in a folder that takes no new file is written in
+// place. Returns the message to show on failure; nothing on success.
+std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output,
                                        const WodCsvHooks& hooks);
-std::optional<UserMessage> WriteWodCsv(const SharedState& state, FileDialogSettings& cdDataFile,
+std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output,
                                        const std::function<void(std::int32_t)>& onRecord = {});
 
 }  // namespace pindaro

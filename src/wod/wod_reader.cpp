@@ -60,7 +60,8 @@ void SizeBuffer(ByteString& bytes, std::size_t size) {
     const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
     const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
     const std::uintptr_t last = (begin + size) & ~(kHuge - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    // The aligned address as an offset into the buffer, so the pointer keeps its provenance.
+    if (last > first) ::madvise(bytes.data() + (first - begin), last - first, MADV_HUGEPAGE);
   }
 #endif
   bytes.resize(size);

@@ -94,6 +94,14 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
       {"frames", 2, "", "pindaro-cli: no FILE given\nusage: pindaro-cli export"},
       {"dump capture-a.kiss --coefficients x.csv", 2, "", "pindaro-cli: --coefficients belongs to export\n"},
       {"dump capture-a.kiss --bogus", 2, "", "pindaro-cli: unknown option --bogus\n"},
+      // Two faults: the one told is the one the tool has always told.
+      {"frames --coefficients x.csv", 2, "", "pindaro-cli: no FILE given\n"},
+      {"frames --coefficients x.csv --once", 2, "", "pindaro-cli: --once belongs to record\n"},
+      {"record 127.0.0.1:8001 --coefficients x.csv", 2, "", "pindaro-cli: --coefficients belongs to export\n"},
+      {"bogus --help", 2, "", "pindaro-cli: unknown command bogus\n"},
+      {"frames capture-a.kiss --coefficients", 2, "", "pindaro-cli: --coefficients needs a path\n"},
+      // After "--" everything is a FILE (the command still comes first).
+      {"-- frames --help", 1, "", "pindaro-cli: --help: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -104,6 +112,18 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
   }
   const CliResult help = Cli("--help");
   EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  // The usage text leads --help, and follows every usage error.
+  const CliResult usage = Cli("");
+  EXPECT_EQ(usage.status, 2);
+  const std::string usageText = usage.err.substr(usage.err.find('\n') + 1);
+  EXPECT_EQ(usageText,
+            "usage: pindaro-cli export FILE... [--coefficients PATH]\n"
+            "       pindaro-cli frames FILE...\n"
+            "       pindaro-cli dump FILE...\n"
+            "       pindaro-cli record HOST:PORT|DEVICE:SPEED FILE [--once]\n");
+  EXPECT_EQ(help.out.substr(0, usageText.size() + 1), usageText + "\n");
+  EXPECT_EQ(Cli("dump capture-a.kiss -h").out, help.out);
   for (const char* usage : {"pindaro-cli export FILE", "pindaro-cli frames FILE", "pindaro-cli dump FILE",
                             "pindaro-cli record HOST:PORT|DEVICE:SPEED FILE"})
     EXPECT_NE(help.out.find(usage), std::string::npos) << usage;

@@ -307,7 +307,8 @@ TEST_F(CaptureFileTest, FailuresNameTheFileAndTheReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CaptureFile streamed;
-    const auto error = StreamCaptureFile(c.path, streamed, [](const CaptureFile&, std::int64_t) { return true; });
+    CaptureCollector collect(streamed);
+    const auto error = StreamCaptureFile(c.path, collect, [](std::int64_t) { return true; });
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind, c.kind);
     EXPECT_EQ(error->reason, c.reason);
@@ -327,9 +328,10 @@ TEST_F(CaptureFileTest, FailuresNameTheFileAndTheReason) {
   }
 }
 
-// A listing streams the file: each block's frames are handed over alone and
-// let go, and together they are the frames of the whole read.
-TEST_F(CaptureFileTest, StreamingHandsOverEachBlocksFramesAndLetsThemGo) {
+// A listing streams the file: its frames go to the sink as they close, and
+// after each block the caller is told how far the read has come. Nothing is
+// kept on the way: what the sink let go after a block is gone.
+TEST_F(CaptureFileTest, StreamingHandsEachFrameToTheSinkAndKeepsNothing) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   ByteString input;
   for (bool beacon = false; input.size() < 2 * kBlock + 100; beacon = !beacon) {
@@ -343,15 +345,21 @@ TEST_F(CaptureFileTest, StreamingHandsOverEachBlocksFramesAndLetsThemGo) {
   const CaptureResult whole = ReadCaptureFile(path.string());
   ASSERT_TRUE(whole.ok());
 
-  CaptureFile frames;
+  // Each block's frames are collected, then moved out and let go.
+  CaptureFile block;
+  CaptureCollector collect(block);
   std::vector<std::int64_t> offsets;
   std::vector<std::string> lines;
   std::vector<Stored> stored;
-  const auto error = StreamCaptureFile(path.string(), frames, [&](const CaptureFile& f, std::int64_t bytesRead) {
+  const auto error = StreamCaptureFile(path.string(), collect, [&](std::int64_t bytesRead) {
     offsets.push_back(bytesRead);
-    EXPECT_LT(f.Listed(), whole.file.Listed() / 2);
-    lines.insert(lines.end(), f.lines.begin(), f.lines.end());
-    for (const Stored& s : StoredOf(f)) stored.push_back(s);
+    EXPECT_GT(block.Listed(), 0);
+    EXPECT_LT(block.Listed(), whole.file.Listed() / 2);
+    lines.insert(lines.end(), block.lines.begin(), block.lines.end());
+    for (const Stored& s : StoredOf(block)) stored.push_back(s);
+    block.lines.clear();
+    block.records.clear();
+    block.sources.clear();
     return true;
   });
   ASSERT_FALSE(error) << error->reason;
@@ -360,13 +368,20 @@ TEST_F(CaptureFileTest, StreamingHandsOverEachBlocksFramesAndLetsThemGo) {
   EXPECT_EQ(offsets, (std::vector<std::int64_t>{b, 2 * b, n}));
   EXPECT_EQ(lines, whole.file.lines);
   EXPECT_EQ(stored, StoredOf(whole.file));
-  EXPECT_EQ(frames.framesRead, whole.file.framesRead);
-  EXPECT_EQ(frames.malformed, 1);
-  EXPECT_TRUE(frames.lines.empty() && frames.records.empty() && frames.sources.empty());
+  EXPECT_EQ(block.framesRead, whole.file.framesRead);
+  EXPECT_EQ(block.malformed, 1);
+
+  // Without a callback the whole stream is read.
+  CaptureFile all;
+  CaptureCollector collectAll(all);
+  ASSERT_FALSE(StreamCaptureFile(path.string(), collectAll));
+  EXPECT_EQ(all.lines, whole.file.lines);
+  EXPECT_EQ(StoredOf(all), StoredOf(whole.file));
 
   CaptureFile stopped;
+  CaptureCollector collectStopped(stopped);
   int calls = 0;
-  const auto cancelled = StreamCaptureFile(path.string(), stopped, [&](const CaptureFile&, std::int64_t) {
+  const auto cancelled = StreamCaptureFile(path.string(), collectStopped, [&](std::int64_t) {
     ++calls;
     return false;
   });
@@ -374,6 +389,7 @@ TEST_F(CaptureFileTest, StreamingHandsOverEachBlocksFramesAndLetsThemGo) {
   EXPECT_EQ(cancelled->kind, CaptureErrorKind::Cancelled);
   EXPECT_EQ(cancelled->byteOffset, b);
   EXPECT_EQ(calls, 1);
+  EXPECT_LT(stopped.Listed(), whole.file.Listed() / 2);
 }
 
 // ---- Into the shared state -------------------------------------------------------------

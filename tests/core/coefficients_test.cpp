@@ -398,7 +398,6 @@ class LoadCoefficientsTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   SharedState state_;
-  FileDialogSettings dialog_;
 };
 
 TEST_F(LoadCoefficientsTest, AFileThatCannotBeReadGivesItsMessageAndBlankTables) {
@@ -419,36 +418,29 @@ TEST_F(LoadCoefficientsTest, AFileThatCannotBeReadGivesItsMessageAndBlankTables)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     MakeStale();
-    const auto message = LoadCoefficients(state_, dialog_, c.path);
+    const auto message = LoadCoefficients(state_, c.path);
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(message->text, c.text);
     EXPECT_EQ(message->title, "Coefficient File Read Error");
     EXPECT_EQ(message->icon, MessageIcon::Error);
-    EXPECT_EQ(dialog_.filter, "All Files (*.*)|*.*");
-    EXPECT_EQ(dialog_.fileName, c.path);
     ExpectBlankState();
   }
 }
 
 TEST_F(LoadCoefficientsTest, BadContentIsReportedAndLeavesTheMissingFileState) {
   const std::string path = Write(Rec("C0", "0") + "C1,1,d,x,0,0,0,0,0,V,0,0,e\r\n" + kNotes);
-  const auto message = LoadCoefficients(state_, dialog_, path);
+  const auto message = LoadCoefficients(state_, path);
   ASSERT_TRUE(message.has_value());
   EXPECT_EQ(message->text, "Record 2, field 4: \"x\" is not a number.");
   EXPECT_EQ(message->title, "Coefficient File Read Error");
   EXPECT_EQ(message->icon, MessageIcon::Error);
-  EXPECT_EQ(dialog_.fileName, path);
   ExpectBlankState();
 }
 
 TEST_F(LoadCoefficientsTest, SharedTestFileLoadsWithItsQuirks) {
-  dialog_.fileName = "something else";
-  const auto message =
-      LoadCoefficients(state_, dialog_, std::string(PINDARO_TEST_DATA_DIR) + "/echocoef-test.csv");
+  const auto message = LoadCoefficients(state_, std::string(PINDARO_TEST_DATA_DIR) + "/echocoef-test.csv");
   ASSERT_FALSE(message.has_value()) << message->text;
   EXPECT_TRUE(state_.gCoeffLoaded);
-  EXPECT_EQ(dialog_.fileName, "");
-  EXPECT_EQ(dialog_.filter, "All Files (*.*)|*.*");
   ASSERT_EQ(state_.gCoeffCount, 40);
   for (int r = 0; r < 40; ++r) EXPECT_EQ(state_.gCoeff[r].ChannelText, std::to_string(r));
   EXPECT_EQ(state_.gCoeff[1].Description, "+Tx Panel");
@@ -474,8 +466,7 @@ TEST_F(LoadCoefficientsTest, SharedTestFileLoadsWithItsQuirks) {
 }
 
 TEST_F(LoadCoefficientsTest, ShippedCoefficientFileLoads) {
-  const auto message =
-      LoadCoefficients(state_, dialog_, std::string(PINDARO_BIN_DIR) + "/echocoef.csv");
+  const auto message = LoadCoefficients(state_, std::string(PINDARO_BIN_DIR) + "/echocoef.csv");
   ASSERT_FALSE(message.has_value()) << message->text;
   ASSERT_EQ(state_.gCoeffCount, 70);
   for (int r = 0; r < 70; ++r) EXPECT_EQ(state_.gCoeff[r].ChannelText, std::to_string(r));

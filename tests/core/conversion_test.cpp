@@ -158,7 +158,7 @@ TEST(ConvertWodPosition, PicksTheRoutineByChannelIdAndReadsMissingBytesAsZero) {
   EXPECT_EQ(ConvertWodPosition(s, shortRecord, 3), 7);
 }
 
-float Rudak(const SharedState& s, std::string_view unit, std::string_view hex, int low, int high) {
+float Rudak(const SharedState& s, RudakUnit unit, std::string_view hex, int low, int high) {
   float result = -999;
   ConvertRudakChannel(s, unit, hex, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high),
                       result);
@@ -170,19 +170,19 @@ TEST(ConvertRudakChannel, QuadraticOrQuinticByUnitAndChannel) {
   // At raw 0 the quadratic gives CoefC, the quintic CoefF.
   for (RudakCoeffRecord& r : s.gRudakACoeff) Set(r, {0, 0, 3, 0, 0, 7});
   for (RudakCoeffRecord& r : s.gRudakBCoeff) Set(r, {0, 0, 4, 0, 0, 8});
+  constexpr RudakUnit A = RudakUnit::A, B = RudakUnit::B;
   struct Case {
-    const char* unit;
+    RudakUnit unit;
     const char* hex;
     float expected;
   };
   const Case cases[] = {
-      {"A", "0", 3},  {"A", "2E", 3}, {"A", "2F", 7},  {"A", "3E", 7},  {"A", "3F", 0},
-      {"B", "0", 4},  {"B", "19", 4}, {"B", "1A", 8},  {"B", "29", 8},  {"B", "2A", 0},
-      {"A", "63", 0}, {"B", "63", 0}, {"A", "FFFF", 0}, {"A", "", 3},   {"a", "5", 0},
-      {"C", "5", 0},  {"", "5", 0},   {"AB", "5", 0},
+      {A, "0", 3},  {A, "2E", 3}, {A, "2F", 7},   {A, "3E", 7}, {A, "3F", 0},
+      {B, "0", 4},  {B, "19", 4}, {B, "1A", 8},   {B, "29", 8}, {B, "2A", 0},
+      {A, "63", 0}, {B, "63", 0}, {A, "FFFF", 0}, {A, "", 3},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Rudak(s, c.unit, c.hex, 0, 0), c.expected) << c.unit << " " << c.hex;
+    EXPECT_EQ(Rudak(s, c.unit, c.hex, 0, 0), c.expected) << (c.unit == A ? "A " : "B ") << c.hex;
   }
 }
 
@@ -211,14 +211,14 @@ TEST(ConvertRudakChannel, SignedRawCountAndCoefficientOrder) {
     SCOPED_TRACE(::testing::Message() << c.hex << " " << c.low << "," << c.high);
     SharedState s;
     Set(s.gRudakACoeff[static_cast<std::size_t>(std::stoi(c.hex, nullptr, 16))], c.c);
-    EXPECT_FLOAT_EQ(Rudak(s, "A", c.hex, c.low, c.high), c.expected);
+    EXPECT_FLOAT_EQ(Rudak(s, RudakUnit::A, c.hex, c.low, c.high), c.expected);
   }
 }
 
 TEST(ConvertRudakChannel, BlankTablesGiveZero) {
   const SharedState s;
   for (int ch = 0; ch < 63; ++ch)
-    EXPECT_EQ(Rudak(s, "A", std::to_string(ch), 0x34, 0x12), 0);
+    EXPECT_EQ(Rudak(s, RudakUnit::A, std::to_string(ch), 0x34, 0x12), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // number of blocks, the file must read as if written one line at a time.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 #include "calibration/conversion.h"
 #include "core/text.h"
 #include "test_files.h"
+#include "wod/export_writer.h"
 #include "wod/wod_csv.h"
 
 namespace pindaro {
@@ -67,7 +69,8 @@ std::string LinesOneByOne(const SharedState& st) {
     AppendDateMDY(out, WodRecordTime(st.gStartTime, st.gCollInterval, k));
     for (int p = 1; p <= st.gNumChannels; ++p) {
       out += ',';
-      AppendStrForm(out, ConvertWodPosition(st, st.Record(k), p));
+      char buf[kMaxStrForm];
+      out.append(buf, WriteStrForm(buf, ConvertWodPosition(st, st.Record(k), p)));
     }
     out += "\r\n";
   }
@@ -87,14 +90,49 @@ TEST_F(ExportBlocksTest, ManyBlocksReadAsOneLineAtATime) {
     ASSERT_GE(text.size(), lines.size() + 2);
     EXPECT_TRUE(SameText(std::string_view(text).substr(text.size() - lines.size() - 2), lines + "\r\n"));
 
-    FileDialogSettings dialog;
     std::vector<std::int32_t> reported;
-    ASSERT_FALSE(WriteWodCsv(st, dialog, [&](std::int32_t k) { reported.push_back(k); }));
+    ASSERT_FALSE(WriteWodCsv(st, WodCsvPath(path), [&](std::int32_t k) { reported.push_back(k); }));
     EXPECT_TRUE(SameText(Slurp(path + ".csv"), text));
     // The counter goes up by one for every record, in order.
     ASSERT_EQ(reported.size(), static_cast<std::size_t>(records));
     for (std::size_t i = 0; i < reported.size(); ++i) ASSERT_EQ(reported[i], static_cast<std::int32_t>(i + 1));
   }
+}
+
+// The writer knows no format: whatever text a maker gives its records comes
+// out in record order, between the heading and the ending, over any number of
+// blocks.
+TEST_F(ExportBlocksTest, AnyRecordTextIsWrittenInOrder) {
+  for (const std::int32_t records : {0, 1, 100'000}) {
+    SCOPED_TRACE(records);
+    ExportContent content;
+    content.heading = "heading\r";
+    content.recordCount = records;
+    content.maxRecordBytes = 1024;  // some 16,000 records a block
+    content.records = [](char* out, std::int32_t from, std::int32_t to) {
+      for (std::int32_t k = from; k < to; ++k) {
+        out = std::to_chars(out, out + 11, k).ptr;
+        *out++ = '\n';
+      }
+      return out;
+    };
+    content.ending = "ending";
+    std::string expected = content.heading;
+    for (std::int32_t k = 0; k < records; ++k) expected += std::to_string(k) + "\n";
+    expected += content.ending;
+    EXPECT_TRUE(SameText(ExportText(content), expected));
+
+    const std::string path = (dir_ / "records.txt").string();
+    std::int32_t reported = 0;
+    ASSERT_FALSE(WriteExport(path, content, {.onRecord = [&](std::int32_t k) { reported = k; }, .onTempFile = {}}));
+    EXPECT_TRUE(SameText(Slurp(path), expected));
+    EXPECT_EQ(reported, records);
+  }
+  // A file that may not be written is an open error, named by its path.
+  const auto refused = WriteExport(dir_.string(), ExportContent{});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->kind, ExportErrorKind::Open);
+  EXPECT_EQ(refused->path, dir_.string());
 }
 
 }  // namespace

@@ -9,14 +9,31 @@
 
 #include "test_files.h"
 #include "tlm/capture_reader.h"
+#include "tlm/frame_sink.h"
 #include "tlm/kiss_decoder.h"
 
 namespace pindaro {
 namespace {
 
-struct Decoded {
+// What the decoder hands its sink: the frames kept as the file reader keeps
+// them, and every call in order.
+struct Decoded final : FrameSink {
   CaptureFile file;
-  std::vector<std::pair<std::size_t, bool>> listed;  // what the per-frame hook saw
+  std::vector<std::pair<std::string, bool>> listed;  // each frame's line and whether it was stored
+  std::vector<ByteString> payloads;                  // each frame's payload
+  std::vector<MalformedFrame> malformed;             // why, for each malformed frame
+
+  void OnFrame(const ClosedFrame& frame) override {
+    listed.emplace_back(frame.line, frame.stored);
+    payloads.emplace_back(frame.payload.begin(), frame.payload.end());
+    // The source is the end of the line.
+    EXPECT_TRUE(frame.line.ends_with(" - " + std::string(frame.source))) << frame.line;
+    CaptureCollector(file).OnFrame(frame);
+  }
+  void OnMalformed(MalformedFrame why) override {
+    malformed.push_back(why);
+    CaptureCollector(file).OnMalformed(why);
+  }
 };
 
 ByteView View(const std::string& bytes) {
@@ -25,7 +42,7 @@ ByteView View(const std::string& bytes) {
 
 Decoded FeedInPieces(const std::string& bytes, const std::vector<std::size_t>& cuts) {
   Decoded d;
-  KissDecoder decoder(d.file, [&d](std::size_t line, bool stored) { d.listed.emplace_back(line, stored); });
+  KissDecoder decoder(d);
   std::size_t at = 0;
   for (const std::size_t cut : cuts) {
     decoder.Feed(ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, cut - at));
@@ -64,17 +81,21 @@ TEST(KissDecoder, PiecesFindWhatTheFileReaderFinds) {
   const Decoded single = FeedInPieces(bytes, everyByte);
   ExpectSame(single, whole.file);
 
-  // The hook names each listed line once, in order, and says which were stored.
+  // The sink is handed each listed frame once, in order; a stored frame's
+  // payload is its record, from 03 F0 on. Each malformed frame is told too.
   ASSERT_EQ(single.listed.size(), whole.file.lines.size());
   std::size_t stored = 0;
   for (std::size_t k = 0; k < single.listed.size(); ++k) {
-    EXPECT_EQ(single.listed[k].first, k);
-    stored += single.listed[k].second ? 1 : 0;
+    EXPECT_EQ(single.listed[k].first, whole.file.lines[k]);
+    if (!single.listed[k].second) continue;
+    EXPECT_TRUE(std::ranges::equal(single.payloads[k], whole.file.records[stored])) << k;
+    ++stored;
   }
   EXPECT_EQ(stored, whole.file.sources.size());
+  EXPECT_EQ(static_cast<std::int64_t>(single.malformed.size()), whole.file.malformed);
 }
 
-// ---- The frame length limit ------------------------------------------------------
+// ---- Frame by frame, and the frame length limit -------------------------------------
 
 const std::string kFend = "\xC0";
 
@@ -95,6 +116,31 @@ std::string Frame(const std::string& call, std::size_t length, const std::string
   std::string f = Head(call) + "\x03\xF0";
   f.append(length - f.size() - tailBytes, 'A');
   return f + tail;
+}
+
+// Every frame closed is handed over as it closes, before the next piece; a
+// frame too short for its addresses is malformed, and so is one past the limit.
+TEST(KissDecoder, EachFrameGoesToTheSinkAsItCloses) {
+  const std::string frame = Head("RUDAKA") + "\x03\xF0\x01\x02";
+  Decoded d;
+  KissDecoder decoder(d, 30);
+  decoder.Feed(View("junk\xC0" + frame));
+  EXPECT_TRUE(d.listed.empty());
+  decoder.Feed(View("\xC0"));
+  ASSERT_EQ(d.listed.size(), 1u);
+  EXPECT_EQ(d.listed[0], (std::pair<std::string, bool>{"TLMI - RUDAKA", true}));
+  EXPECT_EQ(d.payloads[0], (ByteString{0x03, 0xF0, 0x01, 0x02}));
+  EXPECT_EQ(d.file.sources, std::vector<std::string>{"RUDAKA"});
+
+  decoder.Feed(View(std::string("\x00\x01\xC0\xC0", 4)));  // a short frame, then no frame at all
+  EXPECT_EQ(d.malformed, std::vector<MalformedFrame>{MalformedFrame::TooShort});
+  decoder.Feed(View(frame + std::string(20, 'A')));
+  EXPECT_EQ(d.malformed.size(), 1u);
+  decoder.Feed(View("\xC0"));
+  EXPECT_EQ(d.malformed, (std::vector<MalformedFrame>{MalformedFrame::TooShort, MalformedFrame::TooLong}));
+  EXPECT_EQ(d.listed.size(), 1u);
+  EXPECT_EQ(d.file.framesRead, 3);
+  EXPECT_EQ(d.file.malformed, 2);
 }
 
 struct LimitCase {
@@ -148,7 +194,10 @@ TEST(KissDecoder, FramesPastTheLimitAreMalformedWhateverThePieces) {
       SCOPED_TRACE(piece);
       std::vector<std::size_t> cuts;
       for (std::size_t cut = piece; cut < bytes.size(); cut += piece) cuts.push_back(cut);
-      ExpectSame(FeedInPieces(bytes, cuts), whole.file);
+      const Decoded fed = FeedInPieces(bytes, cuts);
+      ExpectSame(fed, whole.file);
+      EXPECT_EQ(fed.malformed,
+                c.kept ? std::vector<MalformedFrame>{} : std::vector<MalformedFrame>{MalformedFrame::TooLong});
     }
     const std::size_t start = bytes.find(kFend, 1) + 1;
     for (std::size_t cut = start + kMaxFrameBytes - 3; cut <= start + kMaxFrameBytes + 4 && cut < bytes.size(); ++cut) {
@@ -162,7 +211,8 @@ TEST(KissDecoder, FramesPastTheLimitAreMalformedWhateverThePieces) {
 // frame gives its buffer back when it closes.
 TEST(KissDecoder, AnEndlessFrameHoldsBoundedMemory) {
   CaptureFile file;
-  KissDecoder decoder(file);
+  CaptureCollector collect(file);
+  KissDecoder decoder(collect);
   const std::string noise(4096, 'A');
   decoder.Feed(View(kFend));
   std::size_t most = 0;

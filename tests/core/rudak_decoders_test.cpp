@@ -110,8 +110,8 @@ TEST(RudakDecoders, EveryChannelOfTheUnitFillsItsOwnRowAndNoOther) {
       {RudakUnit::B, RudakPanel::B, 26, 1000},
       {RudakUnit::B, RudakPanel::BCanLan, 16, 2026},
   };
-  const RudakDecode a = DecodeRudakAFrame(s, frame);
-  const RudakDecode b = DecodeRudakBFrame(s, frame);
+  const RudakDecode a = DecodeRudakFrame(s, RudakUnit::A, frame);
+  const RudakDecode b = DecodeRudakFrame(s, RudakUnit::B, frame);
   for (const Case& c : cases) {
     const RudakDecode& own = c.unit == RudakUnit::A ? a : b;
     const RudakDecode& other = c.unit == RudakUnit::A ? b : a;
@@ -181,7 +181,7 @@ TEST(RudakDecoders, OnlyWholeTripletsAfterTheHeadAreRead) {
       {12, {{5, "1005"}, {6, "1006"}}}, {14, {{5, "1005"}, {6, "1006"}}},
   };
   for (const Case& c : cases) {
-    const RudakDecode d = DecodeRudakAFrame(s, ByteView(bytes).first(c.length));
+    const RudakDecode d = DecodeRudakFrame(s, RudakUnit::A, ByteView(bytes).first(c.length));
     EXPECT_TRUE(d.ran) << c.length << " bytes";
     EXPECT_EQ(d.Of(RudakPanel::A), c.expected) << c.length << " bytes";
   }
@@ -190,7 +190,7 @@ TEST(RudakDecoders, OnlyWholeTripletsAfterTheHeadAreRead) {
 TEST(RudakDecoders, AChannelTwiceShowsItsLastValue) {
   SharedState s = LoadedState();
   s.gRudakACoeff[3].CoefB = 1;
-  const RudakDecode d = DecodeRudakAFrame(s, Frame({{3, 0, 1}, {4, 0, 9}, {3, 0, 2}}));
+  const RudakDecode d = DecodeRudakFrame(s, RudakUnit::A, Frame({{3, 0, 1}, {4, 0, 9}, {3, 0, 2}}));
   EXPECT_EQ(d.Of(RudakPanel::A), (Rows{{3, "2"}, {4, "0"}}));
 }
 
@@ -204,28 +204,29 @@ TEST(RudakDecoders, NothingHappensBeforeAnyDataIsLoaded) {
   }
 }
 
-TEST(RudakDecoders, TheFrameOnShowIsDecodedAndPanelsKeepWhatLaterFramesLack) {
+// Each frame gives the rows it holds and no other; that a panel keeps what a
+// later frame lacks is the panel's own doing (gui rudak_panels_test).
+TEST(RudakDecoders, TheFrameOnShowGivesTheRowsItHolds) {
   SharedState s = ChannelNamingTables();
   s.gRecords.Append(Frame({{3, 0, 0}, {47, 0, 0}}));
   s.gRecords.Append(Frame({{4, 0, 0}}));
   s.gRecordCount = 2;
-  std::vector<RudakRowText> a = NewRudakPanelRows(s, RudakPanel::A);
-  std::vector<RudakRowText> canLan = NewRudakPanelRows(s, RudakPanel::ACanLan);
-  for (std::int32_t k : {0, 1, 2}) {  // index 2 holds no frame: nothing to decode
-    s.gCurrentRecord = k;
-    const RudakDecode d = DecodeRudakAFrame(s);
-    EXPECT_TRUE(d.ran);
-    ApplyRudakDecode(d, RudakPanel::A, a);
-    ApplyRudakDecode(d, RudakPanel::ACanLan, canLan);
+  struct Case {
+    std::int32_t index;
+    Rows a, canLan;
+  };
+  const Case cases[] = {
+      {0, {{3, "1003"}}, {{0, "2047"}}},
+      {1, {{4, "1004"}}, {}},
+      {2, {}, {}},  // no frame at the index: nothing to decode
+  };
+  for (const Case& c : cases) {
+    const RudakDecode d = DecodeRudakFrame(s, RudakUnit::A, FrameAt(s, c.index));
+    EXPECT_TRUE(d.ran) << c.index;
+    EXPECT_EQ(d.Of(RudakPanel::A), c.a) << c.index;
+    EXPECT_EQ(d.Of(RudakPanel::ACanLan), c.canLan) << c.index;
   }
-  EXPECT_EQ(a[3].data, "1003");
-  EXPECT_EQ(a[4].data, "1004");
-  EXPECT_EQ(a[5].data, "--");
-  EXPECT_EQ(canLan[0].data, "2047");
-  EXPECT_EQ(canLan[1].data, "--");
-
-  s.gCurrentRecord = 0;
-  EXPECT_EQ(DecodeRudakBFrame(s).Of(RudakPanel::B), (Rows{{3, "1003"}}));
+  EXPECT_EQ(DecodeRudakFrame(s, RudakUnit::B, FrameAt(s, 0)).Of(RudakPanel::B), (Rows{{3, "1003"}}));
 }
 
 }  // namespace

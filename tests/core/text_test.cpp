@@ -82,9 +82,8 @@ TEST(Numbers, StrAndPlainFormsOfDouble) {
   for (const auto& c : cases) {
     EXPECT_EQ(StrForm(c.v), c.str) << c.v;
     EXPECT_EQ(PlainForm(c.v), c.plain) << c.v;
-    std::string appended = "x";
-    AppendStrForm(appended, c.v);
-    EXPECT_EQ(appended, std::string("x") + c.str) << c.v;
+    char buf[kMaxStrForm];
+    EXPECT_EQ(std::string(buf, WriteStrForm(buf, c.v)), c.str) << c.v;
   }
 }
 
@@ -109,7 +108,7 @@ TEST(Numbers, StrAndPlainFormsOfSingle) {
 }
 
 // The export's fast path must print exactly what the general rule prints.
-TEST(Numbers, AppendStrFormAgreesWithStrForm) {
+TEST(Numbers, WriteStrFormAgreesWithStrForm) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> wide(-1e10, 1e10);
   std::uniform_int_distribution<std::int64_t> counts(-10'000'000'000'000, 10'000'000'000'000);
@@ -121,9 +120,8 @@ TEST(Numbers, AppendStrFormAgreesWithStrForm) {
       case 1: v = static_cast<double>(counts(rng)) / 1e4; break;
       default: v = wide(rng) / std::pow(10.0, 2 * scale(rng)); break;
     }
-    std::string s;
-    AppendStrForm(s, v);
-    ASSERT_EQ(s, StrForm(v)) << v;
+    char buf[kMaxStrForm];
+    ASSERT_EQ(std::string(buf, WriteStrForm(buf, v)), StrForm(v)) << v;
   }
 }
 
@@ -134,9 +132,8 @@ std::string RoundedInOneStep(double v) {
   return std::string(buf, WriteRoundedStrForm(buf, v));
 }
 std::string RoundedTheLongWay(double v) {
-  std::string s;
-  AppendStrForm(s, RoundDecimal(v, 4));
-  return s;
+  char buf[kMaxStrForm];
+  return std::string(buf, WriteStrForm(buf, RoundDecimal(v, 4)));
 }
 
 TEST(Numbers, RoundedStrFormInOneStepEdges) {

@@ -44,8 +44,7 @@ class WodCsvTest : public testing::TempDirTest {
  protected:
   // The program's road: coefficients at start-up, then the WOD file.
   void Open(SharedState& st, const std::string& path) {
-    FileDialogSettings dialog;
-    ASSERT_FALSE(LoadCoefficients(st, dialog, (kFixtures / "echocoef-test.csv").string()));
+    ASSERT_FALSE(LoadCoefficients(st, (kFixtures / "echocoef-test.csv").string()));
     auto r = ReadWodFile(path);
     ASSERT_TRUE(std::holds_alternative<WodFile>(r)) << std::get<WodError>(r).Message().text;
     CommitWodFile(st, std::get<WodFile>(std::move(r)), path);
@@ -78,12 +77,9 @@ TEST_F(WodCsvTest, GoldenFilesExportByteForByte) {
     const std::string expected = ExpectedFor(name, path);
     EXPECT_EQ(WodCsvText(st), expected);
 
-    FileDialogSettings dialog;
     std::int32_t last = -1, calls = 0;
-    EXPECT_FALSE(WriteWodCsv(st, dialog, [&](std::int32_t k) { last = k, ++calls; }));
+    EXPECT_FALSE(WriteWodCsv(st, WodCsvPath(st.gInputFileName), [&](std::int32_t k) { last = k, ++calls; }));
     EXPECT_EQ(Slurp(path + ".csv"), expected);
-    EXPECT_EQ(dialog.filter, "Text Files (*.CSV)|*.CSV");
-    EXPECT_EQ(dialog.fileName, path + ".csv");
     EXPECT_EQ(calls, st.gRecordCount);
     if (st.gRecordCount > 0) {
       EXPECT_EQ(last, st.gRecordCount);
@@ -158,13 +154,11 @@ TEST_F(WodCsvTest, NothingLoadedOrNotWodWritesNothing) {
   for (const Case& c : {Case{&none, kNoDataText}, Case{&tlm, kNoWodText}}) {
     SCOPED_TRACE(c.text);
     c.st->gInputFileName = (dir_ / "x.wod").string();
-    FileDialogSettings dialog{"keep", "", "kept", false};
-    const auto m = WriteWodCsv(*c.st, dialog);
+    const auto m = WriteWodCsv(*c.st, WodCsvPath(c.st->gInputFileName));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->text, c.text);
     EXPECT_EQ(m->title, kNoDataTitle);
     EXPECT_EQ(m->icon, MessageIcon::None);
-    EXPECT_EQ(dialog.fileName, "kept");
     EXPECT_TRUE(fs::is_empty(dir_));
   }
 }
@@ -175,8 +169,7 @@ TEST_F(WodCsvTest, ExistingExportIsReplacedKeepingItsMode) {
   const fs::path out = dir_ / "x.wod.csv";
   Spit(out, std::string(100000, 'z'));  // longer than the new text: must not survive as a tail
   ::chmod(out.c_str(), 0640);
-  FileDialogSettings dialog;
-  EXPECT_FALSE(WriteWodCsv(st, dialog));
+  EXPECT_FALSE(WriteWodCsv(st, WodCsvPath(st.gInputFileName)));
   EXPECT_EQ(Slurp(out), WodCsvText(st));
   struct stat s {};
   ASSERT_EQ(::stat(out.c_str(), &s), 0);
@@ -187,9 +180,7 @@ TEST_F(WodCsvTest, ExistingExportIsReplacedKeepingItsMode) {
 TEST_F(WodCsvTest, OutputThatCannotBeCreatedIsReported) {
   SharedState st = ThreeChannels(1);
   st.gInputFileName = (dir_ / "no-such-folder" / "x.wod").string();
-  FileDialogSettings dialog;
-  ExpectOpenRefusal(WriteWodCsv(st, dialog));
-  EXPECT_EQ(dialog.fileName, st.gInputFileName + ".csv");
+  ExpectOpenRefusal(WriteWodCsv(st, WodCsvPath(st.gInputFileName)));
 }
 
 // A full disk, made by a file size limit: the write fails part way, the old
@@ -207,10 +198,8 @@ TEST_F(WodCsvTest, FailedWriteKeepsTheOldExport) {
   small.rlim_cur = 64 * 1024;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::vector<std::string> told;
-  FileDialogSettings dialog;
-  const auto m = WriteWodCsv(st, dialog, {.onRecord = {}, .onTempFile = [&](const std::string& p) {
-                                            told.push_back(p);
-                                          }});
+  const auto m = WriteWodCsv(st, WodCsvPath(st.gInputFileName),
+                             {.onRecord = {}, .onTempFile = [&](const std::string& p) { told.push_back(p); }});
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
 
@@ -233,15 +222,15 @@ TEST_F(WodCsvTest, TheTemporaryFileIsNamedWhileItExists) {
   SharedState st = ThreeChannels(3);
   st.gInputFileName = (dir_ / "x.wod").string();
   std::vector<std::string> told;
-  FileDialogSettings dialog;
-  EXPECT_FALSE(WriteWodCsv(st, dialog, {.onRecord = {}, .onTempFile = [&](const std::string& p) {
-                                          if (!p.empty()) {
-                                            EXPECT_EQ(fs::path(p).parent_path(), dir_);
-                                            EXPECT_LE(fs::path(p).filename().string().size(), 15u) << p;
-                                            EXPECT_TRUE(fs::exists(p)) << p;
-                                          }
-                                          told.push_back(p);
-                                        }}));
+  EXPECT_FALSE(WriteWodCsv(st, WodCsvPath(st.gInputFileName),
+                           {.onRecord = {}, .onTempFile = [&](const std::string& p) {
+                              if (!p.empty()) {
+                                EXPECT_EQ(fs::path(p).parent_path(), dir_);
+                                EXPECT_LE(fs::path(p).filename().string().size(), 15u) << p;
+                                EXPECT_TRUE(fs::exists(p)) << p;
+                              }
+                              told.push_back(p);
+                            }}));
   ASSERT_FALSE(told.empty());
   EXPECT_EQ(told.back(), "");
   EXPECT_EQ(Listing(dir_), std::vector<std::string>{"x.wod.csv"});
@@ -283,8 +272,7 @@ TEST_F(WodCsvTest, PermissionsDecideHowTheExportIsWritten) {
 
       SharedState st = ThreeChannels(2);
       st.gInputFileName = (folder / "x.wod").string();
-      FileDialogSettings dialog;
-      const auto m = WriteWodCsv(st, dialog);
+      const auto m = WriteWodCsv(st, WodCsvPath(st.gInputFileName));
       if (c.outcome == Outcome::Refused) {
         ExpectOpenRefusal(m);
         if (c.old == Old::File) {
@@ -314,8 +302,7 @@ TEST_F(WodCsvTest, AnExportWithoutWriteBitsIsKeptWhoeverWrites) {
   ::chmod(out.c_str(), 0444);
   SharedState st = ThreeChannels(2);
   st.gInputFileName = (dir_ / "x.wod").string();
-  FileDialogSettings dialog;
-  ExpectOpenRefusal(WriteWodCsv(st, dialog));
+  ExpectOpenRefusal(WriteWodCsv(st, WodCsvPath(st.gInputFileName)));
   EXPECT_EQ(Slurp(out), "kept\r\n");
   EXPECT_EQ(Listing(dir_), std::vector<std::string>{"x.wod.csv"});
 }
@@ -346,8 +333,7 @@ TEST_F(WodCsvTest, ALinkedExportKeepsItsLink) {
 
     SharedState st = ThreeChannels(2);
     st.gInputFileName = (dir_ / "x.wod").string();
-    FileDialogSettings dialog;
-    const auto m = WriteWodCsv(st, dialog);
+    const auto m = WriteWodCsv(st, WodCsvPath(st.gInputFileName));
     EXPECT_FALSE(m) << m->text;
     for (const auto& [link, to] : c.links) EXPECT_EQ(fs::read_symlink(dir_ / link), to);
     EXPECT_EQ(Slurp(target), WodCsvText(st));
@@ -362,8 +348,7 @@ TEST_F(WodCsvTest, ALinkThatLoopsIsRefused) {
   fs::create_symlink("x.wod.csv", dir_ / "x.wod.csv");
   SharedState st = ThreeChannels(1);
   st.gInputFileName = (dir_ / "x.wod").string();
-  FileDialogSettings dialog;
-  ExpectOpenRefusal(WriteWodCsv(st, dialog));
+  ExpectOpenRefusal(WriteWodCsv(st, WodCsvPath(st.gInputFileName)));
   EXPECT_EQ(Listing(dir_), std::vector<std::string>{"x.wod.csv"});
 }
 
@@ -375,8 +360,7 @@ TEST_F(WodCsvTest, LongestInputNamesExport) {
   st.gInputFileName = (dir_ / name).string();
   for (const char* round : {"new export", "replaced export"}) {
     SCOPED_TRACE(round);
-    FileDialogSettings dialog;
-    const auto m = WriteWodCsv(st, dialog);
+    const auto m = WriteWodCsv(st, WodCsvPath(st.gInputFileName));
     EXPECT_FALSE(m) << m->text;
     EXPECT_EQ(Slurp(dir_ / (name + ".csv")), WodCsvText(st));
     EXPECT_EQ(Listing(dir_), std::vector<std::string>{name + ".csv"});

@@ -50,8 +50,9 @@ class CoeffViewTest : public QObject {
   SharedState state_;
   testing::FakePlatform fake_;
   AppContext app_{state_, fake_.platform()};
+  CalibrationWindows calibration_;
 
-  QPlainTextEdit* Text() { return app_.frmCoeffView->findChild<QPlainTextEdit*>(QStringLiteral("txtCoeff")); }
+  QPlainTextEdit* Text() { return calibration_.frmCoeffView->findChild<QPlainTextEdit*>(QStringLiteral("txtCoeff")); }
 
  private slots:
   void initTestCase() {
@@ -61,22 +62,22 @@ class CoeffViewTest : public QObject {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(kCoefficients);
     f.close();
-    QVERIFY(!LoadCoefficients(state_, app_.cdDataFile, path.toStdString()).has_value());
+    QVERIFY(!LoadCoefficients(state_, path.toStdString()).has_value());
     QCOMPARE(state_.gCoeffCount, 4);
   }
 
   void cleanup() {
-    delete app_.frmCoeffView.data();
+    delete calibration_.frmCoeffView.data();
   }
 
   // The last row ends with its line break like every other.
   void listsEveryMainRowLineByLine() {
-    ShowCoeffView(app_);
+    ShowCoeffView(app_, calibration_);
     QCOMPARE(Text()->toPlainText(), kListing.join(QLatin1Char('\n')) + QLatin1Char('\n'));
   }
 
   void windowAndControls() {
-    auto* w = ShowCoeffView(app_);
+    auto* w = ShowCoeffView(app_, calibration_);
     QCOMPARE(w->objectName(), QStringLiteral("frmCoeffView"));
     QCOMPARE(w->windowTitle(), QStringLiteral("Rudak Coefficients"));
     QVERIFY(w->isVisible());
@@ -94,9 +95,9 @@ class CoeffViewTest : public QObject {
   }
 
   void showingAgainOnlyRaisesIt() {
-    auto* first = ShowCoeffView(app_);
+    auto* first = ShowCoeffView(app_, calibration_);
     Text()->setPlainText(QStringLiteral("marker"));
-    QCOMPARE(ShowCoeffView(app_), first);
+    QCOMPARE(ShowCoeffView(app_, calibration_), first);
     QCOMPARE(Text()->toPlainText(), QStringLiteral("marker"));
   }
 
@@ -108,7 +109,7 @@ class CoeffViewTest : public QObject {
   }
   void closingDiscardsAndTheNextShowRebuilds() {
     QFETCH(QString, how);
-    auto* w = ShowCoeffView(app_);
+    auto* w = ShowCoeffView(app_, calibration_);
     Text()->setPlainText(QStringLiteral("marker"));
     if (how == QStringLiteral("cmdExit"))
       w->findChild<QPushButton*>(how)->click();
@@ -117,8 +118,8 @@ class CoeffViewTest : public QObject {
     else
       w->close();
     DeletePending();
-    QVERIFY(app_.frmCoeffView.isNull());
-    ShowCoeffView(app_);
+    QVERIFY(calibration_.frmCoeffView.isNull());
+    ShowCoeffView(app_, calibration_);
     QCOMPARE(Text()->toPlainText(), kListing.join(QLatin1Char('\n')) + QLatin1Char('\n'));
   }
 };

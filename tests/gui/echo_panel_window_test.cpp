@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/program_windows.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
 #include "test_support.h"
@@ -22,6 +23,7 @@ struct Harness {
   SharedState state;
   testing::FakePlatform fake;
   AppContext app{.state = state, .platform = fake.platform()};
+  ProgramWindows windows{app};
 
   explicit Harness(int channels) {
     for (int r = 0; r < SharedState::kCoeffRows; ++r) {
@@ -34,8 +36,8 @@ struct Harness {
     Load(channels);
   }
   ~Harness() {
-    delete app.frmWODFile.data();
-    delete app.frmTLM.data();
+    delete windows.wod.frmWODFile.data();
+    delete windows.wod.frmTLM.data();
   }
   void Load(int channels) {
     ByteString bytes;
@@ -53,10 +55,10 @@ struct Harness {
     state.gLoadedKind = DataKind::Wod;
   }
   FrmWODFile* Wod() {
-    return EnsureWindow(app.frmWODFile, [this] { return new FrmWODFile(app); });
+    return EnsureWindow(windows.wod.frmWODFile, [this] { return new FrmWODFile(app, windows.wod); });
   }
   void Click(QWidget* w, const char* name) { w->findChild<QPushButton*>(QString::fromUtf8(name))->click(); }
-  QString Line(int i) const { return app.frmTLM->Line(i)->text(); }
+  QString Line(int i) const { return windows.wod.frmTLM->Line(i)->text(); }
 };
 
 QString Converted(int row, int raw) {
@@ -72,7 +74,7 @@ class EchoPanelWindowTest : public QObject {
  private slots:
   void controlsAsDesigned() {
     Harness h(3);
-    FrmTLM panel(h.app);
+    FrmTLM panel(h.windows.wod);
     QCOMPARE(panel.objectName(), QStringLiteral("frmTLM"));
     QCOMPARE(panel.windowTitle(), QStringLiteral("Echo TLM"));
     QCOMPARE(panel.size(), QSize(672, 479));
@@ -102,7 +104,7 @@ class EchoPanelWindowTest : public QObject {
   // must fit one label without clipping their units.
   void longLinesFitTheirLabel() {
     Harness h(3);
-    FrmTLM panel(h.app);
+    FrmTLM panel(h.windows.wod);
     const QString longest = QString::fromStdString(EchoChannelLine("ABCDEFGHIJKLMNOPQRSTU", -1234.56, "kPa"));
     QCOMPARE(longest.size(), 32);
     const QFontMetrics fm(panel.Line(0)->font());
@@ -113,23 +115,23 @@ class EchoPanelWindowTest : public QObject {
   void nothingBeforeALoad() {
     Harness h(3);
     h.state.gDataLoaded = false;
-    ShowEchoChannels(h.app);
-    QVERIFY(!h.app.frmTLM);
+    ShowEchoChannels(h.app, h.windows.wod);
+    QVERIFY(!h.windows.wod.frmTLM);
     h.state.gDataLoaded = true;
     h.state.gLoadedKind = DataKind::Tlm;
-    ShowEchoChannels(h.app);
-    QVERIFY(!h.app.frmTLM);
+    ShowEchoChannels(h.app, h.windows.wod);
+    QVERIFY(!h.windows.wod.frmTLM);
   }
 
   void movesFillThePanelWhetherShownOrNot() {
     Harness h(4);
     h.Click(h.Wod(), "cmdEnd");
-    QVERIFY(h.app.frmTLM && !h.app.frmTLM->isVisible());
+    QVERIFY(h.windows.wod.frmTLM && !h.windows.wod.frmTLM->isVisible());
     QCOMPARE(h.Line(0), Converted(0, 101));
     QCOMPARE(h.Line(3), Converted(3, 104));
     QCOMPARE(h.Line(4), QStringLiteral("---"));
     h.Wod()->findChild<QCheckBox*>(QStringLiteral("chkViewRudakA"))->setChecked(true);
-    QVERIFY(h.app.frmTLM->isVisible());
+    QVERIFY(h.windows.wod.frmTLM->isVisible());
     h.Click(h.Wod(), "cmdZero");
     QCOMPARE(h.Line(1), Converted(1, 2));
   }
@@ -137,7 +139,7 @@ class EchoPanelWindowTest : public QObject {
   void toggleSwitchesTheRawDisplayAtTheNextMove() {
     Harness h(2);
     h.Click(h.Wod(), "cmdZero");
-    FrmTLM* panel = h.app.frmTLM;
+    FrmTLM* panel = h.windows.wod.frmTLM;
     for (int i = 0; i < 3; ++i) h.Click(panel, "cmdToggle");
     QVERIFY(panel->RawDisplay());
     QCOMPARE(panel->findChild<QPushButton*>(QStringLiteral("cmdToggle"))->text(), QStringLiteral("Show TLM Value"));
@@ -156,15 +158,15 @@ class EchoPanelWindowTest : public QObject {
     QCheckBox* view = h.Wod()->findChild<QCheckBox*>(QStringLiteral("chkViewRudakA"));
     view->setChecked(true);
     h.Click(h.Wod(), "cmdFwd");
-    h.Click(h.app.frmTLM, "cmdToggle");
-    h.Click(h.app.frmTLM, "cmdTLMClose");
-    QVERIFY(!h.app.frmTLM);
+    h.Click(h.windows.wod.frmTLM, "cmdToggle");
+    h.Click(h.windows.wod.frmTLM, "cmdTLMClose");
+    QVERIFY(!h.windows.wod.frmTLM);
     QVERIFY(view->isChecked());
     // Clearing and checking again without a move shows a fresh panel.
     view->setChecked(false);
     view->setChecked(true);
-    QVERIFY(h.app.frmTLM && h.app.frmTLM->isVisible());
-    QVERIFY(!h.app.frmTLM->RawDisplay());
+    QVERIFY(h.windows.wod.frmTLM && h.windows.wod.frmTLM->isVisible());
+    QVERIFY(!h.windows.wod.frmTLM->RawDisplay());
     QCOMPARE(h.Line(0), QStringLiteral("---"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

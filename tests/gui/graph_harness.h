@@ -22,8 +22,10 @@
 #include <functional>
 #include <random>
 
+#include "app/program_windows.h"
 #include "core/text.h"
 #include "graph/gui/frm_graph.h"
+#include "tlm/gui/frm_rudak_panel.h"
 #include "test_support.h"
 #include "ui/app_context.h"
 #include "wod/gui/frm_tlm.h"
@@ -61,6 +63,7 @@ struct Harness {
   SharedState state;
   testing::FakePlatform fake;
   AppContext app{.state = state, .platform = fake.platform()};
+  ProgramWindows windows{app};
 
   Harness() {
     // Row r reads the raw count itself.
@@ -73,10 +76,10 @@ struct Harness {
     state.gCoeffLoaded = true;
   }
   ~Harness() {
-    delete app.frmGraph.data();
-    delete app.frmWODFile.data();
-    delete app.frmTLM.data();
-    for (QPointer<QMainWindow>& panel : app.rudakPanels) delete panel.data();
+    delete windows.graph.frmGraph.data();
+    delete windows.wod.frmWODFile.data();
+    delete windows.wod.frmTLM.data();
+    for (QPointer<FrmRudakPanel>& panel : windows.tlm.rudakPanels) delete panel.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   CoeffRecord& Row(int r) { return state.gCoeff[static_cast<std::size_t>(r)]; }
@@ -107,10 +110,10 @@ struct Harness {
   }
 
   FrmGraph* Open() {
-    ShowGraph(app);
+    ShowGraph(app, windows.graph);
     return W();
   }
-  FrmGraph* W() const { return app.frmGraph.data(); }
+  FrmGraph* W() const { return windows.graph.frmGraph.data(); }
   QComboBox* List(int j) const { return W()->findChild<QComboBox*>(Indexed("cmbLine", j)); }
   QLabel* Label(const QString& name) const { return W()->findChild<QLabel*>(name); }
   QLabel* Label(const char* base, int i) const { return Label(Indexed(base, i)); }

@@ -69,7 +69,7 @@ class GraphWindowTest : public QObject {
     first->FitAxisAction()->setChecked(true);
     h.Box("chkY")->setChecked(false);
     first->close();
-    QVERIFY(!h.app.frmGraph);
+    QVERIFY(!h.windows.graph.frmGraph);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!first);
     FrmGraph* second = h.Open();
@@ -84,18 +84,18 @@ class GraphWindowTest : public QObject {
   void wodWindowViewsAndExitCloses() {
     Harness h;
     h.Load({0, 1}, 3, [](int, int) { return 0; });
-    auto* wod = new FrmWODFile(h.app);
-    h.app.frmWODFile = wod;
+    auto* wod = new FrmWODFile(h.app, h.windows.wod);
+    h.windows.wod.frmWODFile = wod;
     wod->findChild<QAction*>(QStringLiteral("View"))->trigger();
     QPointer<FrmGraph> graph = h.W();
     QVERIFY(graph && graph->isVisible());
     wod->findChild<QAction*>(QStringLiteral("View"))->trigger();
     QCOMPARE(h.W(), graph.data());
     wod->findChild<QAction*>(QStringLiteral("Exit"))->trigger();
-    QVERIFY(!h.app.frmGraph);
+    QVERIFY(!h.windows.graph.frmGraph);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!graph);
-    QVERIFY(!h.app.frmWODFile);
+    QVERIFY(!h.windows.wod.frmWODFile);
   }
   void windowAsDesigned() {
     Harness h;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/program_windows.h"
 #include "app/frm_pindaro.h"
 #include "app/handed_file.h"
 #include "calibration/coefficients.h"
@@ -65,6 +66,7 @@ struct Run {
   SharedState state;
   testing::FakePlatform fake;
   AppContext app{.state = state, .platform = fake.platform()};
+  ProgramWindows windows{app};
 
   Run() {
     for (std::size_t i = 0; i < dirs.size(); ++i) {
@@ -89,7 +91,7 @@ struct Run {
     if (!QFile::copy(Golden("echocoef-test.csv"), In(place, "echocoef.csv"))) qFatal("cannot copy the coefficients");
   }
   // The start-up, as the program runs it.
-  void Start() { CreateMainWindow(app)->show(); }
+  void Start() { CreateMainWindow(app, windows)->show(); }
   // The start-up with the coefficient file in the user's data folder, or none.
   void Start(bool coefficients) {
     if (coefficients) PutCoefficients(1);
@@ -97,8 +99,8 @@ struct Run {
   }
 
   const std::vector<UserMessage>& Shown() const { return fake.messages.shown; }
-  QString WodText(const char* label) const { return app.frmWODFile->Label(label)->text(); }
-  QString TlmText(const char* label) const { return app.frmTLMData->Label(label)->text(); }
+  QString WodText(const char* label) const { return windows.wod.frmWODFile->Label(label)->text(); }
+  QString TlmText(const char* label) const { return windows.tlm.frmTLMData->Label(label)->text(); }
 };
 
 }  // namespace
@@ -199,8 +201,8 @@ class HandedFileTest : public QObject {
     run.PutCoefficients(0);
     if (place >= 0) WriteFile(run.In(place, "sample.wod"), ReadFile(Golden("orbit-a.wod")));
     run.Start();
-    OpenWodFile(run.app);  // cancelled
-    OpenTlmFile(run.app);  // cancelled
+    OpenWodFile(run.app, run.windows.wod);  // cancelled
+    OpenTlmFile(run.app, run.windows.tlm);  // cancelled
     QCOMPARE(run.fake.fileDialog.asked.size(), std::size_t(2));
     for (const FileDialogSettings& asked : run.fake.fileDialog.asked)
       QCOMPARE(QString::fromStdString(asked.initialDirectory), Fill(folder, run.places));
@@ -221,20 +223,20 @@ class HandedFileTest : public QObject {
       QVERIFY(QFile::copy(path, copy));
       path = copy;
     }
-    OpenHandedFile(run.app, path);
+    OpenHandedFile(run.app, run.windows, path);
 
     QVERIFY(run.Shown().empty());
-    QVERIFY(run.app.frmWODFile && run.app.frmWODFile->isVisible());
-    QCOMPARE(run.app.frmWODFile->windowTitle(), QStringLiteral("WOD Data File"));
+    QVERIFY(run.windows.wod.frmWODFile && run.windows.wod.frmWODFile->isVisible());
+    QCOMPARE(run.windows.wod.frmWODFile->windowTitle(), QStringLiteral("WOD Data File"));
     QCOMPARE(run.WodText("lblReadCount"), QStringLiteral("12"));
     QCOMPARE(run.WodText("lblNumChan"), QStringLiteral("35"));
     QCOMPARE(run.WodText("lblPos"), QStringLiteral("1"));
     QVERIFY(run.state.gDataLoaded);
     QCOMPARE(QString::fromStdString(run.state.gInputFileName), path);
     QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName), path);
-    QVERIFY(!run.app.frmTLMData);
+    QVERIFY(!run.windows.tlm.frmTLMData);
     // The next Open WOD File dialog opens on it, as after a choice there.
-    OpenWodFile(run.app);
+    OpenWodFile(run.app, run.windows.wod);
     QCOMPARE(QString::fromStdString(run.fake.fileDialog.asked.back().fileName), path);
   }
 
@@ -250,18 +252,18 @@ class HandedFileTest : public QObject {
     run.Start(coefficients);
     const std::size_t before = run.Shown().size();
     const QString path = Golden("capture-a.kiss");
-    OpenHandedFile(run.app, path);
+    OpenHandedFile(run.app, run.windows, path);
 
     QCOMPARE(run.Shown().size(), before);
-    QVERIFY(run.app.frmDebug && run.app.frmDebug->isVisible());
-    QCOMPARE(run.app.frmDebug->Text(), DebugTextFor("capture-a.kiss"));
-    QVERIFY(run.app.frmTLMData && run.app.frmTLMData->isVisible());
-    QCOMPARE(run.app.frmTLMData->windowTitle(), QStringLiteral("Rudak Telemetry Data"));
+    QVERIFY(run.windows.tlm.frmDebug && run.windows.tlm.frmDebug->isVisible());
+    QCOMPARE(run.windows.tlm.frmDebug->Text(), DebugTextFor("capture-a.kiss"));
+    QVERIFY(run.windows.tlm.frmTLMData && run.windows.tlm.frmTLMData->isVisible());
+    QCOMPARE(run.windows.tlm.frmTLMData->windowTitle(), QStringLiteral("Rudak Telemetry Data"));
     QCOMPARE(run.TlmText("lblReadCount"), QStringLiteral("4"));
     QCOMPARE(run.TlmText("lblInputFileName"), path);
     QCOMPARE(run.state.gRecordCount, 4);
     QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName), path);
-    QVERIFY(!run.app.frmWODFile);
+    QVERIFY(!run.windows.wod.frmWODFile);
     QVERIFY(!run.app.loadRunning);
   }
 
@@ -285,7 +287,7 @@ class HandedFileTest : public QObject {
     QVERIFY(QFile::copy(Golden(file.toLatin1().constData()), full));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(run.work.path()));
-    OpenHandedFile(run.app, given);
+    OpenHandedFile(run.app, run.windows, given);
     QDir::setCurrent(previous);
 
     QVERIFY(run.Shown().empty());
@@ -353,7 +355,7 @@ class HandedFileTest : public QObject {
     QCOMPARE(before, std::size_t(coefficients ? 0 : 1));
     const std::string dialogName = run.app.cdDataFile.fileName;
     ::alarm(20);  // a load that waited for ever ends the test program, failed
-    OpenHandedFile(run.app, path);
+    OpenHandedFile(run.app, run.windows, path);
     ::alarm(0);
 
     QCOMPARE(run.Shown().size(), before + 1);
@@ -366,9 +368,9 @@ class HandedFileTest : public QObject {
     }
     QCOMPARE(QString::fromStdString(m.title), title);
     QCOMPARE(m.icon, MessageIcon::Error);
-    QVERIFY(!run.app.frmWODFile || !run.app.frmWODFile->isVisible());
-    QVERIFY(!run.app.frmTLMData);
-    QVERIFY(!run.app.frmDebug);
+    QVERIFY(!run.windows.wod.frmWODFile || !run.windows.wod.frmWODFile->isVisible());
+    QVERIFY(!run.windows.tlm.frmTLMData);
+    QVERIFY(!run.windows.tlm.frmDebug);
     QVERIFY(!run.state.gDataLoaded);
     if (title == QStringLiteral("Pindaro")) QCOMPARE(run.app.cdDataFile.fileName, dialogName);
   }

@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/program_windows.h"
 #include "ui/app_context.h"
 #include "app/frm_about.h"
 #include "app/frm_pindaro.h"
@@ -50,6 +51,7 @@ struct Run {
   testing::FakePlatform fake;
   OrderedMessages messages;
   AppContext app{state};
+  ProgramWindows windows{app};
   int endCalls = 0;
 
   explicit Run(const char* coefficients) {
@@ -62,7 +64,7 @@ struct Run {
     app.programDir = dir.path();
     app.endProgram = [this] { ++endCalls; };
     state.gDataLoaded = true;  // the start-up must clear it
-    CreateMainWindow(app)->show();  // as the program does
+    CreateMainWindow(app, windows)->show();  // as the program does
   }
   ~Run() {  // as the program ends: every window goes, none is closed
     QList<QPointer<QWidget>> windows;
@@ -110,7 +112,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(run.app.helpFile, run.dir.path() + QStringLiteral("/Pindaro.hlp"));
     QCOMPARE(run.state.gCoeffLoaded, loaded);
     QCOMPARE(run.state.gDataLoaded, !loaded);
-    QCOMPARE(run.state.gActiveUnit, std::string(loaded ? "A" : ""));
+    QCOMPARE(run.state.gActiveUnit.has_value(), loaded);
+    QCOMPARE(run.state.gActiveUnit == RudakUnit::A, loaded);
+    // The dialog holds the path of a coefficient file that failed, nothing after a good one.
+    QCOMPARE(run.app.cdDataFile.filter, std::string("All Files (*.*)|*.*"));
+    QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName),
+             loaded ? QString() : run.dir.path() + QStringLiteral("/echocoef.csv"));
 
     // The failure is reported once, before the main window is on screen.
     QCOMPARE(run.messages.shown.size(), std::size_t(loaded ? 0 : 1));
@@ -211,12 +218,12 @@ class MainWindowTest : public QObject {
   void aboutTwiceShowsOneBox() {
     Run run(kGoodFile);
     run.Action("mnuAbout")->trigger();
-    QPointer<FrmAbout> first = run.app.frmAbout;
+    QPointer<FrmAbout> first = run.windows.frmAbout;
     run.Action("mnuAbout")->trigger();
-    QCOMPARE(run.app.frmAbout, first);
+    QCOMPARE(run.windows.frmAbout, first);
     QCOMPARE(TopLevelsNamed(QStringLiteral("frmAbout")), 1);
 
-    FrmAbout* about = run.app.frmAbout;
+    FrmAbout* about = run.windows.frmAbout;
     QCOMPARE(about->windowTitle(), QStringLiteral("About Pindaro"));
     QCOMPARE(about->centralWidget()->size(), QSize(304, 218));
     QVERIFY(!(about->windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint)));
@@ -231,9 +238,9 @@ class MainWindowTest : public QObject {
     // Its Exit discards it; the next About makes a new one.
     about->findChild<QAction*>(QStringLiteral("Exit"))->trigger();
     DeletePending();
-    QVERIFY(run.app.frmAbout.isNull());
+    QVERIFY(run.windows.frmAbout.isNull());
     run.Action("mnuAbout")->trigger();
-    QVERIFY(run.app.frmAbout && run.app.frmAbout->isVisible());
+    QVERIFY(run.windows.frmAbout && run.windows.frmAbout->isVisible());
   }
 
   // Every window shows the program's icon; the Echo TLM panel has its own.
@@ -245,10 +252,10 @@ class MainWindowTest : public QObject {
     Run run(kGoodFile);
     run.Action("mnuAbout")->trigger();
     run.Action("mnuCoeff")->trigger();
-    for (QWidget* w : {static_cast<QWidget*>(run.app.frmPindaro.data()), static_cast<QWidget*>(run.app.frmAbout.data()),
-                       static_cast<QWidget*>(run.app.frmCoeffView.data())})
+    for (QWidget* w : {static_cast<QWidget*>(run.app.frmPindaro.data()), static_cast<QWidget*>(run.windows.frmAbout.data()),
+                       static_cast<QWidget*>(run.windows.calibration.frmCoeffView.data())})
       QCOMPARE(w->windowIcon().cacheKey(), program.cacheKey());
-    FrmTLM panel(run.app);
+    FrmTLM panel(run.windows.wod);
     QVERIFY(!panel.windowIcon().isNull());
     QVERIFY(panel.windowIcon().cacheKey() != program.cacheKey());
   }
@@ -269,7 +276,7 @@ class MainWindowTest : public QObject {
   void coefficientsEntryShowsTheListing() {
     Run run(kGoodFile);
     run.Action("mnuCoeff")->trigger();
-    QVERIFY(run.app.frmCoeffView && run.app.frmCoeffView->isVisible());
+    QVERIFY(run.windows.calibration.frmCoeffView && run.windows.calibration.frmCoeffView->isVisible());
     run.Action("mnuCoeff")->trigger();
     QCOMPARE(TopLevelsNamed(QStringLiteral("frmCoeffView")), 1);
   }
@@ -292,7 +299,7 @@ class MainWindowTest : public QObject {
     run.app.frmPindaro->close();
     QCOMPARE(run.endCalls, 2);
     DeletePending();
-    QVERIFY(run.app.frmAbout && run.app.frmAbout->isVisible());
+    QVERIFY(run.windows.frmAbout && run.windows.frmAbout->isVisible());
   }
 };
 

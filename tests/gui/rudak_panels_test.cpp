@@ -40,7 +40,7 @@ class RudakPanelsTest : public QObject {
     QFETCH(bool, minimizable);
     QFETCH(QPoint, lastRowAt);
     Harness h;
-    FrmRudakPanel* w = EnsureRudakPanel(h.app, static_cast<RudakPanel>(panel));
+    FrmRudakPanel* w = EnsureRudakPanel(h.app, h.windows.tlm, static_cast<RudakPanel>(panel));
     QVERIFY(!w->isVisible());  // created hidden
     QCOMPARE(w->objectName(), name);
     QCOMPARE(w->windowTitle(), caption);
@@ -144,7 +144,8 @@ class RudakPanelsTest : public QObject {
     QFETCH(QString, aRow5);
     QFETCH(QString, aCanLanRow0);
     Harness h;
-    h.state.gActiveUnit = activeUnit.toStdString();
+    h.state.gActiveUnit.reset();
+    if (activeUnit == QStringLiteral("A")) h.state.gActiveUnit = RudakUnit::A;
     h.Load({{"RUDAKB", Payload(kT0, {{5, 0, 20}, {47, 0, 3}, {26, 0, 4}})}});
     h.Click("cmdFwd");
     QCOMPARE(h.Data(kB, 5), QStringLiteral("20"));
@@ -234,7 +235,7 @@ class RudakPanelsTest : public QObject {
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write(wod);
     }
-    OpenWodFile(h.app);
+    OpenWodFile(h.app, h.windows.wod);
     QVERIFY(h.fake.messages.shown.empty());
     QCOMPARE(h.state.gRecordCount, 50);
 
@@ -268,7 +269,7 @@ class RudakPanelsTest : public QObject {
     h.Load({{"RUDAKA", Payload(kT0, {{5, 0, 10}})}});
     AddWodWindow(h);
     WodBox(h, "chkViewRudakA")->setChecked(true);
-    QVERIFY(h.app.frmTLM && h.app.frmTLM->isVisible());
+    QVERIFY(h.windows.wod.frmTLM && h.windows.wod.frmTLM->isVisible());
     h.Box(kPanelBoxes[panel])->click();
     QPointer<FrmRudakPanel> shown = h.Panel(p);
     QVERIFY(shown && shown->isVisible());
@@ -278,13 +279,13 @@ class RudakPanelsTest : public QObject {
     QVERIFY(!h.Panel(p));
     const bool a = p == kA;
     QCOMPARE(WodBox(h, "chkViewRudakA")->isChecked(), !a);
-    QCOMPARE(h.app.frmTLM->isVisible(), !a);
+    QCOMPARE(h.windows.wod.frmTLM->isVisible(), !a);
     for (const char* b : {"chkViewRudakACanLan", "chkViewRudakB", "chkViewRudakBCanLan"})
       QVERIFY(!WodBox(h, b)->isChecked());
     QVERIFY(h.Box(kPanelBoxes[panel])->isChecked());  // the TLM window's box keeps its state
 
     // Without a WOD Data File window a panel closes all the same.
-    delete h.app.frmWODFile.data();
+    delete h.windows.wod.frmWODFile.data();
     h.Box(kPanelBoxes[panel])->click();
     h.Box(kPanelBoxes[panel])->click();
     QVERIFY(h.Shown(p));
@@ -303,7 +304,7 @@ class RudakPanelsTest : public QObject {
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!window);
-    QVERIFY(!h.app.frmTLMData);
+    QVERIFY(!h.windows.tlm.frmTLMData);
     for (RudakPanel p : kRudakPanels) QVERIFY(h.Panel(p) && !h.Shown(p));
     QCOMPARE(h.Data(kA, 5), QStringLiteral("10"));
     QCOMPARE(h.Data(kACanLan, 0), QStringLiteral("3"));
@@ -334,19 +335,19 @@ class RudakPanelsTest : public QObject {
       AddWodWindow(h);
       WodBox(h, "chkViewRudakA")->setChecked(true);
       if (byExit) {
-        h.app.frmWODFile->findChild<QAction*>(QStringLiteral("Exit"))->trigger();
+        h.windows.wod.frmWODFile->findChild<QAction*>(QStringLiteral("Exit"))->trigger();
       } else {
-        h.app.frmWODFile->close();
+        h.windows.wod.frmWODFile->close();
       }
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      QVERIFY(!h.app.frmWODFile);
+      QVERIFY(!h.windows.wod.frmWODFile);
       for (RudakPanel p : kRudakPanels) QCOMPARE(h.Panel(p) == nullptr, byExit);
       if (!byExit) {
         for (RudakPanel p : kRudakPanels) QVERIFY(!h.Shown(p));
         QCOMPARE(h.Data(kA, 5), QStringLiteral("10"));
       }
       // Exit clears "Telemetry View" through the closing RUDAK A panel.
-      QCOMPARE(h.app.frmTLM->isVisible(), !byExit);
+      QCOMPARE(h.windows.wod.frmTLM->isVisible(), !byExit);
     }
   }
 };

@@ -25,10 +25,10 @@ class HangGuard {
 QStringList Looks(const Harness& h) {
   QStringList s{QString::number(h.state.gRecordCount), QString::fromStdString(h.state.gInputFileName),
                 QString::number(int(h.state.gLoadedKind))};
-  if (h.app.frmTLMData)
+  if (h.windows.tlm.frmTLMData)
     for (const char* l : {"lblInputFileName", "lblReadCount", "lblPos", "lblTime", "lblTemp"}) s << h.Text(l);
-  if (h.app.frmWODFile)
-    for (const char* l : {"lblStart", "lblReadCount", "lblPos", "lblTime"}) s << h.app.frmWODFile->Label(l)->text();
+  if (h.windows.wod.frmWODFile)
+    for (const char* l : {"lblStart", "lblReadCount", "lblPos", "lblTime"}) s << h.windows.wod.frmWODFile->Label(l)->text();
   return s;
 }
 
@@ -61,7 +61,7 @@ class SpecialFilesTest : public QObject {
     Harness h;
     h.state.gCoeffLoaded = true;
     if (loadedBefore == 1) h.Load(Counting(4));
-    if (loadedBefore == 2) OpenWodPath(h.app, h.WriteWod(12).toStdString());
+    if (loadedBefore == 2) OpenWodPath(h.app, h.windows.wod, h.WriteWod(12).toStdString());
     QVERIFY(h.fake.messages.shown.empty());
     const QStringList before = Looks(h);
     const bool dataLoaded = h.state.gDataLoaded;
@@ -75,7 +75,7 @@ class SpecialFilesTest : public QObject {
     h.fake.fileDialog.answers.push_back(path);
     {
       const HangGuard guard;
-      wod ? OpenWodFile(h.app) : OpenTlmFile(h.app);
+      wod ? OpenWodFile(h.app, h.windows.wod) : OpenTlmFile(h.app, h.windows.tlm);
     }
 
     QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
@@ -86,8 +86,8 @@ class SpecialFilesTest : public QObject {
     QCOMPARE(Looks(h), before);
     QCOMPARE(h.state.gDataLoaded, dataLoaded);
     if (loadedBefore == 0) {
-      QVERIFY(!h.app.frmTLMData);
-      QVERIFY(!h.app.frmWODFile);
+      QVERIFY(!h.windows.tlm.frmTLMData);
+      QVERIFY(!h.windows.wod.frmWODFile);
     }
     QVERIFY(!h.app.loadRunning);
     // The dialog offers the name again next time, as after any choice.

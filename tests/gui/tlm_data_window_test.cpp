@@ -13,7 +13,7 @@ class TlmDataWindowTest : public QObject {
  private slots:
   void tlmWindowControls() {
     Harness h;
-    FrmTLMData w(h.app);
+    FrmTLMData w(h.app, h.windows.tlm);
     QCOMPARE(w.objectName(), QStringLiteral("frmTLMData"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Rudak Telemetry Data"));
     QCOMPARE(w.Label("lblPos")->text(), QStringLiteral("-"));
@@ -226,7 +226,7 @@ class TlmDataWindowTest : public QObject {
     h.Click("cmdFwd10");
     QCOMPARE(h.Pos(), QStringLiteral("11"));
 
-    OpenWodPath(h.app, h.WriteWod(50).toStdString());
+    OpenWodPath(h.app, h.windows.wod, h.WriteWod(50).toStdString());
     QVERIFY(h.fake.messages.shown.empty());
     QCOMPARE(h.state.gRecordCount, 50);
     QCOMPARE(h.Text("lblInputFileName"), QStringLiteral("No capture loaded"));
@@ -249,7 +249,7 @@ class TlmDataWindowTest : public QObject {
   // inside its frame, each control clear of the next.
   void sevenDigitPositionFits() {
     Harness h;
-    FrmTLMData w(h.app);
+    FrmTLMData w(h.app, h.windows.tlm);
     QLabel* pos = w.Label("lblPos");
     pos->setText(QStringLiteral("1234567"));
     QVERIFY2(pos->sizeHint().width() <= pos->width(),

@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/program_windows.h"
 #include "app/frm_pindaro.h"
 #include "kiss_bytes.h"
 #include "test_support.h"
@@ -134,6 +135,7 @@ struct Harness {
   SharedState state;
   testing::FakePlatform fake;
   AppContext app{.state = state, .platform = fake.platform()};
+  ProgramWindows windows{app};
   std::unique_ptr<QWidget> main;
   int endCalls = 0;
 
@@ -142,28 +144,28 @@ struct Harness {
     if (programMainWindow) {
       WriteFile(programDir, QStringLiteral("echocoef.csv"), QByteArray(kCoefficients));
       app.programDir = programDir.path();
-      main.reset(CreateMainWindow(app));  // runs the start-up, which sets gActiveUnit
+      main.reset(CreateMainWindow(app, windows));  // runs the start-up, which sets gActiveUnit
       main->show();
     } else {
       app.programDir = QStringLiteral("/program/dir");
       main = std::make_unique<QWidget>();
       app.frmPindaro = main.get();
-      state.gActiveUnit = "A";
+      state.gActiveUnit = RudakUnit::A;
     }
   }
   ~Harness() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete app.frmDebug.data();
-    delete app.frmTLMData.data();
-    for (auto& panel : app.rudakPanels) delete panel.data();
-    delete app.frmWODFile.data();
-    delete app.frmTLM.data();
+    delete windows.tlm.frmDebug.data();
+    delete windows.tlm.frmTLMData.data();
+    for (auto& panel : windows.tlm.rudakPanels) delete panel.data();
+    delete windows.wod.frmWODFile.data();
+    delete windows.wod.frmTLM.data();
     main.reset();
   }
 
   void Open(const QString& path, const TlmLoadPacing& pacing = {}) {
     fake.fileDialog.answers.push_back(path);
-    OpenTlmFile(app, pacing);
+    OpenTlmFile(app, windows.tlm, pacing);
   }
   // Opens `path` and runs `during` at the load's first event pass; false when
   // the load ended without one.
@@ -178,9 +180,9 @@ struct Harness {
     return ran;
   }
 
-  FrmTLMData* tlm() const { return app.frmTLMData.data(); }
+  FrmTLMData* tlm() const { return windows.tlm.frmTLMData.data(); }
   QString Text(const char* label) const { return tlm()->Label(label)->text(); }
-  QString DebugScreenText() const { return app.frmDebug ? app.frmDebug->Text() : QString(); }
+  QString DebugScreenText() const { return windows.tlm.frmDebug ? windows.tlm.frmDebug->Text() : QString(); }
   int DebugLines() const { return static_cast<int>(DebugScreenText().count(QLatin1Char('\n'))); }
   // The six navigation buttons and the scroll bar, each enabled or not.
   QList<bool> NavigationEnabled() const {
@@ -235,10 +237,10 @@ class TlmLoadTest : public QObject {
     Harness h;
     h.app.cdDataFile.fileName = "/earlier/orbit.wod";
     h.Open(QString());  // cancel
-    QVERIFY(h.app.frmDebug && h.app.frmDebug->isVisible());
-    QCOMPARE(h.app.frmDebug->windowTitle(), QStringLiteral("Debug Screen"));
+    QVERIFY(h.windows.tlm.frmDebug && h.windows.tlm.frmDebug->isVisible());
+    QCOMPARE(h.windows.tlm.frmDebug->windowTitle(), QStringLiteral("Debug Screen"));
     QCOMPARE(h.DebugScreenText(), QStringLiteral("Label1"));
-    QVERIFY(!h.app.frmTLMData);
+    QVERIFY(!h.windows.tlm.frmTLMData);
     QVERIFY(!h.state.gDataLoaded);
     QVERIFY(h.state.gInputFileName.empty());
     QVERIFY(h.fake.messages.shown.empty());
@@ -300,7 +302,7 @@ class TlmLoadTest : public QObject {
     h.Open(Golden("capture-b.kiss"));
     h.Open(QString());  // a cancel adds nothing
     QCOMPARE(h.DebugScreenText(), DebugText(a + b));
-    auto* box = h.app.frmDebug->findChild<QPlainTextEdit*>(QStringLiteral("DebugBox"));
+    auto* box = h.windows.tlm.frmDebug->findChild<QPlainTextEdit*>(QStringLiteral("DebugBox"));
     QVERIFY(box);
     QVERIFY(box->isReadOnly());
     // More lines than the view holds: it scrolls, and follows the newest line.
@@ -311,9 +313,9 @@ class TlmLoadTest : public QObject {
     QCOMPARE(h.state.gRecordCount, 24);
     QCOMPARE(h.Text("lblReadCount"), QStringLiteral("24"));
 
-    QPointer<FrmDebug> first = h.app.frmDebug;
+    QPointer<FrmDebug> first = h.windows.tlm.frmDebug;
     first->close();
-    QVERIFY(!h.app.frmDebug);
+    QVERIFY(!h.windows.tlm.frmDebug);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!first);
     h.Open(Golden("capture-a.kiss"));
@@ -364,7 +366,7 @@ class TlmLoadTest : public QObject {
       // The boxes stay usable; before any file is loaded a decode does nothing.
       h.tlm()->findChild<QCheckBox*>(QStringLiteral("chkRawData"))->setChecked(true);
       h.tlm()->findChild<QCheckBox*>(QStringLiteral("chkViewRudakA"))->click();
-      auto* panel = static_cast<FrmRudakPanel*>(h.app.rudakPanels[0].data());
+      auto* panel = static_cast<FrmRudakPanel*>(h.windows.tlm.rudakPanels[0].data());
       panelShown = panel && panel->isVisible();
       panelValue = panel ? panel->DataLabel(0)->text() : QString();
       dump = h.Text("lblTemp");
@@ -405,9 +407,9 @@ class TlmLoadTest : public QObject {
       action("mnucommadelim");
       button("cmdOpenFile");
       button("cmdWriteFile");
-      OpenTlmFile(h.app, kOftenPacing);
-      OpenWodFile(h.app);
-      WriteWodCsvCommand(h.app);
+      OpenTlmFile(h.app, h.windows.tlm, kOftenPacing);
+      OpenWodFile(h.app, h.windows.wod);
+      WriteWodCsvCommand(h.app, h.windows.wod);
     });
     QVERIFY(ran);
     QCOMPARE(h.fake.messages.shown.size(), std::size_t{8});
@@ -420,7 +422,7 @@ class TlmLoadTest : public QObject {
     QCOMPARE(h.state.gRecordCount, bigFrames_);
     QCOMPARE(QString::fromStdString(h.state.gInputFileName), big_);
     QCOMPARE(h.DebugLines(), bigFrames_);
-    QVERIFY(!h.app.frmWODFile);
+    QVERIFY(!h.windows.wod.frmWODFile);
 
     // Once the frames are ready the commands run again.
     h.fake.fileDialog.answers.push_back(QString());
@@ -444,8 +446,8 @@ class TlmLoadTest : public QObject {
     QPointer<FrmTLMData> data;
     bool both = false;
     const bool ran = h.OpenAndDuring(big_, [&] {
-      debug = h.app.frmDebug;
-      data = h.app.frmTLMData;
+      debug = h.windows.tlm.frmDebug;
+      data = h.windows.tlm.frmTLMData;
       both = debug && data;
       if (closeDebug && debug) debug->close();
       if (closeData && data) data->close();
@@ -459,7 +461,7 @@ class TlmLoadTest : public QObject {
     QVERIFY(!h.app.loadRunning);
 
     // A closed Debug Screen stays closed for the rest of the load.
-    QCOMPARE(h.app.frmDebug.isNull(), closeDebug);
+    QCOMPARE(h.windows.tlm.frmDebug.isNull(), closeDebug);
     if (!closeDebug) QCOMPARE(h.DebugLines(), bigFrames_);
 
     // The Rudak Telemetry Data window is the way to the frames: a closed one
@@ -567,7 +569,7 @@ class TlmLoadTest : public QObject {
       QCOMPARE(h.fake.messages.shown[0].title, std::string("TLM File Read Error"));
       QVERIFY2(h.fake.messages.shown[0].text.find(path.toStdString()) != std::string::npos,
                h.fake.messages.shown[0].text.c_str());
-      QVERIFY(!h.app.frmTLMData);
+      QVERIFY(!h.windows.tlm.frmTLMData);
       QVERIFY(!h.state.gDataLoaded);
       QVERIFY(h.state.gInputFileName.empty());
       QVERIFY(!h.Busy());

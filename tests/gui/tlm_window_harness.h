@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/program_windows.h"
 #include "core/text.h"
 #include "kiss_bytes.h"
 #include "test_support.h"
@@ -88,13 +89,14 @@ struct Harness {
   SharedState state;
   testing::FakePlatform fake;
   AppContext app{.state = state, .platform = fake.platform()};
+  ProgramWindows windows{app};
   int files = 0;
 
   // Every RUDAK table row converts to the raw count itself and names its unit
   // and channel in its texts.
   Harness() {
     app.programDir = QStringLiteral("/program/dir");
-    state.gActiveUnit = "A";
+    state.gActiveUnit = RudakUnit::A;
     for (int c = 0; c < SharedState::kRudakARows; ++c) {
       RudakCoeffRecord& r = state.gRudakACoeff[static_cast<std::size_t>(c)];
       r.ChannelText = "A" + std::to_string(c);
@@ -112,11 +114,11 @@ struct Harness {
   }
   ~Harness() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete app.frmDebug.data();
-    delete app.frmTLMData.data();
-    for (auto& panel : app.rudakPanels) delete panel.data();
-    delete app.frmWODFile.data();
-    delete app.frmTLM.data();
+    delete windows.tlm.frmDebug.data();
+    delete windows.tlm.frmTLMData.data();
+    for (auto& panel : windows.tlm.rudakPanels) delete panel.data();
+    delete windows.wod.frmWODFile.data();
+    delete windows.wod.frmTLM.data();
   }
 
   QString Write(const QByteArray& bytes) {
@@ -127,7 +129,7 @@ struct Harness {
   }
   void Load(const std::vector<Frame>& frames) {
     fake.fileDialog.answers.push_back(Write(Capture(frames)));
-    OpenTlmFile(app);
+    OpenTlmFile(app, windows.tlm);
   }
 
   // A WOD file of `records` one-channel records, interval 60, from kT0.
@@ -142,7 +144,7 @@ struct Harness {
     return path;
   }
 
-  FrmTLMData* tlm() const { return app.frmTLMData.data(); }
+  FrmTLMData* tlm() const { return windows.tlm.frmTLMData.data(); }
   // The six navigation buttons and the scroll bar, each enabled or not.
   QList<bool> NavigationEnabled() const {
     QList<bool> on;
@@ -157,7 +159,7 @@ struct Harness {
   QScrollBar* Scroll() const { return tlm()->findChild<QScrollBar*>(QStringLiteral("hscroll")); }
 
   FrmRudakPanel* Panel(RudakPanel p) const {
-    return static_cast<FrmRudakPanel*>(app.rudakPanels[static_cast<std::size_t>(p)].data());
+    return static_cast<FrmRudakPanel*>(windows.tlm.rudakPanels[static_cast<std::size_t>(p)].data());
   }
   // A panel row's value, or "(none)" while the panel does not exist.
   QString Data(RudakPanel p, int row) const {
@@ -175,11 +177,11 @@ struct Harness {
 };
 
 FrmWODFile* AddWodWindow(Harness& h) {
-  h.app.frmWODFile = new FrmWODFile(h.app);
-  return h.app.frmWODFile.data();
+  h.windows.wod.frmWODFile = new FrmWODFile(h.app, h.windows.wod);
+  return h.windows.wod.frmWODFile.data();
 }
 QCheckBox* WodBox(Harness& h, const char* name) {
-  return h.app.frmWODFile->findChild<QCheckBox*>(QString::fromLatin1(name));
+  return h.windows.wod.frmWODFile->findChild<QCheckBox*>(QString::fromLatin1(name));
 }
 
 // Closes a window by its close box or its File Exit, then lets it go.

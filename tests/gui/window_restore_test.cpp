@@ -9,14 +9,14 @@ namespace {
 using namespace testing_tlm;
 
 QWidget* WindowNamed(Harness& h, const QString& name) {
-  if (name == QStringLiteral("frmDebug")) return h.app.frmDebug.data();
-  if (name == QStringLiteral("frmTLMData")) return h.app.frmTLMData.data();
-  return h.app.frmWODFile.data();
+  if (name == QStringLiteral("frmDebug")) return h.windows.tlm.frmDebug.data();
+  if (name == QStringLiteral("frmTLMData")) return h.windows.tlm.frmTLMData.data();
+  return h.windows.wod.frmWODFile.data();
 }
 
 void LoadOfKind(Harness& h, bool wod) {
   if (wod) {
-    OpenWodPath(h.app, h.WriteWod(12).toStdString());
+    OpenWodPath(h.app, h.windows.wod, h.WriteWod(12).toStdString());
   } else {
     h.Load(Counting(4));
   }

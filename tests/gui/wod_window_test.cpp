@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/program_windows.h"
 #include "ui/app_context.h"
 #include "core/text.h"
 #include "test_support.h"
@@ -59,6 +60,7 @@ struct Harness {
   SharedState state;
   testing::FakePlatform fake;
   AppContext app{.state = state, .platform = fake.platform()};
+  ProgramWindows windows{app};
 
   Harness() {
     app.programDir = QStringLiteral("/program/dir");
@@ -72,15 +74,15 @@ struct Harness {
     state.gCoeffLoaded = true;
   }
   ~Harness() {
-    delete app.frmWODFile.data();
-    delete app.frmTLM.data();
+    delete windows.wod.frmWODFile.data();
+    delete windows.wod.frmTLM.data();
   }
 
   void Open(const QString& path) {
     fake.fileDialog.answers.push_back(path);
-    OpenWodFile(app);
+    OpenWodFile(app, windows.wod);
   }
-  FrmWODFile* wod() const { return app.frmWODFile.data(); }
+  FrmWODFile* wod() const { return windows.wod.frmWODFile.data(); }
   QString Text(const char* label) const { return wod()->Label(label)->text(); }
   QString Pos() const { return Text("lblPos"); }
   void Click(const char* button) const {
@@ -88,7 +90,7 @@ struct Harness {
   }
   QScrollBar* Scroll() const { return wod()->findChild<QScrollBar*>(QStringLiteral("hscroll")); }
   QCheckBox* ViewBox() const { return wod()->findChild<QCheckBox*>(QStringLiteral("chkViewRudakA")); }
-  QString PanelLine(int i) const { return app.frmTLM->Line(i)->text(); }
+  QString PanelLine(int i) const { return windows.wod.frmTLM->Line(i)->text(); }
 };
 
 QString Expected(std::string_view description, double v, std::string_view units) {
@@ -110,7 +112,7 @@ class WodWindowTest : public QObject {
 
   void controlsAsDesigned() {
     Harness h;
-    FrmWODFile w(h.app);
+    FrmWODFile w(h.app, h.windows.wod);
     QCOMPARE(w.objectName(), QStringLiteral("frmWODFile"));
     QCOMPARE(w.windowTitle(), QStringLiteral("WOD Data File"));
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -209,9 +211,9 @@ class WodWindowTest : public QObject {
     QFETCH(QString, position);
     Harness h;
     h.Open(hundred_);
-    delete h.app.frmWODFile.data();
+    delete h.windows.wod.frmWODFile.data();
     h.state.gCurrentRecord = 50;
-    h.app.frmWODFile = new FrmWODFile(h.app);
+    h.windows.wod.frmWODFile = new FrmWODFile(h.app, h.windows.wod);
     QCOMPARE(h.Pos(), QStringLiteral("-"));
     h.Click(button.toUtf8().constData());
     QCOMPARE(h.Pos(), position);
@@ -220,8 +222,8 @@ class WodWindowTest : public QObject {
   void fwd10FromDashInAShortFile() {
     Harness h;
     h.Open(WriteWod(dir_, QStringLiteral("four.wod"), {0}, 4, Counting));
-    delete h.app.frmWODFile.data();
-    h.app.frmWODFile = new FrmWODFile(h.app);
+    delete h.windows.wod.frmWODFile.data();
+    h.windows.wod.frmWODFile = new FrmWODFile(h.app, h.windows.wod);
     h.Click("cmdFwd10");
     QCOMPARE(h.Pos(), QStringLiteral("4"));
   }
@@ -271,16 +273,16 @@ class WodWindowTest : public QObject {
     h.Open(hundred_);
     QVERIFY(QTest::qWaitForWindowActive(h.wod()));
     h.ViewBox()->setChecked(true);
-    QVERIFY(h.app.frmTLM);
-    h.app.frmTLM->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(h.app.frmTLM));
+    QVERIFY(h.windows.wod.frmTLM);
+    h.windows.wod.frmTLM->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.windows.wod.frmTLM));
     h.Click("cmdFwd10");
-    h.app.frmTLM->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(h.app.frmTLM));
+    h.windows.wod.frmTLM->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.windows.wod.frmTLM));
     QCOMPARE(h.Pos(), QStringLiteral("11"));
 
-    h.app.frmTLM->findChild<QPushButton*>(QStringLiteral("cmdTLMClose"))->click();
-    QTRY_VERIFY(h.app.frmTLM.isNull());
+    h.windows.wod.frmTLM->findChild<QPushButton*>(QStringLiteral("cmdTLMClose"))->click();
+    QTRY_VERIFY(h.windows.wod.frmTLM.isNull());
     h.wod()->activateWindow();  // what the window manager does next
     QVERIFY(QTest::qWaitForWindowActive(h.wod()));
     QCOMPARE(h.Pos(), QStringLiteral("1"));
@@ -300,8 +302,8 @@ class WodWindowTest : public QObject {
     QCOMPARE(h.Text("lblTime"), SystemGeneralDateText(UnixToDate(kStartSeconds + 15 * 60)));
 
     // A fresh window keeps its initial range until the first change.
-    delete h.app.frmWODFile.data();
-    h.app.frmWODFile = new FrmWODFile(h.app);
+    delete h.windows.wod.frmWODFile.data();
+    h.windows.wod.frmWODFile = new FrmWODFile(h.app, h.windows.wod);
     h.Scroll()->setValue(32767);
     QCOMPARE(h.Scroll()->maximum(), 99);
     QCOMPARE(h.Pos(), QStringLiteral("100"));
@@ -325,19 +327,19 @@ class WodWindowTest : public QObject {
     Harness h;
     h.Open(hundred_);
     h.Click("cmdFwd");
-    QVERIFY(h.app.frmTLM);  // filled at every move, hidden
-    QVERIFY(!h.app.frmTLM->isVisible());
+    QVERIFY(h.windows.wod.frmTLM);  // filled at every move, hidden
+    QVERIFY(!h.windows.wod.frmTLM->isVisible());
     QCOMPARE(h.PanelLine(1), Expected("Chan 1", 12, "u1"));  // record 1, position 2
 
     h.ViewBox()->click();
-    QVERIFY(h.app.frmTLM->isVisible());
+    QVERIFY(h.windows.wod.frmTLM->isVisible());
     h.ViewBox()->click();
-    QVERIFY(!h.app.frmTLM->isVisible());
+    QVERIFY(!h.windows.wod.frmTLM->isVisible());
     // The program setting the box runs the same handling.
     h.ViewBox()->setChecked(true);
-    QVERIFY(h.app.frmTLM->isVisible());
+    QVERIFY(h.windows.wod.frmTLM->isVisible());
     h.ViewBox()->setChecked(false);
-    QVERIFY(!h.app.frmTLM->isVisible());
+    QVERIFY(!h.windows.wod.frmTLM->isVisible());
 
     h.Click("cmdEnd");
     QCOMPARE(h.PanelLine(0), Expected("Chan 0", 991, "u0"));
@@ -349,15 +351,15 @@ class WodWindowTest : public QObject {
     Harness h;
     h.Open(hundred_);
     h.ViewBox()->setChecked(true);
-    QPointer<FrmTLM> first = h.app.frmTLM;
+    QPointer<FrmTLM> first = h.windows.wod.frmTLM;
     first->findChild<QPushButton*>(QStringLiteral("cmdTLMClose"))->click();
-    QVERIFY(!h.app.frmTLM);
+    QVERIFY(!h.windows.wod.frmTLM);
     QVERIFY(h.ViewBox()->isChecked());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!first);
     // The next move builds a new panel, hidden, and fills it.
     h.Click("cmdFwd");
-    QVERIFY(h.app.frmTLM && !h.app.frmTLM->isVisible());
+    QVERIFY(h.windows.wod.frmTLM && !h.windows.wod.frmTLM->isVisible());
     QCOMPARE(h.PanelLine(0), Expected("Chan 0", 11, "u0"));
   }
 
@@ -383,11 +385,11 @@ class WodWindowTest : public QObject {
     }
     h.Scroll()->setValue(7);
     QCOMPARE(h.Pos(), QStringLiteral("-"));
-    QVERIFY(!h.app.frmTLM);
+    QVERIFY(!h.windows.wod.frmTLM);
     QCOMPARE(h.Text("lblTime"), QStringLiteral("Time Value"));
     // The export of such a file leaves the write counter as it was.
     h.wod()->Label("lblWriteCount")->setText(QStringLiteral("earlier"));
-    WriteWodCsvCommand(h.app);
+    WriteWodCsvCommand(h.app, h.windows.wod);
     QVERIFY(h.fake.messages.shown.empty());
     QCOMPARE(h.Text("lblWriteCount"), QStringLiteral("earlier"));
   }
@@ -441,7 +443,7 @@ class WodWindowTest : public QObject {
     h.Open(dir_.filePath(QStringLiteral("no such file.wod")));
     QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
     QCOMPARE(h.fake.messages.shown[0].title, std::string("WOD File Read Error"));
-    QVERIFY(!h.app.frmWODFile);
+    QVERIFY(!h.windows.wod.frmWODFile);
     QVERIFY(!h.state.gDataLoaded);
   }
 
@@ -461,15 +463,17 @@ class WodWindowTest : public QObject {
   void exportCountsTheRecordsWritten() {
     Harness h;
     h.Open(hundred_);
-    WriteWodCsvCommand(h.app);
+    WriteWodCsvCommand(h.app, h.windows.wod);
     QVERIFY(h.fake.messages.shown.empty());
     QCOMPARE(h.Text("lblWriteCount"), QStringLiteral("100"));
     QVERIFY(QFile::exists(hundred_ + QStringLiteral(".csv")));
+    QCOMPARE(h.app.cdDataFile.filter, std::string("Text Files (*.CSV)|*.CSV"));
+    QCOMPARE(QString::fromStdString(h.app.cdDataFile.fileName), hundred_ + QStringLiteral(".csv"));
     QVERIFY(QFile::remove(hundred_ + QStringLiteral(".csv")));
 
     // Without the window the export creates it, hidden, to count in.
-    delete h.app.frmWODFile.data();
-    WriteWodCsvCommand(h.app);
+    delete h.windows.wod.frmWODFile.data();
+    WriteWodCsvCommand(h.app, h.windows.wod);
     QVERIFY(h.wod() && !h.wod()->isVisible());
     QCOMPARE(h.Text("lblWriteCount"), QStringLiteral("100"));
     QVERIFY(QFile::remove(hundred_ + QStringLiteral(".csv")));
@@ -479,17 +483,18 @@ class WodWindowTest : public QObject {
   void failedExportClearsTheWriteCount() {
     Harness h;
     h.Open(hundred_);
-    WriteWodCsvCommand(h.app);
+    WriteWodCsvCommand(h.app, h.windows.wod);
     QCOMPARE(h.Text("lblWriteCount"), QStringLiteral("100"));
     const QString csv = hundred_ + QStringLiteral(".csv");
     QVERIFY(QFile::remove(csv));
     QVERIFY(QDir().mkdir(csv));  // a folder where the export should go
-    WriteWodCsvCommand(h.app);
+    WriteWodCsvCommand(h.app, h.windows.wod);
     QVERIFY(QDir().rmdir(csv));
     QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
     QCOMPARE(h.fake.messages.shown[0].text, std::string("Unable to Open file for Output."));
     QCOMPARE(h.fake.messages.shown[0].title, std::string("WOD Data Write Error"));
     QCOMPARE(h.Text("lblWriteCount"), QString());
+    QCOMPARE(QString::fromStdString(h.app.cdDataFile.fileName), csv);  // held though refused
   }
 
   void afterATlmLoadTheExportAndMovesRefuse() {
@@ -499,10 +504,11 @@ class WodWindowTest : public QObject {
     // A TLM load keeps the WOD header but fills the store with frames.
     h.state.gLoadedKind = DataKind::Tlm;
     h.state.gDataLoaded = true;
-    WriteWodCsvCommand(h.app);
+    WriteWodCsvCommand(h.app, h.windows.wod);
     QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
     QCOMPARE(h.fake.messages.shown[0].title, std::string("No Data Available"));
     QVERIFY(!QFile::exists(hundred_ + QStringLiteral(".csv")));
+    QCOMPARE(h.app.cdDataFile.fileName, hundred_.toStdString());  // a refused export leaves the dialog
     const QString line = h.PanelLine(0);
     for (const char* b : {"cmdZero", "cmdEnd", "cmdFwd10"}) h.Click(b);
     h.Scroll()->setValue(50);
@@ -516,8 +522,8 @@ class WodWindowTest : public QObject {
     h.Open(hundred_);
     h.ViewBox()->setChecked(true);
     h.wod()->findChild<QAction*>(QStringLiteral("Exit"))->trigger();
-    QVERIFY(!h.app.frmWODFile);
-    QVERIFY(h.app.frmTLM && h.app.frmTLM->isVisible());
+    QVERIFY(!h.windows.wod.frmWODFile);
+    QVERIFY(h.windows.wod.frmTLM && h.windows.wod.frmTLM->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 };

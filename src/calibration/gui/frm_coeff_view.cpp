@@ -63,8 +63,8 @@ FrmCoeffView::FrmCoeffView(AppContext& app) {
   text->setPlainText(listing);
 }
 
-FrmCoeffView* ShowCoeffView(AppContext& app) {
-  return ShowWindow(app.frmCoeffView, [&app] { return new FrmCoeffView(app); });
+FrmCoeffView* ShowCoeffView(AppContext& app, CalibrationWindows& windows) {
+  return ShowWindow(windows.frmCoeffView, [&app] { return new FrmCoeffView(app); });
 }
 
 }  // namespace pindaro

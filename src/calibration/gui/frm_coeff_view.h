@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 namespace pindaro {
 
@@ -13,7 +14,12 @@ class FrmCoeffView : public QMainWindow {
   explicit FrmCoeffView(AppContext& app);
 };
 
+// The calibration subsystem's windows.
+struct CalibrationWindows {
+  QPointer<FrmCoeffView> frmCoeffView;
+};
+
 // Shows the listing; while it is open this only brings it to the front.
-FrmCoeffView* ShowCoeffView(AppContext& app);
+FrmCoeffView* ShowCoeffView(AppContext& app, CalibrationWindows& windows);
 
 }  // namespace pindaro

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -122,10 +121,11 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-FrmGraph::FrmGraph(AppContext& app) : app_(app) {
+FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows) : app_(app) {
   setObjectName(QStringLiteral("frmGraph"));
   setWindowTitle(QStringLiteral("Pindaro Graph"));
   setAttribute(Qt::WA_DeleteOnClose);
+  ReleaseOnClose(this, windows.frmGraph);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   auto* client = new QWidget(this);
@@ -307,18 +307,13 @@ void FrmGraph::SaveImage() {
                         "Pindaro Graph", MessageIcon::Error});
 }
 
-void FrmGraph::closeEvent(QCloseEvent* event) {
-  if (app_.frmGraph == this) app_.frmGraph = nullptr;
-  QMainWindow::closeEvent(event);
-}
-
-void ShowGraph(AppContext& app) {
-  if (!app.frmGraph && !app.state.gDataLoaded) {
+void ShowGraph(AppContext& app, GraphWindows& windows) {
+  if (!windows.frmGraph && !app.state.gDataLoaded) {
     app.platform.messages->ShowMessage(app.DialogParent(),
                                        UserMessage{std::string(kNoDataText), std::string(kNoDataTitle)});
     return;
   }
-  ShowWindow(app.frmGraph, [&app] { return new FrmGraph(app); });
+  ShowWindow(windows.frmGraph, [&app, &windows] { return new FrmGraph(app, windows); });
 }
 
 }  // namespace pindaro

@@ -4,9 +4,10 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 
-#include "core/messages.h"
+#include "ui/file_dialog_settings.h"
 
 class QAction;
 class QCheckBox;
@@ -16,13 +17,19 @@ class QLabel;
 namespace pindaro {
 
 struct AppContext;
+class FrmGraph;
+
+// The graph subsystem's windows.
+struct GraphWindows {
+  QPointer<FrmGraph> frmGraph;
+};
 
 class FrmGraph : public QMainWindow {
   Q_OBJECT
  public:
   // Fills the lists from the loaded file's layout; they keep their items while
   // the window lives.
-  explicit FrmGraph(AppContext& app);
+  FrmGraph(AppContext& app, GraphWindows& windows);
 
   // "Build Graph".
   void BuildGraph();
@@ -38,9 +45,6 @@ class FrmGraph : public QMainWindow {
   QAction* CopyImageAction() const { return copyImage_; }
   QAction* SaveImageAction() const { return saveImage_; }
   QAction* FitAxisAction() const { return fitAxis_; }
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   QLabel* Label(const QString& name) const;
@@ -60,6 +64,6 @@ class FrmGraph : public QMainWindow {
 
 // "&View Graph": the window, created and filled on first use. Without a loaded
 // data file it says so and does not open.
-void ShowGraph(AppContext& app);
+void ShowGraph(AppContext& app, GraphWindows& windows);
 
 }  // namespace pindaro

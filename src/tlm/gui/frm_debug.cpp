@@ -1,13 +1,12 @@
 #include "tlm/gui/frm_debug.h"
 
-#include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "ui/app_context.h"
 #include "ui/controls.h"
+#include "tlm/gui/tlm_windows.h"
 
 namespace pindaro {
 namespace {
@@ -35,10 +34,11 @@ void AppendShown(QString& out, const std::string& line) {
 
 }  // namespace
 
-FrmDebug::FrmDebug(AppContext& app) : app_(app) {
+FrmDebug::FrmDebug(TlmWindows& windows) {
   setObjectName(QStringLiteral("frmDebug"));
   setWindowTitle(QStringLiteral("Debug Screen"));
   setAttribute(Qt::WA_DeleteOnClose);
+  ReleaseOnClose(this, windows.frmDebug);
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("frmDebugClient"));
   client->setFont(ProgramFont(FontKind::Sans));
@@ -78,13 +78,8 @@ void FrmDebug::AppendLines(std::span<const std::string> lines) {
 
 QString FrmDebug::Text() const { return box_->toPlainText(); }
 
-void FrmDebug::closeEvent(QCloseEvent* event) {
-  if (app_.frmDebug == this) app_.frmDebug = nullptr;
-  QMainWindow::closeEvent(event);
-}
-
-FrmDebug* ShowDebugScreen(AppContext& app) {
-  return ShowWindow(app.frmDebug, [&app] { return new FrmDebug(app); });
+FrmDebug* ShowDebugScreen(TlmWindows& windows) {
+  return ShowWindow(windows.frmDebug, [&windows] { return new FrmDebug(windows); });
 }
 
 }  // namespace pindaro

@@ -10,27 +10,23 @@ class QPlainTextEdit;
 
 namespace pindaro {
 
-struct AppContext;
+class TlmWindows;
 
 class FrmDebug : public QMainWindow {
   Q_OBJECT
  public:
-  explicit FrmDebug(AppContext& app);
+  explicit FrmDebug(TlmWindows& windows);
 
   // Appends each line and a line end after it. The first line follows the
   // window's initial text directly ("Label1TLMI - RUDAKA").
   void AppendLines(std::span<const std::string> lines);
   QString Text() const;
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
-  AppContext& app_;
   QPlainTextEdit* box_ = nullptr;
 };
 
 // Shows the Debug Screen, creating it when it does not exist.
-FrmDebug* ShowDebugScreen(AppContext& app);
+FrmDebug* ShowDebugScreen(TlmWindows& windows);
 
 }  // namespace pindaro

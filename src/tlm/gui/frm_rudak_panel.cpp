@@ -1,7 +1,6 @@
 #include "tlm/gui/frm_rudak_panel.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -10,7 +9,7 @@
 #include "ui/app_context.h"
 #include "ui/controls.h"
 #include "tlm/gui/frm_tlm_data.h"
-#include "wod/gui/frm_wod_file.h"
+#include "tlm/gui/tlm_windows.h"
 
 namespace pindaro {
 namespace {
@@ -64,20 +63,18 @@ const MenuSpec kMenus[] = {
     {"Exit", "&Exit", 1},
 };
 
-// The WOD Data File window's box that a closing panel clears.
-constexpr const char* kWodBoxes[] = {"chkViewRudakA", "chkViewRudakACanLan", "chkViewRudakB",
-                                     "chkViewRudakBCanLan"};
-
 std::size_t Index(RudakPanel panel) { return static_cast<std::size_t>(panel); }
 
 }  // namespace
 
-FrmRudakPanel::FrmRudakPanel(AppContext& app, RudakPanel panel) : app_(app), panel_(panel) {
+FrmRudakPanel::FrmRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel panel)
+    : windows_(windows), panel_(panel) {
   const RudakPanelInfo& info = RudakPanelOf(panel);
   const PanelLayout& layout = kLayouts[Index(panel)];
   setObjectName(QString::fromUtf8(info.name.data(), static_cast<qsizetype>(info.name.size())));
   setWindowTitle(QString::fromUtf8(info.caption.data(), static_cast<qsizetype>(info.caption.size())));
   setAttribute(Qt::WA_DeleteOnClose);
+  ReleaseOnClose(this, windows_.Panel(panel));
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint;
   if (layout.minimizable) flags |= Qt::WindowMinimizeButtonHint;
@@ -92,7 +89,7 @@ FrmRudakPanel::FrmRudakPanel(AppContext& app, RudakPanel panel) : app_(app), pan
   SetClientSizeTwips(this, layout.width, layout.height, /*fixed=*/true);
 
   // Creation fills every row from the unit's table, with "--" for the value.
-  const std::vector<RudakRowText> rows = NewRudakPanelRows(app_.state, panel);
+  const std::vector<RudakRowText> rows = NewRudakPanelRows(app.state, panel);
   data_.resize(rows.size());
   auto label = [client](const char* prefix, std::size_t k) {
     return client->findChild<QLabel*>(IndexedName(prefix, static_cast<int>(k)));
@@ -115,39 +112,33 @@ void FrmRudakPanel::Apply(const RudakDecode& decode) {
 }
 
 void FrmRudakPanel::closeEvent(QCloseEvent* event) {
-  // The WOD Data File window's box goes clear; for "Telemetry View" that
-  // hides the Echo TLM panel. A WOD window that does not exist has every box
-  // clear already.
-  if (app_.frmWODFile) {
-    if (auto* box = app_.frmWODFile->findChild<QCheckBox*>(QString::fromLatin1(kWodBoxes[Index(panel_)])))
-      box->setChecked(false);
-  }
-  QPointer<QMainWindow>& holder = app_.rudakPanels[Index(panel_)];
-  if (holder == this) holder = nullptr;
+  // The WOD Data File window's box for this panel goes clear, and for
+  // "Telemetry View" the Echo TLM panel hides: app/ connects that window.
+  emit windows_.panelClosed(panel_);
   QMainWindow::closeEvent(event);
 }
 
-FrmRudakPanel* EnsureRudakPanel(AppContext& app, RudakPanel panel) {
-  return static_cast<FrmRudakPanel*>(
-      EnsureWindow(app.rudakPanels[Index(panel)], [&app, panel] { return new FrmRudakPanel(app, panel); }));
+FrmRudakPanel* EnsureRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel panel) {
+  return EnsureWindow(windows.Panel(panel), [&] { return new FrmRudakPanel(app, windows, panel); });
 }
 
-FrmRudakPanel* ShowRudakPanel(AppContext& app, RudakPanel panel) {
-  return static_cast<FrmRudakPanel*>(
-      ShowWindow(app.rudakPanels[Index(panel)], [&app, panel] { return new FrmRudakPanel(app, panel); }));
+FrmRudakPanel* ShowRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel panel) {
+  return ShowWindow(windows.Panel(panel), [&] { return new FrmRudakPanel(app, windows, panel); });
 }
 
-void ShowRudakPanelQuietly(AppContext& app, RudakPanel panel) {
-  FrmRudakPanel* w = EnsureRudakPanel(app, panel);
+void ShowRudakPanelQuietly(AppContext& app, TlmWindows& windows, RudakPanel panel) {
+  FrmRudakPanel* w = EnsureRudakPanel(app, windows, panel);
   if (w->isVisible()) return;
   w->setAttribute(Qt::WA_ShowWithoutActivating);
   w->show();
   w->setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
-void HideRudakPanel(AppContext& app, RudakPanel panel) { EnsureRudakPanel(app, panel)->hide(); }
+void HideRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel panel) {
+  EnsureRudakPanel(app, windows, panel)->hide();
+}
 
-void RunRudakDecoder(AppContext& app, RudakUnit unit) {
+void RunRudakDecoder(AppContext& app, TlmWindows& windows, RudakUnit unit) {
   // A WOD file in the store holds no frames: its records are not RUDAK telemetry.
   if (!app.state.HasTlmData()) return;
   // No frame of this load at the index (none stored, or an index an earlier,
@@ -157,13 +148,14 @@ void RunRudakDecoder(AppContext& app, RudakUnit unit) {
   const RudakDecode decode = DecodeRudakFrame(app.state, unit, FrameAt(app.state, app.state.gCurrentRecord));
   if (!decode.ran) return;
   for (RudakPanel panel : kRudakPanels) {
-    if (RudakPanelOf(panel).unit == unit && !decode.Of(panel).empty()) EnsureRudakPanel(app, panel)->Apply(decode);
+    if (RudakPanelOf(panel).unit == unit && !decode.Of(panel).empty())
+      EnsureRudakPanel(app, windows, panel)->Apply(decode);
   }
-  FrmTLMData* window = app.frmTLMData;
+  FrmTLMData* window = windows.frmTLMData;
   if (!window) return;
   if (window->AutoShow()) {
     for (RudakPanel panel : kRudakPanels)
-      if (RudakPanelOf(panel).unit == unit) ShowRudakPanelQuietly(app, panel);
+      if (RudakPanelOf(panel).unit == unit) ShowRudakPanelQuietly(app, windows, panel);
   }
   if (window->RawData()) window->ShowRawRecord();
 }

@@ -12,11 +12,12 @@ class QLabel;
 namespace pindaro {
 
 struct AppContext;
+class TlmWindows;
 
 class FrmRudakPanel : public QMainWindow {
   Q_OBJECT
  public:
-  FrmRudakPanel(AppContext& app, RudakPanel panel);
+  FrmRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel panel);
 
   RudakPanel Panel() const { return panel_; }
   // lblChanlData(row).
@@ -29,23 +30,23 @@ class FrmRudakPanel : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  AppContext& app_;
+  TlmWindows& windows_;
   RudakPanel panel_;
   std::vector<QLabel*> data_;
 };
 
 // The panel, created hidden and filled when it does not exist.
-FrmRudakPanel* EnsureRudakPanel(AppContext& app, RudakPanel panel);
+FrmRudakPanel* EnsureRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel panel);
 // Shows the panel (creating it when needed) and brings it to the front.
-FrmRudakPanel* ShowRudakPanel(AppContext& app, RudakPanel panel);
+FrmRudakPanel* ShowRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel panel);
 // Shows the panel when it is not on screen, leaving the focus where it is: the
 // auto view opens panels while the user steps through frames elsewhere.
-void ShowRudakPanelQuietly(AppContext& app, RudakPanel panel);
-void HideRudakPanel(AppContext& app, RudakPanel panel);
+void ShowRudakPanelQuietly(AppContext& app, TlmWindows& windows, RudakPanel panel);
+void HideRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel panel);
 
-// `DecodeRudakAFrame` / `DecodeRudakBFrame` with their window steps: the
-// values into the unit's panels, then "Auto Data View" and "Show Raw Data" of
-// the Rudak Telemetry Data window. Acts only on a loaded TLM capture.
-void RunRudakDecoder(AppContext& app, RudakUnit unit);
+// The unit's decoder on the frame on show, with its window steps: the values
+// into the unit's panels, then "Auto Data View" and "Show Raw Data" of the
+// Rudak Telemetry Data window. Acts only on a loaded TLM capture.
+void RunRudakDecoder(AppContext& app, TlmWindows& windows, RudakUnit unit);
 
 }  // namespace pindaro

@@ -11,7 +11,9 @@
 #include "ui/app_context.h"
 #include "ui/controls.h"
 #include "ui/system_dates.h"
+#include "tlm/rudak_frames.h"
 #include "tlm/gui/frm_rudak_panel.h"
+#include "tlm/gui/tlm_windows.h"
 
 namespace pindaro {
 namespace {
@@ -95,9 +97,9 @@ const ControlSpec kControls[] = {
     {.name = "lblTemp", .kind = CK::Label, .left = 120, .top = 4440, .width = 5955, .height = 6225},
 };
 
-constexpr std::pair<const char*, FrameMove> kMoves[] = {
-    {"cmdZero", FrameMove::Zero}, {"cmdRev10", FrameMove::Rev10}, {"cmdRev", FrameMove::Rev},
-    {"cmdFwd", FrameMove::Fwd},   {"cmdFwd10", FrameMove::Fwd10}, {"cmdEnd", FrameMove::End},
+constexpr std::pair<const char*, RecordMove> kMoves[] = {
+    {"cmdZero", RecordMove::Zero}, {"cmdRev10", RecordMove::Rev10}, {"cmdRev", RecordMove::Rev},
+    {"cmdFwd", RecordMove::Fwd},   {"cmdFwd10", RecordMove::Fwd10}, {"cmdEnd", RecordMove::End},
 };
 
 // The panel check boxes in the order of kRudakPanels.
@@ -125,10 +127,11 @@ void SetTextColor(QLabel* label, QRgb color) {
 
 }  // namespace
 
-FrmTLMData::FrmTLMData(AppContext& app) : app_(app) {
+FrmTLMData::FrmTLMData(AppContext& app, TlmWindows& windows) : app_(app), windows_(windows) {
   setObjectName(QStringLiteral("frmTLMData"));
   setWindowTitle(QStringLiteral("Rudak Telemetry Data"));
   setAttribute(Qt::WA_DeleteOnClose);
+  ReleaseOnClose(this, windows_.frmTLMData);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   auto* client = new QWidget(this);
@@ -163,10 +166,6 @@ FrmTLMData::FrmTLMData(AppContext& app) : app_(app) {
             [this, i](bool checked) { OnPanelBox(i, checked); });
   }
   SetClientSizeTwips(this, 6195, 10785, /*fixed=*/true);
-  // Whichever window of this kind exists then is told, not this one alone.
-  app_.wodLoaded = [&app = app_] {
-    if (app.frmTLMData) app.frmTLMData->ShowNoCapture();
-  };
 }
 
 QLabel* FrmTLMData::Label(const char* name) const { return findChild<QLabel*>(QString::fromLatin1(name)); }
@@ -220,11 +219,11 @@ void FrmTLMData::ShowRawRecord() {
   lblTemp_->repaint();
 }
 
-void FrmTLMData::MoveBy(FrameMove move) {
+void FrmTLMData::MoveBy(RecordMove move) {
   // After a WOD load the store holds WOD records, which are no frames.
   if (!app_.state.HasTlmData()) return;
   app_.state.gCurrentRecord =
-      FrameMoveTarget(move, app_.state.gCurrentRecord, app_.state.gRecordCount, FrameOnShow());
+      RecordMoveTarget(move, app_.state.gCurrentRecord, app_.state.gRecordCount, FrameOnShow());
   ShowFrame();
 }
 
@@ -232,7 +231,7 @@ bool FrmTLMData::FrameOnShow() const { return lblPos_->text() != QStringLiteral(
 
 void FrmTLMData::ShowFrame() {
   SharedState& s = app_.state;
-  if (const std::optional<RudakUnit> unit = FrameUnit(s, s.gCurrentRecord)) RunRudakDecoder(app_, *unit);
+  if (const std::optional<RudakUnit> unit = FrameUnit(s, s.gCurrentRecord)) RunRudakDecoder(app_, windows_, *unit);
   const SystemDateFormats formats = CurrentDateFormats();
   lblTime_->setText(QString::fromStdString(pindaro::ShowFrameTime(s, formats.shortDate, formats.longTime).text));
   // An index without a frame (a capture without frames) shows no position,
@@ -264,23 +263,22 @@ void FrmTLMData::OnScrollChanged() {
 void FrmTLMData::OnPanelBox(int index, bool checked) {
   const RudakPanel panel = kRudakPanels[static_cast<std::size_t>(index)];
   if (!checked) {
-    HideRudakPanel(app_, panel);
+    HideRudakPanel(app_, windows_, panel);
     return;
   }
-  ShowRudakPanel(app_, panel);
+  ShowRudakPanel(app_, windows_, panel);
   const RudakUnit unit = RudakPanelOf(panel).unit;
-  if (RudakUnitLetter(unit) == app_.state.gActiveUnit) RunRudakDecoder(app_, unit);
+  if (app_.state.gActiveUnit == unit) RunRudakDecoder(app_, windows_, unit);
 }
 
 void FrmTLMData::closeEvent(QCloseEvent* event) {
   // The panels stay with their values, out of sight.
-  for (RudakPanel panel : kRudakPanels) HideRudakPanel(app_, panel);
-  if (app_.frmTLMData == this) app_.frmTLMData = nullptr;
+  for (RudakPanel panel : kRudakPanels) HideRudakPanel(app_, windows_, panel);
   QMainWindow::closeEvent(event);
 }
 
-FrmTLMData* ShowTlmDataWindow(AppContext& app) {
-  return ShowWindow(app.frmTLMData, [&app] { return new FrmTLMData(app); });
+FrmTLMData* ShowTlmDataWindow(AppContext& app, TlmWindows& windows) {
+  return ShowWindow(windows.frmTLMData, [&app, &windows] { return new FrmTLMData(app, windows); });
 }
 
 }  // namespace pindaro

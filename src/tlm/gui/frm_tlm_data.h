@@ -5,7 +5,7 @@
 
 #include <QMainWindow>
 
-#include "tlm/rudak_frames.h"
+#include "core/record_moves.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,14 +14,15 @@ class QScrollBar;
 namespace pindaro {
 
 struct AppContext;
+class TlmWindows;
 
 class FrmTLMData : public QMainWindow {
   Q_OBJECT
  public:
-  explicit FrmTLMData(AppContext& app);
+  FrmTLMData(AppContext& app, TlmWindows& windows);
 
   // A button move; acts on a loaded TLM capture only.
-  void MoveBy(FrameMove move);
+  void MoveBy(RecordMove move);
 
   // While a load runs the moves are disabled and the time label says so in red.
   void SetLoading(bool loading);
@@ -54,6 +55,7 @@ class FrmTLMData : public QMainWindow {
   void OnPanelBox(int panel, bool checked);
 
   AppContext& app_;
+  TlmWindows& windows_;
   QLabel* lblPos_ = nullptr;
   QLabel* lblTime_ = nullptr;
   QLabel* lblTemp_ = nullptr;
@@ -63,6 +65,6 @@ class FrmTLMData : public QMainWindow {
 };
 
 // Shows the window, creating it when it does not exist.
-FrmTLMData* ShowTlmDataWindow(AppContext& app);
+FrmTLMData* ShowTlmDataWindow(AppContext& app, TlmWindows& windows);
 
 }  // namespace pindaro

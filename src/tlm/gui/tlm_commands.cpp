@@ -12,6 +12,7 @@
 #include "tlm/capture_reader.h"
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_tlm_data.h"
+#include "tlm/gui/tlm_windows.h"
 
 namespace pindaro {
 namespace {
@@ -57,7 +58,7 @@ class EventPasses {
 };
 
 // Reads the chosen capture while the windows stay usable.
-void ReadTlmFile(AppContext& app, const std::string& path, const TlmLoadPacing& pacing) {
+void ReadTlmFile(AppContext& app, TlmWindows& windows, const std::string& path, const TlmLoadPacing& pacing) {
   // A pipe or a device is refused before it is opened, as a file that cannot
   // be opened: the open itself could wait for ever.
   if (std::optional<std::string> reason = NotARegularFile(path)) {
@@ -74,7 +75,7 @@ void ReadTlmFile(AppContext& app, const std::string& path, const TlmLoadPacing& 
   bool started = false;
   auto start = [&] {
     started = true;
-    FrmTLMData* w = ShowTlmDataWindow(app);
+    FrmTLMData* w = ShowTlmDataWindow(app, windows);
     w->SetLoading(true);
     w->SetInputFileName(shownPath);
     // The frame on show belonged to the file before.
@@ -86,10 +87,11 @@ void ReadTlmFile(AppContext& app, const std::string& path, const TlmLoadPacing& 
     if (!started && p.bytesRead > 0) start();
     // A Debug Screen closed during the load stays closed until the next one.
     for (std::size_t at = 0; at < p.newLines.size(); at += slice) {
-      if (app.frmDebug) app.frmDebug->AppendLines(p.newLines.subspan(at, std::min(slice, p.newLines.size() - at)));
+      if (windows.frmDebug)
+        windows.frmDebug->AppendLines(p.newLines.subspan(at, std::min(slice, p.newLines.size() - at)));
       if (!passes.Pass()) return false;
     }
-    if (app.frmTLMData && started) app.frmTLMData->SetReadCount(p.stored);
+    if (windows.frmTLMData && started) windows.frmTLMData->SetReadCount(p.stored);
     return passes.Pass();
   };
 
@@ -108,8 +110,8 @@ void ReadTlmFile(AppContext& app, const std::string& path, const TlmLoadPacing& 
   // A file without bytes shows the window only now. Closed during the load, it
   // comes back: it is the only way to the frames just stored. One that stayed
   // open is not raised again over the user's work.
-  if (!started || !app.frmTLMData) start();
-  FrmTLMData* w = app.frmTLMData;
+  if (!started || !windows.frmTLMData) start();
+  FrmTLMData* w = windows.frmTLMData;
   w->SetLoading(false);
   // Also for a file without frames: the count shown is this file's, never the
   // count of the file before it.
@@ -121,24 +123,24 @@ void ReadTlmFile(AppContext& app, const std::string& path, const TlmLoadPacing& 
 
 }  // namespace
 
-void OpenTlmFile(AppContext& app, const TlmLoadPacing& pacing) {
+void OpenTlmFile(AppContext& app, TlmWindows& windows, const TlmLoadPacing& pacing) {
   if (app.RefuseWhileLoading()) return;
   // Shown before the dialog, so it is there even when the user cancels.
-  ShowDebugScreen(app);
+  ShowDebugScreen(windows);
 
   FileDialogSettings& dialog = app.cdDataFile;
   dialog.filter = "All Files (*.*)|*.*";
   dialog.initialDirectory = app.DataFolder();
   dialog.cancelError = true;
   if (!app.platform.fileDialog->ShowOpen(app.DialogParent(), dialog)) return;
-  ReadTlmFile(app, dialog.fileName, pacing);
+  ReadTlmFile(app, windows, dialog.fileName, pacing);
 }
 
-void OpenTlmPath(AppContext& app, const std::string& path, const TlmLoadPacing& pacing) {
+void OpenTlmPath(AppContext& app, TlmWindows& windows, const std::string& path, const TlmLoadPacing& pacing) {
   if (app.RefuseWhileLoading()) return;
-  ShowDebugScreen(app);
+  ShowDebugScreen(windows);
   app.cdDataFile.fileName = path;
-  ReadTlmFile(app, path, pacing);
+  ReadTlmFile(app, windows, path, pacing);
 }
 
 }  // namespace pindaro

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "core/messages.h"
+#include "ui/file_dialog_settings.h"
 
 class QWidget;
 

@@ -1,18 +1,16 @@
 #include "wod/gui/frm_tlm.h"
 
-#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <string>
 #include <vector>
 
 #include "ui/app_context.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
+#include "wod/gui/wod_windows.h"
 
 namespace pindaro {
 namespace {
@@ -20,7 +18,7 @@ namespace {
 constexpr int kLineWidthTwips = 2535;
 constexpr int kLineHeightTwips = 255;
 
-const ControlSpec kControls[] = {
+constexpr ControlSpec kControls[] = {
     {.name = "lblTLMtime", .kind = ControlKind::Label, .text = "Telemetry Time",
      .left = 480, .top = 240, .width = 2535, .height = 255, .align = Align::Center},
     {.name = "lblTLMWhich", .kind = ControlKind::Label,
@@ -46,55 +44,43 @@ QFont LineFont() {
   return ProgramFont(FontKind::Terminal, 6, true);
 }
 
-// A push button whose caption wraps onto several lines, as the tall, narrow
-// "Show Raw Value" button needs; text() keeps the caption as one line.
-class WrappingButton : public QPushButton {
- public:
-  using QPushButton::QPushButton;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QStylePainter painter(this);
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    option.text.clear();
-    painter.drawControl(QStyle::CE_PushButton, option);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(rect().adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWordWrap, text());
+// The fixed controls, the lines lblTLM(0) ... in three columns of 25, 25 and
+// 19, then the toggle, whose caption names the display the next click selects.
+ControlTable MakeControls() {
+  ControlTable t;
+  for (const ControlSpec& c : kControls) t.Add(c);
+  for (int j = 0; j < kEchoLines; ++j) {
+    const int column = j < 25 ? 0 : (j < 50 ? 1 : 2);
+    const int row = j - 25 * column;
+    t.Add({.name = t.Indexed("lblTLM", j), .kind = ControlKind::Label, .text = "---",
+           .left = 480 + 2760 * column, .top = 720 + 240 * row, .width = kLineWidthTwips,
+           .height = kLineHeightTwips});
   }
-};
+  t.Add({.name = "cmdToggle", .kind = ControlKind::WrappingButton, .text = "Show Raw Value",
+         .left = 8880, .top = 600, .width = 975, .height = 855, .font = FontKind::Sans, .pointSize = 9.75,
+         .bold = true});
+  return t;
+}
 
 }  // namespace
 
-FrmTLM::FrmTLM(AppContext& app) : app_(app) {
+FrmTLM::FrmTLM(WodWindows& windows) {
   setObjectName(QStringLiteral("frmTLM"));
   setWindowTitle(QStringLiteral("Echo TLM"));
   setWindowIcon(ProgramIcon(IconKind::EchoPanel));
   setAttribute(Qt::WA_DeleteOnClose);
+  ReleaseOnClose(this, windows.frmTLM);
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("frmTLMClient"));
   client->setFont(ProgramFont(FontKind::Sans));
   setCentralWidget(client);
-  BuildControls(client, kControls);
-
-  // Three columns: 25, 25 and 19 lines.
-  std::vector<std::string> names;
-  names.reserve(kEchoLines);
-  std::vector<ControlSpec> specs;
-  for (int j = 0; j < kEchoLines; ++j) {
-    names.push_back("lblTLM(" + std::to_string(j) + ")");
-    const int column = j < 25 ? 0 : (j < 50 ? 1 : 2);
-    const int row = j - 25 * column;
-    specs.push_back({.name = names.back().c_str(), .kind = ControlKind::Label, .text = "---",
-                     .left = 480 + 2760 * column, .top = 720 + 240 * row,
-                     .width = kLineWidthTwips, .height = kLineHeightTwips});
-  }
-  BuildControls(client, specs);
+  const ControlTable controls = MakeControls();
+  BuildControls(client, controls.Controls());
 
   const QFont lineFont = LineFont();
   const QColor activeBorder = palette().color(QPalette::Active, QPalette::Window).darker(112);
   for (int j = 0; j < kEchoLines; ++j) {
-    QLabel* label = client->findChild<QLabel*>(QString::fromStdString(names[static_cast<std::size_t>(j)]));
+    QLabel* label = client->findChild<QLabel*>(IndexedName("lblTLM", j));
     label->setFont(lineFont);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -107,10 +93,7 @@ FrmTLM::FrmTLM(AppContext& app) : app_(app) {
     lines_[static_cast<std::size_t>(j)] = label;
   }
 
-  cmdToggle_ = new WrappingButton(QStringLiteral("Show Raw Value"), client);
-  cmdToggle_->setObjectName(QStringLiteral("cmdToggle"));
-  cmdToggle_->setFont(ProgramFont(FontKind::Sans, 9.75, true));
-  cmdToggle_->setGeometry(TwipsToPixels(8880), TwipsToPixels(600), TwipsToPixels(975), TwipsToPixels(855));
+  cmdToggle_ = client->findChild<QPushButton*>(QStringLiteral("cmdToggle"));
   connect(cmdToggle_, &QPushButton::clicked, this, &FrmTLM::OnToggleClicked);
   connect(client->findChild<QPushButton*>(QStringLiteral("cmdTLMClose")), &QPushButton::clicked, this,
           &QWidget::close);
@@ -136,16 +119,9 @@ void FrmTLM::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
 }
 
-void FrmTLM::closeEvent(QCloseEvent* event) {
-  // Closing discards the panel; the next use must build a fresh one even before
-  // the deferred delete has run.
-  if (app_.frmTLM == this) app_.frmTLM = nullptr;
-  QMainWindow::closeEvent(event);
-}
-
-void ShowEchoChannels(AppContext& app) {
+void ShowEchoChannels(AppContext& app, WodWindows& windows) {
   if (!app.state.HasWodData()) return;
-  FrmTLM* panel = EnsureWindow(app.frmTLM, [&app] { return new FrmTLM(app); });
+  FrmTLM* panel = EnsureWindow(windows.frmTLM, [&windows] { return new FrmTLM(windows); });
   const std::vector<std::string> lines = ShowEchoChannelsLines(app.state, panel->RawDisplay());
   for (std::size_t i = 0; i < lines.size(); ++i)
     panel->Line(static_cast<int>(i))->setText(QString::fromStdString(lines[i]));

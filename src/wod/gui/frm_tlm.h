@@ -12,23 +12,22 @@ class QPushButton;
 namespace pindaro {
 
 struct AppContext;
+class WodWindows;
 
 class FrmTLM : public QMainWindow {
   Q_OBJECT
  public:
-  explicit FrmTLM(AppContext& app);
+  explicit FrmTLM(WodWindows& windows);
 
   bool RawDisplay() const { return rawDisplay_; }
   QLabel* Line(int index) const { return lines_[static_cast<std::size_t>(index)]; }
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   void OnToggleClicked();
 
-  AppContext& app_;
   std::array<QLabel*, kEchoLines> lines_{};
   QPushButton* cmdToggle_ = nullptr;
   bool rawDisplay_ = false;
@@ -37,6 +36,6 @@ class FrmTLM : public QMainWindow {
 
 // Refills the panel's lines from the record on show, creating the panel hidden
 // if it does not exist. Before any WOD data is loaded it changes nothing.
-void ShowEchoChannels(AppContext& app);
+void ShowEchoChannels(AppContext& app, WodWindows& windows);
 
 }  // namespace pindaro

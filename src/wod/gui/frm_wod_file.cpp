@@ -11,13 +11,14 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <iterator>
 
 #include "ui/app_context.h"
 #include "ui/controls.h"
 #include "ui/system_dates.h"
 #include "core/text.h"
-#include "graph/gui/frm_graph.h"
 #include "wod/gui/frm_tlm.h"
+#include "wod/gui/wod_windows.h"
 
 namespace pindaro {
 namespace {
@@ -113,6 +114,10 @@ const ControlSpec kControls[] = {
     {.name = "Line14", .kind = CK::Line, .left = 3600, .top = 4320, .width = 4560, .height = 4320},
 };
 
+// The boxes of the RUDAK panels, in the panels' order.
+constexpr const char* kPanelBoxes[] = {"chkViewRudakA", "chkViewRudakACanLan", "chkViewRudakB",
+                                       "chkViewRudakBCanLan"};
+
 const MenuSpec kMenus[] = {
     {"File", "&File", 0},
     {"Exit", "&Exit", 1},
@@ -122,10 +127,11 @@ const MenuSpec kMenus[] = {
 
 }  // namespace
 
-FrmWODFile::FrmWODFile(AppContext& app) : app_(app) {
+FrmWODFile::FrmWODFile(AppContext& app, WodWindows& windows) : app_(app), windows_(windows) {
   setObjectName(QStringLiteral("frmWODFile"));
   setWindowTitle(QStringLiteral("WOD Data File"));
   setAttribute(Qt::WA_DeleteOnClose);
+  ReleaseOnClose(this, windows_.frmWODFile);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   auto* client = new QWidget(this);
@@ -145,9 +151,9 @@ FrmWODFile::FrmWODFile(AppContext& app) : app_(app) {
   hscroll_->setSingleStep(1);
   chkViewRudakA_ = client->findChild<QCheckBox*>(QStringLiteral("chkViewRudakA"));
 
-  const std::pair<const char*, Move> buttons[] = {
-      {"cmdZero", Move::Zero}, {"cmdRev10", Move::Rev10}, {"cmdRev", Move::Rev},
-      {"cmdFwd", Move::Fwd},   {"cmdFwd10", Move::Fwd10}, {"cmdEnd", Move::End},
+  const std::pair<const char*, RecordMove> buttons[] = {
+      {"cmdZero", RecordMove::Zero}, {"cmdRev10", RecordMove::Rev10}, {"cmdRev", RecordMove::Rev},
+      {"cmdFwd", RecordMove::Fwd},   {"cmdFwd10", RecordMove::Fwd10}, {"cmdEnd", RecordMove::End},
   };
   for (const auto& [name, move] : buttons) {
     connect(client->findChild<QPushButton*>(QString::fromUtf8(name)), &QPushButton::clicked, this,
@@ -176,7 +182,7 @@ QLabel* FrmWODFile::Label(const char* name) const { return findChild<QLabel*>(QS
 // in both cases there is no WOD record to show and the moves do nothing.
 bool FrmWODFile::HasRecords() const { return app_.state.HasWodData() && app_.state.gRecordCount > 0; }
 
-void FrmWODFile::MoveBy(Move move) {
+void FrmWODFile::MoveBy(RecordMove move) {
   if (!HasRecords()) {
     // A loaded file without records: nothing to show, and no earlier file's
     // record may pose as one of it.
@@ -186,25 +192,16 @@ void FrmWODFile::MoveBy(Move move) {
     }
     return;
   }
-  const int last = app_.state.gRecordCount - 1;
-  const int current = app_.state.gCurrentRecord;
-  const bool fresh = lblPos_->text() == QStringLiteral("-");
-  int target = 0;
-  switch (move) {
-    case Move::Zero: target = 0; break;
-    case Move::End: target = last; break;
-    case Move::Rev: target = fresh ? 0 : current - 1; break;
-    case Move::Rev10: target = fresh ? 0 : current - 10; break;
-    case Move::Fwd: target = fresh ? 0 : current + 1; break;
-    case Move::Fwd10: target = fresh ? 10 : current + 10; break;
-  }
+  const std::int32_t count = app_.state.gRecordCount;
+  const bool shown = lblPos_->text() != QStringLiteral("-");
+  const std::int32_t target = RecordMoveTarget(move, app_.state.gCurrentRecord, count, shown);
   // The index is shared with the TLM window and may lie beyond a smaller file.
-  app_.state.gCurrentRecord = std::clamp(target, 0, last);
+  app_.state.gCurrentRecord = std::clamp(target, 0, count - 1);
   ShowRecord();
 }
 
 void FrmWODFile::ShowRecord() {
-  ShowEchoChannels(app_);
+  ShowEchoChannels(app_, windows_);
   ShowRecordTime();
 }
 
@@ -234,19 +231,23 @@ void FrmWODFile::OnScrollChanged() {
 
 void FrmWODFile::OnViewTelemetryToggled(bool checked) {
   if (checked) {
-    ShowWindow(app_.frmTLM, [this] { return new FrmTLM(app_); });
-  } else if (app_.frmTLM) {
-    app_.frmTLM->hide();
+    ShowWindow(windows_.frmTLM, [this] { return new FrmTLM(windows_); });
+  } else if (windows_.frmTLM) {
+    windows_.frmTLM->hide();
   }
 }
 
-void FrmWODFile::OnViewGraph() { ShowGraph(app_); }
+void FrmWODFile::ClearPanelBox(int panel) {
+  if (panel < 0 || panel >= static_cast<int>(std::size(kPanelBoxes))) return;
+  if (auto* box = findChild<QCheckBox*>(QString::fromLatin1(kPanelBoxes[panel]))) box->setChecked(false);
+}
+
+void FrmWODFile::OnViewGraph() { emit windows_.graphRequested(); }
 
 void FrmWODFile::OnExit() {
   // Closing the RUDAK A panel clears "Telemetry View" and so hides the Echo
   // TLM panel.
-  for (QPointer<QMainWindow>& panel : app_.rudakPanels) CloseWindow(panel);
-  CloseWindow(app_.frmGraph);
+  emit windows_.exitRequested();
   close();
 }
 
@@ -260,9 +261,7 @@ bool FrmWODFile::event(QEvent* e) {
 void FrmWODFile::closeEvent(QCloseEvent* e) {
   // The RUDAK panels are hidden with their values kept; the Echo TLM panel and
   // the graph stay as they are.
-  for (const QPointer<QMainWindow>& panel : app_.rudakPanels)
-    if (panel) panel->hide();
-  if (app_.frmWODFile == this) app_.frmWODFile = nullptr;
+  emit windows_.closing();
   QMainWindow::closeEvent(e);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include "core/record_moves.h"
+
 class QCheckBox;
 class QLabel;
 class QScrollBar;
@@ -11,18 +13,20 @@ class QScrollBar;
 namespace pindaro {
 
 struct AppContext;
+class WodWindows;
 
 class FrmWODFile : public QMainWindow {
   Q_OBJECT
  public:
-  explicit FrmWODFile(AppContext& app);
-
-  enum class Move { Zero, Rev10, Rev, Fwd, Fwd10, End };
+  FrmWODFile(AppContext& app, WodWindows& windows);
 
   // A move by one of the six buttons.
-  void MoveBy(Move move);
+  void MoveBy(RecordMove move);
   // What the window does when it becomes the active window: a "|<" click.
-  void OnActivate() { MoveBy(Move::Zero); }
+  void OnActivate() { MoveBy(RecordMove::Zero); }
+  // Clears the box of RUDAK panel `panel` (0 to 3: A, A Can/Lan, B, B Can/Lan)
+  // as that panel closes; for "Telemetry View" that hides the Echo TLM panel.
+  void ClearPanelBox(int panel);
 
   // Shows the time and position of the record on show.
   void ShowRecordTime();
@@ -43,6 +47,7 @@ class FrmWODFile : public QMainWindow {
   void OnExit();
 
   AppContext& app_;
+  WodWindows& windows_;
   QLabel* lblPos_ = nullptr;
   QLabel* lblTime_ = nullptr;
   QScrollBar* hscroll_ = nullptr;

@@ -9,13 +9,14 @@
 #include "ui/regular_file.h"
 #include "core/text.h"
 #include "wod/gui/frm_wod_file.h"
+#include "wod/gui/wod_windows.h"
 #include "wod/wod_csv.h"
 #include "wod/wod_reader.h"
 
 namespace pindaro {
 namespace {
 
-FrmWODFile* NewWodWindow(AppContext& app) { return new FrmWODFile(app); }
+FrmWODFile* NewWodWindow(AppContext& app, WodWindows& windows) { return new FrmWODFile(app, windows); }
 
 QString Plain(double value) { return QString::fromStdString(PlainForm(value)); }
 
@@ -23,7 +24,7 @@ QString Plain(double value) { return QString::fromStdString(PlainForm(value)); }
 // more than reading a record, so the screen follows at about 30 frames a second.
 class CounterRepaint {
  public:
-  void Set(QLabel* label, QString text, bool final) {
+  void Set(QLabel* label, const QString& text, bool final) {
     label->setText(text);
     if (final || !timer_.isValid() || timer_.elapsed() >= 33) {
       label->repaint();
@@ -49,17 +50,17 @@ struct HeaderTexts {
 
 }  // namespace
 
-void OpenWodFile(AppContext& app) {
+void OpenWodFile(AppContext& app, WodWindows& windows) {
   if (app.RefuseWhileLoading()) return;
   FileDialogSettings& dialog = app.cdDataFile;
   dialog.filter = "All Files (*.*)|*.*";
   dialog.initialDirectory = app.DataFolder();
   dialog.cancelError = true;
   if (!app.platform.fileDialog->ShowOpen(app.DialogParent(), dialog)) return;
-  OpenWodPath(app, dialog.fileName);
+  OpenWodPath(app, windows, dialog.fileName);
 }
 
-void OpenWodPath(AppContext& app, const std::string& path) {
+void OpenWodPath(AppContext& app, WodWindows& windows, const std::string& path) {
   if (app.RefuseWhileLoading()) return;
   app.cdDataFile.fileName = path;
   // A pipe or a device is refused before it is opened, as a file that cannot
@@ -71,35 +72,35 @@ void OpenWodPath(AppContext& app, const std::string& path) {
   }
 
   // How the window stood before, so that a failed read leaves it that way.
-  const bool existed = !app.frmWODFile.isNull();
-  const bool wasVisible = existed && app.frmWODFile->isVisible();
+  const bool existed = !windows.frmWODFile.isNull();
+  const bool wasVisible = existed && windows.frmWODFile->isVisible();
   std::optional<HeaderTexts> previous;
   CounterRepaint readCounter;
 
   WodReadProgress progress;
   progress.onHeader = [&](const WodHeader& h) {
-    FrmWODFile* w = EnsureWindow(app.frmWODFile, [&app] { return NewWodWindow(app); });
+    FrmWODFile* w = EnsureWindow(windows.frmWODFile, [&app, &windows] { return NewWodWindow(app, windows); });
     previous.emplace();
     previous->Save(*w);
     w->Label("lblCollInterval")->setText(Plain(h.collInterval));
     w->Label("lblNumChan")->setText(Plain(h.numChannels));
     w->Label("lblStart")->setText(QString::fromStdString(FormatDateMDY(h.startTime)));
-    ShowWindow(app.frmWODFile, [&app] { return NewWodWindow(app); });
+    ShowWindow(windows.frmWODFile, [&app, &windows] { return NewWodWindow(app, windows); });
     // On screen before the records are read; no other event may run meanwhile.
     w->repaint();
   };
   progress.onRecords = [&](std::int32_t count) {
-    if (app.frmWODFile) readCounter.Set(app.frmWODFile->Label("lblReadCount"), Plain(count), false);
+    if (windows.frmWODFile) readCounter.Set(windows.frmWODFile->Label("lblReadCount"), Plain(count), false);
   };
 
   auto result = ReadWodFile(path, progress);
   if (auto* error = std::get_if<WodError>(&result)) {
-    if (previous && app.frmWODFile) {
+    if (previous && windows.frmWODFile) {
       if (!existed) {
-        CloseWindow(app.frmWODFile);
+        CloseWindow(windows.frmWODFile);
       } else {
-        previous->Restore(*app.frmWODFile);
-        if (!wasVisible) app.frmWODFile->hide();
+        previous->Restore(*windows.frmWODFile);
+        if (!wasVisible) windows.frmWODFile->hide();
       }
     }
     app.platform.messages->ShowMessage(app.DialogParent(), error->Message());
@@ -108,22 +109,30 @@ void OpenWodPath(AppContext& app, const std::string& path) {
 
   CommitWodFile(app.state, std::move(std::get<WodFile>(result)), path);
   // The capture's frames are gone from the store; its window lets go of them.
-  if (app.wodLoaded) app.wodLoaded();
-  FrmWODFile* w = ShowWindow(app.frmWODFile, [&app] { return NewWodWindow(app); });
+  emit windows.wodLoaded();
+  FrmWODFile* w = ShowWindow(windows.frmWODFile, [&app, &windows] { return NewWodWindow(app, windows); });
   readCounter.Set(w->Label("lblReadCount"), Plain(app.state.gRecordCount), true);
   // Showing the window activates it, and activation goes to the first record;
   // not every platform reports that activation, so the move is made here too.
   w->OnActivate();
 }
 
-void WriteWodCsvCommand(AppContext& app) {
+void WriteWodCsvCommand(AppContext& app, WodWindows& windows) {
   if (app.RefuseWhileLoading()) return;
   CounterRepaint writeCounter;
   QLabel* counter = nullptr;
   std::int32_t written = 0;
-  const auto message = WriteWodCsv(app.state, app.cdDataFile, [&](std::int32_t k) {
-    if (!counter || !app.frmWODFile) {
-      counter = EnsureWindow(app.frmWODFile, [&app] { return NewWodWindow(app); })->Label("lblWriteCount");
+  const std::string output = WodCsvPath(app.state.gInputFileName);
+  // Once there is a WOD file to export, the dialog holds the export's path,
+  // written or not: a later dialog starts at it.
+  if (!WodCsvRefusal(app.state)) {
+    app.cdDataFile.filter = "Text Files (*.CSV)|*.CSV";
+    app.cdDataFile.fileName = output;
+  }
+  const auto message = WriteWodCsv(app.state, output, [&](std::int32_t k) {
+    if (!counter || !windows.frmWODFile) {
+      FrmWODFile* w = EnsureWindow(windows.frmWODFile, [&app, &windows] { return NewWodWindow(app, windows); });
+      counter = w->Label("lblWriteCount");
     }
     written = k;
     writeCounter.Set(counter, Plain(k), false);
@@ -131,7 +140,7 @@ void WriteWodCsvCommand(AppContext& app) {
   if (counter && written > 0) writeCounter.Set(counter, Plain(written), true);
   if (message) {
     // The counter would claim records that did not reach the file.
-    if (app.frmWODFile) app.frmWODFile->Label("lblWriteCount")->clear();
+    if (windows.frmWODFile) windows.frmWODFile->Label("lblWriteCount")->clear();
     app.platform.messages->ShowMessage(app.DialogParent(), *message);
   }
 }

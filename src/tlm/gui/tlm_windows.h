@@ -1,0 +1,32 @@
+// The TLM subsystem's windows, and what they tell windows outside it: app/
+// connects the announcements to them.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <array>
+
+#include "tlm/rudak_decoders.h"
+
+namespace pindaro {
+
+class FrmDebug;
+class FrmRudakPanel;
+class FrmTLMData;
+
+class TlmWindows : public QObject {
+  Q_OBJECT
+ public:
+  QPointer<FrmDebug> frmDebug;
+  QPointer<FrmTLMData> frmTLMData;
+  // frmRudakA, frmRudakACanLan, frmRudakB, frmRudakBCanLan: kRudakPanels' order.
+  std::array<QPointer<FrmRudakPanel>, kRudakPanels.size()> rudakPanels;
+
+  QPointer<FrmRudakPanel>& Panel(RudakPanel panel) { return rudakPanels[static_cast<std::size_t>(panel)]; }
+
+ signals:
+  // A RUDAK panel closes (its values go with it).
+  void panelClosed(RudakPanel panel);
+};
+
+}  // namespace pindaro

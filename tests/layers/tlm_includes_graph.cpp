@@ -1,0 +1,2 @@
+// Refused: the capture layer and the graph are siblings.
+#include "graph/graph_data.h"
