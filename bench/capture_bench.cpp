@@ -16,8 +16,7 @@ constexpr std::size_t kCaptureBytes = std::size_t{100} << 20;
 
 void PutAddress(ByteString& out, const char* call, std::uint8_t ssid) {
   const std::size_t n = std::strlen(call);
-  for (std::size_t i = 0; i < 6; ++i)
-    out.push_back(static_cast<std::uint8_t>((i < n ? call[i] : ' ') << 1));
+  for (std::size_t i = 0; i < 6; ++i) out.push_back(static_cast<std::uint8_t>((i < n ? call[i] : ' ') << 1));
   out.push_back(ssid);
 }
 

@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/text.h"
 #include "calibration/coefficients.h"
 #include "calibration/conversion.h"
+#include "core/text.h"
 
 namespace pindaro {
 namespace {
@@ -20,9 +20,11 @@ namespace {
 // currents, quadratic temperatures, one quartic, and the dual-range current.
 constexpr std::string_view kCoefficients =
     "C0,0,+5V Bus Voltage,0,0.0015,0,0,0,0,V,0,0,end\r\n"
-    "C1,1,Battery Temp,-50.2,0.0512,-1.2E-06,0,0,0,\xC2\xB0" "C,0,0,end\r\n"
+    "C1,1,Battery Temp,-50.2,0.0512,-1.2E-06,0,0,0,\xC2\xB0"
+    "C,0,0,end\r\n"
     "C2,2,Array Current X+,0,0.122,0,0,0,0,mA,0,0,end\r\n"
-    "C3,3,Baseplate Temp,-52.41,0.06171,-3.264E-05,8.9E-09,-8.3E-13,0,\xC2\xB0" "C,0,0,end\r\n"
+    "C3,3,Baseplate Temp,-52.41,0.06171,-3.264E-05,8.9E-09,-8.3E-13,0,\xC2\xB0"
+    "C,0,0,end\r\n"
     "C4,4,Rx Signal Strength,-135.0,0.0244,0,0,0,0,dBm,0,0,end\r\n"
     "C5,5,RF Power Out,0,0.0011,2.5E-07,0,0,0,W,0,0,end\r\n"
     "A0,128,Batt Curr High Rng,-2.5,0.0075,0,0,0,0,A,0,0,alt\r\n"

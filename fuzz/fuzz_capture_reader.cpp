@@ -22,9 +22,9 @@ std::string AsFile(ByteView bytes) { return fuzz::AsMemoryFile(bytes.data(), byt
 void CheckFile(ByteView in, const CaptureFile& f) {
   // Every frame needs a FEND after it, so there are fewer frames than FENDs.
   const auto fends = std::count(in.begin(), in.end(), kFend);
-  FUZZ_CHECK(f.framesRead == f.Listed() + f.malformed,
-             std::to_string(f.framesRead) + " read, " + std::to_string(f.Listed()) + " listed, " +
-                 std::to_string(f.malformed) + " malformed");
+  FUZZ_CHECK(f.framesRead == f.Listed() + f.malformed, std::to_string(f.framesRead) + " read, " +
+                                                           std::to_string(f.Listed()) + " listed, " +
+                                                           std::to_string(f.malformed) + " malformed");
   FUZZ_CHECK(f.framesRead <= std::max<std::int64_t>(fends - 1, 0), std::to_string(f.framesRead));
   FUZZ_CHECK(f.malformed >= 0 && f.Stored() <= f.Listed(), std::to_string(f.Stored()));
   FUZZ_CHECK(f.records.size() == f.sources.size(), std::to_string(f.records.size()));
@@ -43,8 +43,7 @@ void CheckFile(ByteView in, const CaptureFile& f) {
   for (const std::string& line : f.lines) {
     const std::size_t dash = line.find(" - ");
     FUZZ_CHECK(dash != std::string::npos && dash <= 7 && line.size() - dash - 3 <= 7, fuzz::Shown(line));
-    for (std::size_t i = 0; i < dash; ++i)
-      FUZZ_CHECK(line[i] >= '0' && line[i] <= 'Z', fuzz::Shown(line));
+    for (std::size_t i = 0; i < dash; ++i) FUZZ_CHECK(line[i] >= '0' && line[i] <= 'Z', fuzz::Shown(line));
     if (line.compare(0, dash, "TLMI") == 0 && dash == 4) ++tlmi;
   }
   FUZZ_CHECK(f.records.size() <= tlmi, std::to_string(tlmi));
@@ -53,8 +52,8 @@ void CheckFile(ByteView in, const CaptureFile& f) {
 }
 
 bool SameFrames(const CaptureFile& a, const CaptureFile& b) {
-  if (a.lines != b.lines || a.sources != b.sources || a.framesRead != b.framesRead ||
-      a.malformed != b.malformed || a.records.size() != b.records.size())
+  if (a.lines != b.lines || a.sources != b.sources || a.framesRead != b.framesRead || a.malformed != b.malformed ||
+      a.records.size() != b.records.size())
     return false;
   for (std::size_t k = 0; k < a.records.size(); ++k) {
     if (!std::ranges::equal(a.records[k], b.records[k])) return false;

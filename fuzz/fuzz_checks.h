@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -91,7 +91,7 @@ inline bool IsUtf8(std::string_view s) {
 
 }  // namespace pindaro::fuzz
 
-#define FUZZ_CHECK(cond, detail)                                                   \
-  do {                                                                             \
-    if (!(cond)) ::pindaro::fuzz::Fail(__FILE__, __LINE__, #cond, (detail));       \
+#define FUZZ_CHECK(cond, detail)                                             \
+  do {                                                                       \
+    if (!(cond)) ::pindaro::fuzz::Fail(__FILE__, __LINE__, #cond, (detail)); \
   } while (false)

@@ -18,29 +18,26 @@ namespace {
 constexpr std::size_t kMessageLimit = 400;
 
 bool IsBlankRow(const CoeffRecord& r) {
-  for (const std::string* t : {&r.ChannelText, &r.Description, &r.CoefAText, &r.CoefBText,
-                               &r.CoefCText, &r.CoefDText, &r.CoefEText, &r.CoefFText, &r.Units,
-                               &r.Extra1Text, &r.Extra2Text})
+  for (const std::string* t : {&r.ChannelText, &r.Description, &r.CoefAText, &r.CoefBText, &r.CoefCText, &r.CoefDText,
+                               &r.CoefEText, &r.CoefFText, &r.Units, &r.Extra1Text, &r.Extra2Text})
     if (!t->empty()) return false;
-  return r.CoefA == 0 && r.CoefB == 0 && r.CoefC == 0 && r.CoefD == 0 && r.CoefE == 0 &&
-         r.CoefF == 0 && r.Extra1 == 0 && r.Extra2 == 0;
+  return r.CoefA == 0 && r.CoefB == 0 && r.CoefC == 0 && r.CoefD == 0 && r.CoefE == 0 && r.CoefF == 0 &&
+         r.Extra1 == 0 && r.Extra2 == 0;
 }
 
 void CheckRow(const CoeffRecord& r, const char* table, std::size_t index) {
   const std::string where = std::string(table) + " row " + std::to_string(index);
   // The conversion multiplies and adds these; one infinity or NaN turns every
   // value of the channel into "inf" or "nan" in the export.
-  for (const double v : {r.CoefA, r.CoefB, r.CoefC, r.CoefD, r.CoefE, r.CoefF,
-                         static_cast<double>(r.Extra1), static_cast<double>(r.Extra2)})
-    FUZZ_CHECK(std::isfinite(v), where + ": " + std::to_string(v) + " from a=" +
-                                     fuzz::Shown(r.CoefAText) + " b=" + fuzz::Shown(r.CoefBText) +
-                                     " c=" + fuzz::Shown(r.CoefCText) + " d=" +
-                                     fuzz::Shown(r.CoefDText) + " e=" + fuzz::Shown(r.CoefEText) +
-                                     " f=" + fuzz::Shown(r.CoefFText) + " x1=" +
-                                     fuzz::Shown(r.Extra1Text) + " x2=" + fuzz::Shown(r.Extra2Text));
-  for (const std::string* t : {&r.ChannelText, &r.Description, &r.CoefAText, &r.CoefBText,
-                               &r.CoefCText, &r.CoefDText, &r.CoefEText, &r.CoefFText, &r.Units,
-                               &r.Extra1Text, &r.Extra2Text})
+  for (const double v : {r.CoefA, r.CoefB, r.CoefC, r.CoefD, r.CoefE, r.CoefF, static_cast<double>(r.Extra1),
+                         static_cast<double>(r.Extra2)})
+    FUZZ_CHECK(std::isfinite(v), where + ": " + std::to_string(v) + " from a=" + fuzz::Shown(r.CoefAText) +
+                                     " b=" + fuzz::Shown(r.CoefBText) + " c=" + fuzz::Shown(r.CoefCText) +
+                                     " d=" + fuzz::Shown(r.CoefDText) + " e=" + fuzz::Shown(r.CoefEText) +
+                                     " f=" + fuzz::Shown(r.CoefFText) + " x1=" + fuzz::Shown(r.Extra1Text) +
+                                     " x2=" + fuzz::Shown(r.Extra2Text));
+  for (const std::string* t : {&r.ChannelText, &r.Description, &r.CoefAText, &r.CoefBText, &r.CoefCText, &r.CoefDText,
+                               &r.CoefEText, &r.CoefFText, &r.Units, &r.Extra1Text, &r.Extra2Text})
     FUZZ_CHECK(fuzz::IsUtf8(*t), where + ": " + fuzz::Shown(*t));
 }
 
@@ -50,8 +47,8 @@ void CheckTables(const CoefficientTables& t) {
     CheckRow(t.gCoeff[i], "main", i);
     // Row gCoeffCount holds the terminator record; nothing lies past it.
     if (i > static_cast<std::size_t>(t.gCoeffCount))
-      FUZZ_CHECK(IsBlankRow(t.gCoeff[i]), "main row " + std::to_string(i) + " past the count " +
-                                              std::to_string(t.gCoeffCount));
+      FUZZ_CHECK(IsBlankRow(t.gCoeff[i]),
+                 "main row " + std::to_string(i) + " past the count " + std::to_string(t.gCoeffCount));
   }
   for (std::size_t i = 0; i < t.gCoeffAlt.size(); ++i) CheckRow(t.gCoeffAlt[i], "alternate", i);
 }

@@ -40,9 +40,9 @@ const fs::path& ScratchFolder() {
     return new fs::path(name);
   }();
   static const bool cleanup = std::atexit([] {
-    std::error_code ignored;
-    fs::remove_all(*dir, ignored);
-  }) == 0;
+                                std::error_code ignored;
+                                fs::remove_all(*dir, ignored);
+                              }) == 0;
   (void)cleanup;
   return *dir;
 }
@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ByteView wodBytes = rest.subspan(coeffBytes.size());
 
   SharedState state;
-  auto coeffs = ParseCoefficients(
-      std::string_view(reinterpret_cast<const char*>(coeffBytes.data()), coeffBytes.size()));
+  auto coeffs =
+      ParseCoefficients(std::string_view(reinterpret_cast<const char*>(coeffBytes.data()), coeffBytes.size()));
   // A file that fails leaves the tables blank, as the start-up load does.
   if (auto* t = std::get_if<CoefficientTables>(&coeffs)) {
     state.gCoeff = std::move(t->gCoeff);
@@ -97,13 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!failure.has_value(), failure ? failure->text : "");
   const std::string written = Slurp(output);
   const std::string expected = WodCsvText(state);
-  FUZZ_CHECK(written == expected,
-             "first difference at byte " + std::to_string(FirstDifference(written, expected)) +
-                 " of " + std::to_string(written.size()) + " written, " +
-                 std::to_string(expected.size()) + " expected");
+  FUZZ_CHECK(written == expected, "first difference at byte " + std::to_string(FirstDifference(written, expected)) +
+                                      " of " + std::to_string(written.size()) + " written, " +
+                                      std::to_string(expected.size()) + " expected");
   // The temporary file the export writes through is gone once it succeeds.
-  for (const auto& entry : fs::directory_iterator(dir))
-    FUZZ_CHECK(entry.path() == output, entry.path().string());
+  for (const auto& entry : fs::directory_iterator(dir)) FUZZ_CHECK(entry.path() == output, entry.path().string());
   fs::remove(output);
   return 0;
 }

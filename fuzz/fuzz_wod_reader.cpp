@@ -41,8 +41,7 @@ void CheckFile(ByteView in, const WodFile& f, bool headerSeen, std::int32_t repo
   for (std::size_t k = 0; k < expected; ++k) {
     const ByteView r = f.records[k];
     FUZZ_CHECK(r.size() == length, "record " + std::to_string(k));
-    FUZZ_CHECK(std::ranges::equal(r, in.subspan(kHeaderSize + n + k * length, length)),
-               "record " + std::to_string(k));
+    FUZZ_CHECK(std::ranges::equal(r, in.subspan(kHeaderSize + n + k * length, length)), "record " + std::to_string(k));
   }
   FUZZ_CHECK(f.records[expected].empty(), "");
 }

@@ -31,8 +31,7 @@ long long ParseInt(const std::string& text, const char* what, long long lo, long
   errno = 0;
   const long long v = std::strtoll(text.c_str(), &end, 10);
   if (text.empty() || *end != '\0' || errno != 0 || v < lo || v > hi) {
-    fail(std::string("bad ") + what + " '" + text + "' (" + std::to_string(lo) + " to " + std::to_string(hi) +
-         ")");
+    fail(std::string("bad ") + what + " '" + text + "' (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
   }
   return v;
 }

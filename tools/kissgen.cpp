@@ -42,8 +42,7 @@ using Bytes = std::vector<std::uint8_t>;
 // E1 add no character to the address text; 60 and 61 add a "0".
 void PutAddress(Bytes& out, const char* call, std::uint8_t ssid) {
   const std::size_t n = std::strlen(call);
-  for (std::size_t i = 0; i < 6; ++i)
-    out.push_back(static_cast<std::uint8_t>((i < n ? call[i] : ' ') << 1));
+  for (std::size_t i = 0; i < 6; ++i) out.push_back(static_cast<std::uint8_t>((i < n ? call[i] : ' ') << 1));
   out.push_back(ssid);
 }
 
@@ -138,14 +137,22 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) Fail(arg + " needs a value");
       return argv[++i];
     };
-    if (arg == "--frames") frames = ParseInt(value(), "frame count", 0, 1LL << 40);
-    else if (arg == "--bytes") bytes = ParseInt(value(), "byte count", 0, 1LL << 40);
-    else if (arg == "--seed") seed = ParseInt(value(), "seed", 0, 0x7FFFFFFFFFFFFFFFLL);
-    else if (arg == "--start") start = ParseInt(value(), "start time", -2147483648LL, 2147483647);
-    else if (arg == "--interval") interval = ParseInt(value(), "interval", 0, 86400);
-    else if (!arg.empty() && arg[0] == '-') Fail("unknown option " + arg);
-    else if (out.empty()) out = arg;
-    else Fail("more than one OUT");
+    if (arg == "--frames")
+      frames = ParseInt(value(), "frame count", 0, 1LL << 40);
+    else if (arg == "--bytes")
+      bytes = ParseInt(value(), "byte count", 0, 1LL << 40);
+    else if (arg == "--seed")
+      seed = ParseInt(value(), "seed", 0, 0x7FFFFFFFFFFFFFFFLL);
+    else if (arg == "--start")
+      start = ParseInt(value(), "start time", -2147483648LL, 2147483647);
+    else if (arg == "--interval")
+      interval = ParseInt(value(), "interval", 0, 86400);
+    else if (!arg.empty() && arg[0] == '-')
+      Fail("unknown option " + arg);
+    else if (out.empty())
+      out = arg;
+    else
+      Fail("more than one OUT");
   }
   if (out.empty() || seed < 0 || (frames < 0) == (bytes < 0))
     Fail("OUT, --seed and one of --frames and --bytes are required");

@@ -28,9 +28,7 @@ namespace {
 using namespace pindaro;
 using Clock = std::chrono::steady_clock;
 
-double MsSince(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 long long FileBytes(const std::string& path) {
   struct stat st {};
@@ -106,8 +104,7 @@ int main(int argc, char** argv) {
     std::uint64_t hash = 14695981039346656037ull;
     long long bytes = 0;
     formatAll([&] {
-      for (std::size_t i = 0; i < size; ++i)
-        hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
+      for (std::size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
       bytes += static_cast<long long>(size);
     });
     std::printf("text_bytes %lld\n", bytes);

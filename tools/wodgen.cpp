@@ -38,8 +38,7 @@ std::vector<std::uint8_t> ParseChannels(const std::string& list) {
     const std::string item = list.substr(pos, comma - pos);
     const std::size_t dash = item.find('-');
     const long long first = ParseInt(item.substr(0, dash), "channel id", 0, 255);
-    const long long last =
-        dash == std::string::npos ? first : ParseInt(item.substr(dash + 1), "channel id", 0, 255);
+    const long long last = dash == std::string::npos ? first : ParseInt(item.substr(dash + 1), "channel id", 0, 255);
     if (last < first) Fail("bad channel range '" + item + "'");
     for (long long id = first; id <= last; ++id) ids.push_back(static_cast<std::uint8_t>(id));
     pos = comma + 1;
@@ -53,8 +52,8 @@ using pindaro::tools::XorShift;
 // A raw count that wanders slowly inside the 12-bit range with a little noise on
 // top, as a real sensor behind a 12-bit converter would read.
 struct Channel {
-  int level = 0;   // in 1/16 counts, so the drift can be slower than one count
-  int drift = 0;   // 1/16 counts per record
+  int level = 0;  // in 1/16 counts, so the drift can be slower than one count
+  int drift = 0;  // 1/16 counts per record
 };
 
 }  // namespace
@@ -74,17 +73,25 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) Fail(arg + " needs a value");
       return argv[++i];
     };
-    if (arg == "--channels") channels = value();
-    else if (arg == "--records") records = ParseInt(value(), "record count", 0, 2147483647);
-    else if (arg == "--interval") interval = ParseInt(value(), "interval", 0, 255);
+    if (arg == "--channels")
+      channels = value();
+    else if (arg == "--records")
+      records = ParseInt(value(), "record count", 0, 2147483647);
+    else if (arg == "--interval")
+      interval = ParseInt(value(), "interval", 0, 255);
     else if (arg == "--start") {
       start = ParseInt(value(), "start time", -2147483648LL, 2147483647);
       haveStart = true;
-    } else if (arg == "--seed") seed = ParseInt(value(), "seed", 0, 0x7FFFFFFFFFFFFFFFLL);
-    else if (arg == "--trailing") trailing = ParseInt(value(), "trailing byte count", 0, 509);
-    else if (!arg.empty() && arg[0] == '-') Fail("unknown option " + arg);
-    else if (out.empty()) out = arg;
-    else Fail("more than one OUT");
+    } else if (arg == "--seed")
+      seed = ParseInt(value(), "seed", 0, 0x7FFFFFFFFFFFFFFFLL);
+    else if (arg == "--trailing")
+      trailing = ParseInt(value(), "trailing byte count", 0, 509);
+    else if (!arg.empty() && arg[0] == '-')
+      Fail("unknown option " + arg);
+    else if (out.empty())
+      out = arg;
+    else
+      Fail("more than one OUT");
   }
   if (out.empty() || channels.empty() || records < 0 || interval < 0 || !haveStart || seed < 0) {
     Fail("OUT, --channels, --records, --interval, --start and --seed are required");

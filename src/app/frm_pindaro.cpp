@@ -6,32 +6,69 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "ui/app_context.h"
-#include "ui/controls.h"
 #include "app/frm_about.h"
 #include "app/program_windows.h"
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
 #include "tlm/gui/tlm_commands.h"
+#include "ui/app_context.h"
+#include "ui/controls.h"
 #include "wod/gui/wod_commands.h"
 
 namespace pindaro {
 namespace {
 
 constexpr ControlSpec kControls[] = {
-    {.name = "frameDecode", .kind = ControlKind::Frame, .text = "Decode Options",
-     .left = 120, .top = 240, .width = 2415, .height = 1575},
-    {.name = "optMode(0)", .kind = ControlKind::OptionButton, .text = "Decode Real Time Telem",
-     .left = 120, .top = 360, .width = 2175, .height = 255, .parent = "frameDecode", .enabled = false},
-    {.name = "optMode(1)", .kind = ControlKind::OptionButton, .text = "Extract Telemetry File",
-     .left = 120, .top = 720, .width = 2175, .height = 255, .parent = "frameDecode", .enabled = false},
-    {.name = "optMode(2)", .kind = ControlKind::OptionButton, .text = "Extract WOD File",
+    {.name = "frameDecode",
+     .kind = ControlKind::Frame,
+     .text = "Decode Options",
+     .left = 120,
+     .top = 240,
+     .width = 2415,
+     .height = 1575},
+    {.name = "optMode(0)",
+     .kind = ControlKind::OptionButton,
+     .text = "Decode Real Time Telem",
+     .left = 120,
+     .top = 360,
+     .width = 2175,
+     .height = 255,
+     .parent = "frameDecode",
+     .enabled = false},
+    {.name = "optMode(1)",
+     .kind = ControlKind::OptionButton,
+     .text = "Extract Telemetry File",
+     .left = 120,
+     .top = 720,
+     .width = 2175,
+     .height = 255,
+     .parent = "frameDecode",
+     .enabled = false},
+    {.name = "optMode(2)",
+     .kind = ControlKind::OptionButton,
+     .text = "Extract WOD File",
      .toolTip = "Selects Extract WOD File Mode",
-     .left = 120, .top = 1080, .width = 2175, .height = 255, .parent = "frameDecode"},
-    {.name = "cmdOpenFile", .kind = ControlKind::Button, .text = "Open File", .toolTip = "Open WOD Telemetry File",
-     .left = 480, .top = 1920, .width = 735, .height = 495},
-    {.name = "cmdWriteFile", .kind = ControlKind::Button, .text = "Write File",
-     .toolTip = "Writes Comma Delimited File", .left = 1560, .top = 1920, .width = 735, .height = 495},
+     .left = 120,
+     .top = 1080,
+     .width = 2175,
+     .height = 255,
+     .parent = "frameDecode"},
+    {.name = "cmdOpenFile",
+     .kind = ControlKind::Button,
+     .text = "Open File",
+     .toolTip = "Open WOD Telemetry File",
+     .left = 480,
+     .top = 1920,
+     .width = 735,
+     .height = 495},
+    {.name = "cmdWriteFile",
+     .kind = ControlKind::Button,
+     .text = "Write File",
+     .toolTip = "Writes Comma Delimited File",
+     .left = 1560,
+     .top = 1920,
+     .width = 735,
+     .height = 495},
 };
 
 constexpr MenuSpec kMenus[] = {
@@ -130,11 +167,10 @@ void RunStartup(AppContext& app, FrmPindaro& window) {
   wodMode->setEnabled(false);
   Child<QPushButton>(&window, "cmdOpenFile")->setEnabled(false);
   Child<QPushButton>(&window, "cmdWriteFile")->setEnabled(false);
-  for (const char* item : {"mnuOpenFile", "mnucommadelim", "mnuCoeff"}) Child<QAction>(&window, item)->setEnabled(false);
+  for (const char* item : {"mnuOpenFile", "mnucommadelim", "mnuCoeff"})
+    Child<QAction>(&window, item)->setEnabled(false);
 }
 
-FrmPindaro* CreateMainWindow(AppContext& app, ProgramWindows& windows) {
-  return new FrmPindaro(app, windows);
-}
+FrmPindaro* CreateMainWindow(AppContext& app, ProgramWindows& windows) { return new FrmPindaro(app, windows); }
 
 }  // namespace pindaro

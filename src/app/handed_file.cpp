@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "ui/app_context.h"
-#include "ui/regular_file.h"
 #include "app/program_windows.h"
 #include "core/file_kind.h"
 #include "tlm/gui/tlm_commands.h"
+#include "ui/app_context.h"
+#include "ui/regular_file.h"
 #include "wod/gui/wod_commands.h"
 
 namespace pindaro {
@@ -31,8 +31,7 @@ void OpenHandedFile(AppContext& app, ProgramWindows& windows, const QString& pat
   // input by it.
   const std::string file = QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toStdString();
   auto tell = [&app](std::string text) {
-    app.platform.messages->ShowMessage(app.DialogParent(),
-                                       UserMessage{std::move(text), "Pindaro", MessageIcon::Error});
+    app.platform.messages->ShowMessage(app.DialogParent(), UserMessage{std::move(text), "Pindaro", MessageIcon::Error});
   };
   // Looking at the first bytes opens the file, and opening a pipe waits for a
   // writer: only a regular file is looked at.
@@ -41,17 +40,14 @@ void OpenHandedFile(AppContext& app, ProgramWindows& windows, const QString& pat
   const SniffResult sniff = SniffDataFilePath(file);
   if (!sniff.error.empty()) return tell("Cannot read " + file + ":\n" + sniff.error + ".");
   switch (sniff.kind) {
-    case DataFileKind::Capture:
-      OpenTlmPath(app, windows.tlm, file);
-      return;
+    case DataFileKind::Capture: OpenTlmPath(app, windows.tlm, file); return;
     case DataFileKind::Wod:
       // As the WOD commands, which stay off without it.
       if (!app.state.gCoeffLoaded)
         return tell(file + " is a WOD file; WOD files need the coefficient file echocoef.csv, which was not loaded.");
       OpenWodPath(app, windows.wod, file);
       return;
-    case DataFileKind::Unknown:
-      break;
+    case DataFileKind::Unknown: break;
   }
   tell(file + " is neither a WOD file nor a TLM capture file.");
 }

@@ -3,12 +3,12 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "ui/app_context.h"
-#include "ui/icons.h"
 #include "app/frm_pindaro.h"
 #include "app/handed_file.h"
 #include "app/program_windows.h"
 #include "core/data_files.h"
+#include "ui/app_context.h"
+#include "ui/icons.h"
 
 int main(int argc, char* argv[]) {
   QApplication qapp(argc, argv);

@@ -1,9 +1,9 @@
 #include "app/program_windows.h"
 
-#include "ui/app_context.h"
-#include "ui/controls.h"
 #include "tlm/gui/frm_rudak_panel.h"
 #include "tlm/gui/frm_tlm_data.h"
+#include "ui/app_context.h"
+#include "ui/controls.h"
 #include "wod/gui/frm_wod_file.h"
 
 namespace pindaro {

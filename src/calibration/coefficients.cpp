@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kFieldsPerRecord = 13;
 constexpr int kMainRecordLimit = SharedState::kCoeffRows - 1;  // the terminator needs the last row
-constexpr std::size_t kExcerptChars = 40;  // of a field's text quoted in a message
+constexpr std::size_t kExcerptChars = 40;                      // of a field's text quoted in a message
 
 // ---- Numbers -----------------------------------------------------------------
 
@@ -74,10 +74,10 @@ std::optional<BadField> ConvertNumbers(CoeffRecord& r, double& channel) {
     float* single;
   };
   const Field fields[] = {
-      {2, r.ChannelText, &channel, nullptr}, {4, r.CoefAText, &r.CoefA, nullptr},
-      {5, r.CoefBText, &r.CoefB, nullptr},   {6, r.CoefCText, &r.CoefC, nullptr},
-      {7, r.CoefDText, &r.CoefD, nullptr},   {8, r.CoefEText, &r.CoefE, nullptr},
-      {9, r.CoefFText, &r.CoefF, nullptr},   {11, r.Extra1Text, nullptr, &r.Extra1},
+      {2, r.ChannelText, &channel, nullptr},  {4, r.CoefAText, &r.CoefA, nullptr},
+      {5, r.CoefBText, &r.CoefB, nullptr},    {6, r.CoefCText, &r.CoefC, nullptr},
+      {7, r.CoefDText, &r.CoefD, nullptr},    {8, r.CoefEText, &r.CoefE, nullptr},
+      {9, r.CoefFText, &r.CoefF, nullptr},    {11, r.Extra1Text, nullptr, &r.Extra1},
       {12, r.Extra2Text, nullptr, &r.Extra2},
   };
   for (const Field& f : fields) {
@@ -116,9 +116,8 @@ CoeffRecord TextsOf(RecordFields& f) {
 }
 
 void ReadAsWindows1252(CoeffRecord& r) {
-  for (std::string* s : {&r.ChannelText, &r.Description, &r.CoefAText, &r.CoefBText, &r.CoefCText,
-                         &r.CoefDText, &r.CoefEText, &r.CoefFText, &r.Units, &r.Extra1Text,
-                         &r.Extra2Text})
+  for (std::string* s : {&r.ChannelText, &r.Description, &r.CoefAText, &r.CoefBText, &r.CoefCText, &r.CoefDText,
+                         &r.CoefEText, &r.CoefFText, &r.Units, &r.Extra1Text, &r.Extra2Text})
     *s = Windows1252ToUtf8(*s);
 }
 
@@ -131,8 +130,7 @@ std::variant<std::string, int> ReadWholeFile(const std::string& path) {
   std::string bytes;
   struct stat st;
   // Sized a byte past the file, the read that meets its end needs no larger buffer.
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t used = 0;
   while (true) {
     if (used == bytes.size()) bytes.resize(std::max<std::size_t>(used * 2, 4096));
@@ -194,18 +192,15 @@ std::string CoeffError::Message() const {
   shown += '"';
   const std::string where = "Record " + rec + ", field " + std::to_string(field) + ": ";
   switch (kind) {
-    case CoeffErrorKind::NotANumber:
-      return where + shown + " is not a number.";
-    case CoeffErrorKind::OutOfRange:
-      return where + shown + " is out of range.";
-    case CoeffErrorKind::Truncated:
-      return "The file ends in record " + rec + " before the NOTES record is complete.";
+    case CoeffErrorKind::NotANumber: return where + shown + " is not a number.";
+    case CoeffErrorKind::OutOfRange: return where + shown + " is out of range.";
+    case CoeffErrorKind::Truncated: return "The file ends in record " + rec + " before the NOTES record is complete.";
     case CoeffErrorKind::TooManyMain:
-      return "More than " + std::to_string(kMainRecordLimit) + " channel records (record " + rec +
-             ", channel " + shown + ").";
+      return "More than " + std::to_string(kMainRecordLimit) + " channel records (record " + rec + ", channel " +
+             shown + ").";
     case CoeffErrorKind::TooManyAlternate:
-      return "More than " + std::to_string(SharedState::kCoeffAltRows) +
-             " alternate channel records (record " + rec + ", channel " + shown + ").";
+      return "More than " + std::to_string(SharedState::kCoeffAltRows) + " alternate channel records (record " + rec +
+             ", channel " + shown + ").";
   }
   return "Record " + rec + ": unreadable.";
 }
@@ -245,8 +240,7 @@ std::variant<CoefficientTables, CoeffError> ParseCoefficients(std::string_view t
       return CoeffError{bad->kind, record, bad->position, std::move(found)};
     }
     if (channel < 100) {
-      if (i == kMainRecordLimit)
-        return CoeffError{CoeffErrorKind::TooManyMain, record, 2, row.ChannelText};
+      if (i == kMainRecordLimit) return CoeffError{CoeffErrorKind::TooManyMain, record, 2, row.ChannelText};
       t.gCoeff[i++] = std::move(row);
     } else {
       if (k == SharedState::kCoeffAltRows)
@@ -274,9 +268,8 @@ std::optional<UserMessage> LoadCoefficients(SharedState& state, const std::strin
     blankTables();
     // A file that is not there has its own fixed message; one that is there
     // but cannot be read (a folder, a disk error) says which and why.
-    std::string text = *err == ENOENT || *err == ENOTDIR
-                           ? std::string(kCoeffMissingText)
-                           : path + ": " + std::generic_category().message(*err);
+    std::string text = *err == ENOENT || *err == ENOTDIR ? std::string(kCoeffMissingText)
+                                                         : path + ": " + std::generic_category().message(*err);
     return UserMessage{std::move(text), std::string(kCoeffErrorTitle), MessageIcon::Error};
   }
 
@@ -295,8 +288,12 @@ std::optional<UserMessage> LoadCoefficients(SharedState& state, const std::strin
 
 std::string ListCoefficients(const SharedState& state) {
   std::string out;
-  out += "Chanl   Description           a              b              c               d             e          f      Units\r\n";
-  out += "-----   -----------      -----------    -----------    -----------     -----------   -----------  -------    --------\r\n";
+  out +=
+      "Chanl   Description           a              b              c               d             e          f      "
+      "Units\r\n";
+  out +=
+      "-----   -----------      -----------    -----------    -----------     -----------   -----------  -------    "
+      "--------\r\n";
   const int last = std::min<int>(state.gCoeffCount, SharedState::kCoeffRows - 1);
   for (int r = 0; r <= last; ++r) {
     const CoeffRecord& row = state.gCoeff[r];

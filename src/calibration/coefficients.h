@@ -34,9 +34,9 @@ enum class CoeffErrorKind {
 
 struct CoeffError {
   CoeffErrorKind kind;
-  int record = 0;      // 1-based record number in the file
-  int field = 0;       // 1-based field position within the record (0: none)
-  std::string found;   // the text found in that field, in UTF-8
+  int record = 0;     // 1-based record number in the file
+  int field = 0;      // 1-based field position within the record (0: none)
+  std::string found;  // the text found in that field, in UTF-8
   // The text shown to the user; `found` appears shortened and with its control
   // bytes escaped.
   std::string Message() const;

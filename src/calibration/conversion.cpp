@@ -15,22 +15,17 @@ inline double MainPolynomial(const SharedState& state, int row, double x) {
   return WodPolynomial(state.gCoeff[static_cast<std::size_t>(row)], x);
 }
 
-inline double RawCount(std::uint8_t low, std::uint8_t high) {
-  return static_cast<double>(high * 256 + low);
-}
+inline double RawCount(std::uint8_t low, std::uint8_t high) { return static_cast<double>(high * 256 + low); }
 
 }  // namespace
 
-void ConvertWodChannel(const SharedState& state, int row, double& result, std::uint8_t lowByte,
-                       std::uint8_t highByte) {
+void ConvertWodChannel(const SharedState& state, int row, double& result, std::uint8_t lowByte, std::uint8_t highByte) {
   result = RoundDecimal(MainPolynomial(state, row, RawCount(lowByte, highByte)), 4);
 }
 
-void ConvertDualRangeChannel(const SharedState& state, int row, double& result,
-                             std::uint8_t lowByte, std::uint8_t highByte,
-                             std::uint8_t otherLowByte, std::uint8_t otherHighByte) {
-  const double other =
-      RoundDecimal(MainPolynomial(state, row + 2, RawCount(otherLowByte, otherHighByte)), 4);
+void ConvertDualRangeChannel(const SharedState& state, int row, double& result, std::uint8_t lowByte,
+                             std::uint8_t highByte, std::uint8_t otherLowByte, std::uint8_t otherHighByte) {
+  const double other = RoundDecimal(MainPolynomial(state, row + 2, RawCount(otherLowByte, otherHighByte)), 4);
   const double x = RawCount(lowByte, highByte);
   const double value = RoundDecimal(MainPolynomial(state, row, x), 4);
   if (!(other > kDualRangeThreshold)) {
@@ -42,8 +37,8 @@ void ConvertDualRangeChannel(const SharedState& state, int row, double& result,
   }
 }
 
-void ConvertRudakChannel(const SharedState& state, RudakUnit unit, std::string_view channelHex,
-                         std::uint8_t lowByte, std::uint8_t highByte, float& result) {
+void ConvertRudakChannel(const SharedState& state, RudakUnit unit, std::string_view channelHex, std::uint8_t lowByte,
+                         std::uint8_t highByte, float& result) {
   const std::int32_t channel = HexLiteralValue(channelHex);
   const int rows = unit == RudakUnit::A ? SharedState::kRudakARows : SharedState::kRudakBRows;
   if (channel == 99 || channel < 0 || channel >= rows) {
@@ -78,9 +73,8 @@ double ConvertWodPosition(const SharedState& state, ByteView record, int positio
   const std::size_t p = static_cast<std::size_t>(position);
   double result = 0;
   if (id == kDualRangeChannel) {
-    ConvertDualRangeChannel(state, kDualRangeChannel, result, ByteAt(record, 2 * p - 1),
-                            ByteAt(record, 2 * p), ByteAt(record, 2 * p + 3),
-                            ByteAt(record, 2 * p + 4));
+    ConvertDualRangeChannel(state, kDualRangeChannel, result, ByteAt(record, 2 * p - 1), ByteAt(record, 2 * p),
+                            ByteAt(record, 2 * p + 3), ByteAt(record, 2 * p + 4));
   } else {
     ConvertWodChannel(state, id, result, ByteAt(record, 2 * p - 1), ByteAt(record, 2 * p));
   }

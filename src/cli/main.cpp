@@ -47,7 +47,8 @@ int RunExport(const Arguments& arguments) {
   std::vector<std::string> searched;
   if (coefficients.empty()) {
     searched = DataSearchDirs(ProgramDirectory(), ProcessEnvironment);
-    coefficients = FindDataFile(searched, kCoeffFileName).value_or(searched.front() + "/" + std::string(kCoeffFileName));
+    coefficients =
+        FindDataFile(searched, kCoeffFileName).value_or(searched.front() + "/" + std::string(kCoeffFileName));
   }
 
   SharedState state;

@@ -98,7 +98,8 @@ int Record(const std::string& sourceText, const std::string& file, bool once) {
     if (time != nullptr) text += "\t" + *time;
     text += '\n';
     out.Put(std::move(text));
-    if (const std::int64_t dropped = out.DroppedOnceCaughtUp(); dropped > 0) say("standard output", DroppedText(dropped));
+    if (const std::int64_t dropped = out.DroppedOnceCaughtUp(); dropped > 0)
+      say("standard output", DroppedText(dropped));
   };
   events.onNotice = [&](const RecordNotice& notice) {
     switch (notice.kind) {

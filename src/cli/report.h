@@ -12,8 +12,7 @@ namespace pindaro::cli {
 // One line for standard error, whatever the message holds: line breaks become
 // blanks, other control bytes escapes, and a NUL does not cut the line short.
 inline std::string ReportLine(const std::string& subject, std::string reason) {
-  while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n' || reason.back() == '\r'))
-    reason.pop_back();
+  while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
   for (char& c : reason) {
     if (c == '\n' || c == '\r') c = ' ';
   }

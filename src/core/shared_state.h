@@ -73,19 +73,19 @@ class RecordStore {
 
  private:
   ByteString bytes_;
-  std::size_t fixedLength_ = 0;       // > 0: fixed-length mode
-  std::vector<std::uint64_t> ends_;   // variable-length mode: end offset of each record
+  std::size_t fixedLength_ = 0;      // > 0: fixed-length mode
+  std::vector<std::uint64_t> ends_;  // variable-length mode: end offset of each record
 };
 
 // Which kind of file the last completed data load read.
 enum class DataKind { None, Wod, Tlm };
 
 struct SharedState {
-  static constexpr int kCoeffRows = 101;      // gCoeff rows 0..100
-  static constexpr int kCoeffAltRows = 11;    // gCoeffAlt rows 0..10
+  static constexpr int kCoeffRows = 101;    // gCoeff rows 0..100
+  static constexpr int kCoeffAltRows = 11;  // gCoeffAlt rows 0..10
   static constexpr int kRudakARows = 63;
   static constexpr int kRudakBRows = 42;
-  static constexpr int kMaxChannels = 100;    // channel positions 1..100
+  static constexpr int kMaxChannels = 100;  // channel positions 1..100
 
   bool gDataLoaded = false;
   bool gCoeffLoaded = false;
@@ -95,18 +95,18 @@ struct SharedState {
   std::array<RudakCoeffRecord, kRudakARows> gRudakACoeff{};
   std::array<RudakCoeffRecord, kRudakBRows> gRudakBCoeff{};
 
-  RecordStore gRecords;                     // one WOD record or one TLM frame payload per slot
-  std::vector<std::string> gRecordSource;   // AX.25 source call of each kept TLM frame
-  std::int32_t gRecordCount = 0;            // valid slots in gRecords
-  std::int32_t gCurrentRecord = 0;          // 0-based index of the record on show
-  std::string gInputFileName;               // full path of the last opened data file
-  ByteString gHeaderBytes;                  // the 11 header bytes of the last WOD file
-  double gStartTime = 0;                    // a Date: days since 1899-12-30 00:00
-  std::int16_t gCollInterval = 0;           // seconds between WOD records
-  std::int16_t gNumChannels = 0;            // channels per WOD record
+  RecordStore gRecords;                                      // one WOD record or one TLM frame payload per slot
+  std::vector<std::string> gRecordSource;                    // AX.25 source call of each kept TLM frame
+  std::int32_t gRecordCount = 0;                             // valid slots in gRecords
+  std::int32_t gCurrentRecord = 0;                           // 0-based index of the record on show
+  std::string gInputFileName;                                // full path of the last opened data file
+  ByteString gHeaderBytes;                                   // the 11 header bytes of the last WOD file
+  double gStartTime = 0;                                     // a Date: days since 1899-12-30 00:00
+  std::int16_t gCollInterval = 0;                            // seconds between WOD records
+  std::int16_t gNumChannels = 0;                             // channels per WOD record
   std::array<std::int16_t, kMaxChannels + 1> gChannelIds{};  // positions 1..100; 0 unused
   std::array<std::string, kMaxChannels + 1> gChannelHex{};   // the same ids as hex text
-  std::optional<RudakUnit> gActiveUnit;     // A after a good start-up, none after a failed one
+  std::optional<RudakUnit> gActiveUnit;                      // A after a good start-up, none after a failed one
 
   // The store holds both file kinds; each kind's views read only its own records.
   DataKind gLoadedKind = DataKind::None;

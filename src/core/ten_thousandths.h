@@ -3,10 +3,10 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <climits>
 
 #include "core/text.h"
 
@@ -28,8 +28,15 @@ inline constexpr std::int64_t kLimit = 10'000'000'000'000;
 
 // Writes u < 10^9 in decimal; returns the end.
 inline char* WriteUnsigned(char* p, std::uint32_t u) {
-  const int len = u < 10 ? 1 : u < 100 ? 2 : u < 1000 ? 3 : u < 10000 ? 4 : u < 100000 ? 5
-                : u < 1000000 ? 6 : u < 10000000 ? 7 : u < 100000000 ? 8 : 9;
+  const int len = u < 10          ? 1
+                  : u < 100       ? 2
+                  : u < 1000      ? 3
+                  : u < 10000     ? 4
+                  : u < 100000    ? 5
+                  : u < 1000000   ? 6
+                  : u < 10000000  ? 7
+                  : u < 100000000 ? 8
+                                  : 9;
   char* q = p + len;
   while (u >= 100) {
     const std::uint32_t r = u % 100;

@@ -104,8 +104,7 @@ char* WriteDateMDY(char* p, double date);
 // ('' is a quote); names are English, h and hh count 1..12 when the format
 // has an AM/PM token. Time-zone tokens (t to tttt) show nothing, since a Date
 // carries no zone, and blanks they leave at either end are dropped.
-std::string GeneralDateText(double date, std::string_view shortDateFormat,
-                            std::string_view longTimeFormat);
+std::string GeneralDateText(double date, std::string_view shortDateFormat, std::string_view longTimeFormat);
 
 // Broken-down civil time of a Date, rounded to the nearest second (proleptic
 // Gregorian calendar; a negative Date counts back whole days and forward

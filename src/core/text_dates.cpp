@@ -59,11 +59,9 @@ char* WriteYear4(char* p, int y) {
   return WriteInt(p, y);
 }
 
-constexpr const char* kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                     "Thursday", "Friday", "Saturday"};
-constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",
-                                       "May",     "June",     "July",      "August",
-                                       "September", "October", "November", "December"};
+constexpr const char* kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
 
 // Does the format show AM/PM (outside quoted text)? Then h and hh count 1..12.
 bool HasAmPm(std::string_view fmt) {
@@ -167,7 +165,7 @@ std::string RenderLocaleFormat(const CivilTime& c, int weekday, std::string_view
         rep = std::min<std::size_t>(rep, 2);
         num(c.second, rep == 2);
         break;
-      case 'z':  // milliseconds: Dates are shown to the whole second
+      case 'z':                               // milliseconds: Dates are shown to the whole second
         rep = std::min<std::size_t>(rep, 3);  // z and zz: no trailing zeros
         out += rep == 3 ? "000" : "0";
         break;
@@ -179,9 +177,7 @@ std::string RenderLocaleFormat(const CivilTime& c, int weekday, std::string_view
         else
           out += c.hour < 12 ? "am" : "pm";
         break;
-      case 't':
-        rep = std::min<std::size_t>(rep, 4);
-        break;
+      case 't': rep = std::min<std::size_t>(rep, 4); break;
       default:
         rep = 1;
         out += ch;
@@ -239,8 +235,7 @@ std::string FormatDateMDY(double date) {
   return s;
 }
 
-std::string GeneralDateText(double date, std::string_view shortDateFormat,
-                            std::string_view longTimeFormat) {
+std::string GeneralDateText(double date, std::string_view shortDateFormat, std::string_view longTimeFormat) {
   const std::int64_t total = DateSeconds(date);
   const std::int64_t days = FloorDiv(total, kSecondsPerDay);
   // 1899-12-30, day 0, was a Saturday.

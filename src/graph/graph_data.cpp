@@ -89,7 +89,8 @@ std::array<std::string, 5> GraphValueLabels(const ValueAxis& axis) {
         labels[static_cast<std::size_t>(n)] = buf;
       }
       bool apart = true;
-      for (int n = 1; n < 5; ++n) apart = apart && labels[static_cast<std::size_t>(n)] != labels[static_cast<std::size_t>(n - 1)];
+      for (int n = 1; n < 5; ++n)
+        apart = apart && labels[static_cast<std::size_t>(n)] != labels[static_cast<std::size_t>(n - 1)];
       if (apart) break;
     }
     return labels;
@@ -97,10 +98,10 @@ std::array<std::string, 5> GraphValueLabels(const ValueAxis& axis) {
   // One decimal, or more while two neighbouring labels would read the same.
   std::string pattern = "0.0";
   for (int decimals = 1; decimals < 12; ++decimals, pattern += '0') {
-    for (int n = 0; n < 5; ++n)
-      labels[static_cast<std::size_t>(n)] = FormatPattern(at(n), pattern);
+    for (int n = 0; n < 5; ++n) labels[static_cast<std::size_t>(n)] = FormatPattern(at(n), pattern);
     bool apart = true;
-    for (int n = 1; n < 5; ++n) apart = apart && labels[static_cast<std::size_t>(n)] != labels[static_cast<std::size_t>(n - 1)];
+    for (int n = 1; n < 5; ++n)
+      apart = apart && labels[static_cast<std::size_t>(n)] != labels[static_cast<std::size_t>(n - 1)];
     if (apart) break;
   }
   return labels;

@@ -8,10 +8,8 @@ namespace pindaro {
 
 std::optional<std::int32_t> FrameUnixTime(ByteView payload) {
   if (payload.size() < 6) return std::nullopt;
-  const std::uint32_t u = static_cast<std::uint32_t>(payload[2]) |
-                          static_cast<std::uint32_t>(payload[3]) << 8 |
-                          static_cast<std::uint32_t>(payload[4]) << 16 |
-                          static_cast<std::uint32_t>(payload[5]) << 24;
+  const std::uint32_t u = static_cast<std::uint32_t>(payload[2]) | static_cast<std::uint32_t>(payload[3]) << 8 |
+                          static_cast<std::uint32_t>(payload[4]) << 16 | static_cast<std::uint32_t>(payload[5]) << 24;
   return static_cast<std::int32_t>(u);
 }
 

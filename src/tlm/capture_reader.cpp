@@ -21,9 +21,7 @@ namespace {
 // frames, small enough that a window lets its events run many times a second.
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 
-std::string AtOffset(std::int64_t offset) {
-  return " (byte offset " + std::to_string(offset) + ")";
-}
+std::string AtOffset(std::int64_t offset) { return " (byte offset " + std::to_string(offset) + ")"; }
 
 // Feeds the blocks to the decoder, which hands the frames to `sink`, and calls
 // `afterBlock` (when given) after each one with the bytes read so far. Returns
@@ -136,8 +134,8 @@ void CaptureCollector::OnMalformed(MalformedFrame) {
 }
 
 UserMessage CaptureError::Message() const {
-  return UserMessage{"Cannot read the TLM capture file " + path + ":\n" + reason + ".",
-                     std::string(kCaptureErrorTitle), MessageIcon::Error};
+  return UserMessage{"Cannot read the TLM capture file " + path + ":\n" + reason + ".", std::string(kCaptureErrorTitle),
+                     MessageIcon::Error};
 }
 
 CaptureResult ReadCaptureFile(const std::string& path, const CaptureProgressFn& progress) {

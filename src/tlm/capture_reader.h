@@ -24,12 +24,12 @@ inline constexpr std::string_view kCaptureErrorTitle = "TLM File Read Error";
 
 // What the reader found, in file order.
 struct CaptureFile {
-  std::vector<std::string> lines;   // Debug Screen line of every listed frame: "DEST - SOURCE"
-  RecordStore records;              // payload of every stored frame, from its 03 F0 on
-  std::vector<std::string> sources; // source text of every stored frame
-  std::int64_t framesRead = 0;      // non-empty frames closed by a FEND
-  std::int64_t malformed = 0;       // of those, shorter than 15 bytes or longer
-                                    // than kMaxFrameBytes: neither listed nor stored
+  std::vector<std::string> lines;    // Debug Screen line of every listed frame: "DEST - SOURCE"
+  RecordStore records;               // payload of every stored frame, from its 03 F0 on
+  std::vector<std::string> sources;  // source text of every stored frame
+  std::int64_t framesRead = 0;       // non-empty frames closed by a FEND
+  std::int64_t malformed = 0;        // of those, shorter than 15 bytes or longer
+                                     // than kMaxFrameBytes: neither listed nor stored
 
   std::int64_t Listed() const { return static_cast<std::int64_t>(lines.size()); }
   std::int64_t Stored() const { return static_cast<std::int64_t>(sources.size()); }

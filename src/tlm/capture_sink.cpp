@@ -31,7 +31,8 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // Whether PATH still names the file open as `fd`.
 bool StillNamed(int fd, const std::string& path) {
-  struct stat mine {}, named {};
+  struct stat mine {
+  }, named{};
   return ::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &named) == 0 && SameFile(mine, named);
 }
 
@@ -133,7 +134,8 @@ CaptureSink::Sync CaptureSink::MakeDurable() {
 bool CaptureSink::MakeAgain(off_t size) {
   const std::string cannot = std::string(kRemoved) + " and cannot be made again: ";
   if ((::fcntl(fd_.get(), F_GETFL) & O_ACCMODE) == O_WRONLY) return Fail(cannot + "it cannot be read back");
-  FileHandle fresh(::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666));
+  FileHandle fresh(
+      ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666));
   if (fresh.get() < 0) return Fail(cannot + std::strerror(errno));
   switch (TakeLock(fresh.get(), path_)) {
     case Lock::Taken: break;
@@ -143,7 +145,8 @@ bool CaptureSink::MakeAgain(off_t size) {
   std::vector<std::uint8_t> buffer(std::size_t{64} << 10);
   off_t copied = 0;
   while (copied < size) {
-    const std::size_t want = static_cast<std::size_t>(std::min<off_t>(size - copied, static_cast<off_t>(buffer.size())));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<off_t>(size - copied, static_cast<off_t>(buffer.size())));
     const ssize_t got = ::pread(fd_.get(), buffer.data(), want, copied);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return Fail(cannot + std::strerror(errno));

@@ -26,9 +26,9 @@ struct KissSource {
 std::variant<KissSource, std::string> ParseKissSource(std::string_view text);
 
 struct LinkOpen {
-  FileHandle fd;        // open and non-blocking, when it worked
-  bool stopped = false; // `stopFd` became readable while connecting
-  std::string reason;   // why it did not work
+  FileHandle fd;         // open and non-blocking, when it worked
+  bool stopped = false;  // `stopFd` became readable while connecting
+  std::string reason;    // why it did not work
 };
 
 // Connects to the port (each address the name resolves to, in turn) or opens

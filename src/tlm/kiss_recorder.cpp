@@ -164,8 +164,8 @@ std::string RecordNotice::Text() const {
   return reason;
 }
 
-RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd, bool once,
-                        const RecordEvents& events, const RecordPacing& pacing) {
+RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd, bool once, const RecordEvents& events,
+                        const RecordPacing& pacing) {
   const auto recorder = std::make_unique<Recorder>(file, stopFd, events);
 
   LinkOpen link = OpenKissSource(source, stopFd, pacing.connectTimeoutMs);

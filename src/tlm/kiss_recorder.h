@@ -45,18 +45,18 @@ struct RecordPacing {
 };
 
 enum class RecordEnd {
-  Stopped,       // the stop descriptor became readable (a signal, say)
-  LinkEnded,     // once: the link closed or failed; `reason` says how
-  OpenFailed,    // the first connection or opening failed; `reason` says why
-  FileFailed,    // writing or syncing the file failed; `reason` says why
+  Stopped,     // the stop descriptor became readable (a signal, say)
+  LinkEnded,   // once: the link closed or failed; `reason` says how
+  OpenFailed,  // the first connection or opening failed; `reason` says why
+  FileFailed,  // writing or syncing the file failed; `reason` says why
 };
 
 struct RecordResult {
   RecordEnd end = RecordEnd::Stopped;
   std::string reason;
-  bool linkError = false;     // LinkEnded by an error rather than an orderly close
-  bool connected = false;     // a link opened at least once
-  std::int64_t bytes = 0;     // appended to the file
+  bool linkError = false;  // LinkEnded by an error rather than an orderly close
+  bool connected = false;  // a link opened at least once
+  std::int64_t bytes = 0;  // appended to the file
   std::int64_t framesRead = 0;
   std::int64_t stored = 0;
   std::int64_t malformed = 0;
@@ -68,7 +68,7 @@ struct RecordResult {
 // the first again once a link has delivered a whole frame. The first link
 // must open; after that, every failure is retried. Before it returns,
 // whatever the link had already delivered is written and the file synced.
-RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd, bool once,
-                        const RecordEvents& events, const RecordPacing& pacing = {});
+RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd, bool once, const RecordEvents& events,
+                        const RecordPacing& pacing = {});
 
 }  // namespace pindaro

@@ -16,8 +16,8 @@
 namespace pindaro {
 
 enum class RudakPanel { A, ACanLan, B, BCanLan };
-inline constexpr std::array<RudakPanel, 4> kRudakPanels = {RudakPanel::A, RudakPanel::ACanLan,
-                                                           RudakPanel::B, RudakPanel::BCanLan};
+inline constexpr std::array<RudakPanel, 4> kRudakPanels = {RudakPanel::A, RudakPanel::ACanLan, RudakPanel::B,
+                                                           RudakPanel::BCanLan};
 
 // What fixes a panel: its unit, the channel of its row 0 (row k shows channel
 // firstChannel + k), its row count and its texts.
@@ -62,9 +62,7 @@ struct RudakDecode {
   bool ran = false;
   std::array<std::map<int, std::string>, kRudakPanels.size()> data;  // per panel: row -> data text
 
-  const std::map<int, std::string>& Of(RudakPanel panel) const {
-    return data[static_cast<std::size_t>(panel)];
-  }
+  const std::map<int, std::string>& Of(RudakPanel panel) const { return data[static_cast<std::size_t>(panel)]; }
 };
 
 // Decodes the triplets (channel, high byte, low byte) that follow the 6-byte

@@ -42,16 +42,14 @@ std::optional<std::int32_t> FrameSeconds(ByteView payload) {
   return static_cast<std::int32_t>(t);
 }
 
-FrameTime ShowFrameTime(ByteView payload, std::string_view shortDateFormat,
-                        std::string_view longTimeFormat) {
+FrameTime ShowFrameTime(ByteView payload, std::string_view shortDateFormat, std::string_view longTimeFormat) {
   const std::optional<std::int32_t> seconds = FrameSeconds(payload);
   if (!seconds) return {std::nullopt, "-"};
   const double date = UnixToDate(*seconds);
   return {date, GeneralDateText(date, shortDateFormat, longTimeFormat)};
 }
 
-FrameTime ShowFrameTime(SharedState& state, std::string_view shortDateFormat,
-                        std::string_view longTimeFormat) {
+FrameTime ShowFrameTime(SharedState& state, std::string_view shortDateFormat, std::string_view longTimeFormat) {
   FrameTime time = ShowFrameTime(FrameAt(state, state.gCurrentRecord), shortDateFormat, longTimeFormat);
   if (time.date) state.gStartTime = *time.date;
   return time;

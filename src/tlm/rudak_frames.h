@@ -46,13 +46,11 @@ struct FrameTime {
 
 // `ShowFrameTime`: the time label's text for a payload, in the locale's short
 // date and long time formats (see GeneralDateText).
-FrameTime ShowFrameTime(ByteView payload, std::string_view shortDateFormat,
-                        std::string_view longTimeFormat);
+FrameTime ShowFrameTime(ByteView payload, std::string_view shortDateFormat, std::string_view longTimeFormat);
 // The same for the frame at gCurrentRecord, which also becomes gStartTime. A
 // slot without a complete time leaves gStartTime alone: the export and the
 // graph take it as their start time, and there is no time to give them.
-FrameTime ShowFrameTime(SharedState& state, std::string_view shortDateFormat,
-                        std::string_view longTimeFormat);
+FrameTime ShowFrameTime(SharedState& state, std::string_view shortDateFormat, std::string_view longTimeFormat);
 
 // The position label for index k: k + 1, or "-" for a negative index, which
 // no move can show a frame at.

@@ -11,7 +11,8 @@ namespace pindaro {
 QWidget* AppContext::DialogParent() const { return frmPindaro.data(); }
 
 QString AppContext::DataFile(const QString& name) const {
-  const std::vector<std::string> dirs = dataDirs.empty() ? std::vector<std::string>{programDir.toStdString()} : dataDirs;
+  const std::vector<std::string> dirs =
+      dataDirs.empty() ? std::vector<std::string>{programDir.toStdString()} : dataDirs;
   if (const std::optional<std::string> found = FindDataFile(dirs, name.toStdString()))
     return QString::fromStdString(*found);
   return JoinPath(programDir, name);
@@ -29,13 +30,12 @@ void AppContext::RequestEnd() {
 bool AppContext::RefuseWhileLoading() const {
   if (!loadRunning) return false;
   platform.messages->ShowMessage(
-      DialogParent(), UserMessage{.text = "A TLM data file is still being read. Try again when its frames are ready for viewing.",
-                                  .title = "Pindaro"});
+      DialogParent(),
+      UserMessage{.text = "A TLM data file is still being read. Try again when its frames are ready for viewing.",
+                  .title = "Pindaro"});
   return true;
 }
 
-QString JoinPath(const QString& dir, const QString& name) {
-  return dir + QDir::separator() + name;
-}
+QString JoinPath(const QString& dir, const QString& name) { return dir + QDir::separator() + name; }
 
 }  // namespace pindaro

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/platform/platform.h"
 #include "core/messages.h"
 #include "core/shared_state.h"
 #include "ui/file_dialog_settings.h"
+#include "ui/platform/platform.h"
 
 namespace pindaro {
 
@@ -21,13 +21,13 @@ namespace pindaro {
 struct AppContext {
   SharedState& state;
   Platform platform{};
-  QString programDir{};            // folder of the executable
+  QString programDir{};  // folder of the executable
   // Where the bundled files are looked for, in order (beside the executable,
   // the user's data folder, the installed data folder); only programDir when
   // empty.
   std::vector<std::string> dataDirs{};
-  QString helpFile{};              // programDir + separator + "Pindaro.hlp"
-  FileDialogSettings cdDataFile{}; // the main window's open-file dialog
+  QString helpFile{};               // programDir + separator + "Pindaro.hlp"
+  FileDialogSettings cdDataFile{};  // the main window's open-file dialog
   // Ends the program at once; tests replace it to observe the call.
   std::function<void()> endProgram{};
 

@@ -95,17 +95,14 @@ QWidget* MakeLine(QWidget* parent, const ControlSpec& c) {
 QFont ProgramFont(FontKind kind, double pointSize, bool bold) {
   QFont font;
   switch (kind) {
-    case FontKind::Default:
-      font = QFont();
-      break;
+    case FontKind::Default: font = QFont(); break;
     case FontKind::Sans:
       font = QFont(QStringLiteral("MS Sans Serif"));
       font.setStyleHint(QFont::SansSerif);
       // Arial's metrics (Liberation Sans) come nearest to MS Sans Serif; the
       // wider DejaVu Sans clips captions in controls sized for it.
-      font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                        QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed"),
-                        QStringLiteral("DejaVu Sans")});
+      font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                        QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
       if (pointSize == 0) pointSize = 8.25;
       break;
     case FontKind::Fixed:
@@ -114,8 +111,7 @@ QFont ProgramFont(FontKind kind, double pointSize, bool bold) {
       font.setStyleHint(QFont::TypeWriter);
       font.setFixedPitch(true);
       font.setFamilies({kind == FontKind::Terminal ? QStringLiteral("Terminal") : QStringLiteral("Courier"),
-                        QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
-                        font.family()});
+                        QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"), font.family()});
       if (pointSize == 0) pointSize = 9.75;
       break;
   }
@@ -137,30 +133,18 @@ void BuildControls(QWidget* parent, std::span<const ControlSpec> controls) {
         w = label;
         break;
       }
-      case ControlKind::Button:
-        w = new QPushButton(text, host);
-        break;
-      case ControlKind::WrappingButton:
-        w = new WrappingButton(text, host);
-        break;
-      case ControlKind::CheckBox:
-        w = new QCheckBox(text, host);
-        break;
-      case ControlKind::OptionButton:
-        w = new QRadioButton(text, host);
-        break;
-      case ControlKind::Frame:
-        w = new QGroupBox(text, host);
-        break;
+      case ControlKind::Button: w = new QPushButton(text, host); break;
+      case ControlKind::WrappingButton: w = new WrappingButton(text, host); break;
+      case ControlKind::CheckBox: w = new QCheckBox(text, host); break;
+      case ControlKind::OptionButton: w = new QRadioButton(text, host); break;
+      case ControlKind::Frame: w = new QGroupBox(text, host); break;
       case ControlKind::TextBox: {
         auto* box = new QPlainTextEdit(host);
         box->setPlainText(text);
         w = box;
         break;
       }
-      case ControlKind::HScrollBar:
-        w = new QScrollBar(Qt::Horizontal, host);
-        break;
+      case ControlKind::HScrollBar: w = new QScrollBar(Qt::Horizontal, host); break;
       case ControlKind::ComboBox: {
         auto* box = new QComboBox(host);
         box->setEditable(false);
@@ -173,17 +157,13 @@ void BuildControls(QWidget* parent, std::span<const ControlSpec> controls) {
         w = picture;
         break;
       }
-      case ControlKind::Line:
-        w = MakeLine(host, c);
-        break;
+      case ControlKind::Line: w = MakeLine(host, c); break;
     }
     w->setObjectName(QString::fromUtf8(c.name));
     if (c.kind != ControlKind::Line)
-      w->setGeometry(TwipsToPixels(c.left), TwipsToPixels(c.top), TwipsToPixels(c.width),
-                     TwipsToPixels(c.height));
+      w->setGeometry(TwipsToPixels(c.left), TwipsToPixels(c.top), TwipsToPixels(c.width), TwipsToPixels(c.height));
     if (*c.toolTip) w->setToolTip(QString::fromUtf8(c.toolTip));
-    if (c.font != FontKind::Default || c.pointSize > 0 || c.bold)
-      w->setFont(ProgramFont(c.font, c.pointSize, c.bold));
+    if (c.font != FontKind::Default || c.pointSize > 0 || c.bold) w->setFont(ProgramFont(c.font, c.pointSize, c.bold));
     QPalette pal = w->palette();
     if (c.color != kNoColor) {
       pal.setColor(QPalette::WindowText, QColor::fromRgb(c.color));
@@ -252,8 +232,6 @@ void SetClientSizeTwips(QMainWindow* window, int widthTwips, int heightTwips, bo
     window->resize(total);
 }
 
-void ReleaseOnClose(QWidget* window, std::function<void()> release) {
-  new CloseRelease(window, std::move(release));
-}
+void ReleaseOnClose(QWidget* window, std::function<void()> release) { new CloseRelease(window, std::move(release)); }
 
 }  // namespace pindaro

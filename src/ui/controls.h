@@ -22,10 +22,16 @@ namespace pindaro {
 constexpr int TwipsToPixels(int twips) { return (twips + 7) / 15; }
 
 enum class ControlKind {
-  Label, Button, CheckBox, OptionButton, Frame, TextBox, HScrollBar,
-  ComboBox,  // a drop-down list the user can only choose from
-  Picture,   // a drawing area showing an image
-  Line,  // left, top = first end point; width, height = second end point
+  Label,
+  Button,
+  CheckBox,
+  OptionButton,
+  Frame,
+  TextBox,
+  HScrollBar,
+  ComboBox,        // a drop-down list the user can only choose from
+  Picture,         // a drawing area showing an image
+  Line,            // left, top = first end point; width, height = second end point
   WrappingButton,  // a push button whose caption wraps onto several lines
 };
 enum class FontKind { Default, Sans, Fixed, Terminal };
@@ -41,10 +47,10 @@ struct ControlSpec {
   int left = 0, top = 0, width = 0, height = 0;
   const char* parent = nullptr;  // name of the frame that holds the control
   Align align = Align::Left;
-  QRgb color = kNoColor;         // text colour
+  QRgb color = kNoColor;  // text colour
   QRgb background = kNoColor;
   FontKind font = FontKind::Default;
-  double pointSize = 0;          // 0: the font kind's default size
+  double pointSize = 0;  // 0: the font kind's default size
   bool bold = false;
   bool enabled = true;
   bool visible = true;
@@ -63,9 +69,7 @@ QString IndexedName(const char* base, int i);
 class ControlTable {
  public:
   const char* Keep(std::string text) { return texts_.emplace_back(std::move(text)).c_str(); }
-  const char* Indexed(const char* base, int i) {
-    return Keep(std::string(base) + "(" + std::to_string(i) + ")");
-  }
+  const char* Indexed(const char* base, int i) { return Keep(std::string(base) + "(" + std::to_string(i) + ")"); }
   void Add(const ControlSpec& control) { controls_.push_back(control); }
   std::span<const ControlSpec> Controls() const { return controls_; }
 

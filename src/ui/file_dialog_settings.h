@@ -8,10 +8,10 @@
 namespace pindaro {
 
 struct FileDialogSettings {
-  std::string filter;           // "All Files (*.*)|*.*"
+  std::string filter;  // "All Files (*.*)|*.*"
   std::string initialDirectory;
   std::string fileName;
-  bool cancelError = false;     // report cancel as a failure
+  bool cancelError = false;  // report cancel as a failure
 };
 
 }  // namespace pindaro

@@ -8,8 +8,8 @@
 namespace pindaro {
 
 QIcon ProgramIcon(IconKind kind) {
-  const QString file = kind == IconKind::EchoPanel ? QStringLiteral(":/icons/echo-tlm.svg")
-                                                   : QStringLiteral(":/icons/pindaro.svg");
+  const QString file =
+      kind == IconKind::EchoPanel ? QStringLiteral(":/icons/echo-tlm.svg") : QStringLiteral(":/icons/pindaro.svg");
   // Rendered here rather than through Qt's SVG icon plugin, which an installed
   // Qt may lack: the icon must never silently go missing.
   QSvgRenderer renderer(file);

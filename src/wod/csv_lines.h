@@ -27,7 +27,7 @@ class CsvLinePlan {
     const CoeffRecord* row;  // the channel id's row; a blank one outside the table
     std::size_t low;         // 0-based index of the position's low byte
     bool dual;
-    int degree;              // highest power with a coefficient other than 0
+    int degree;  // highest power with a coefficient other than 0
   };
   const SharedState& state_;
   std::vector<Position> positions_;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/text.h"
 #include "calibration/conversion.h"
+#include "core/text.h"
 
 namespace pindaro {
 namespace {

@@ -51,10 +51,10 @@ class ExportFile {
   std::string folder_;    // the folder it lies in
   std::string tempPath_;  // a named temporary file while one exists
   int fd_ = -1;
-  std::uint64_t written_ = 0;     // bytes written so far
-  std::uint64_t flushedTo_ = 0;   // writeback started for the bytes before this
-  bool unnamed_ = false;  // fd_ is an O_TMPFILE file
-  bool inPlace_ = false;  // fd_ is the target itself
+  std::uint64_t written_ = 0;    // bytes written so far
+  std::uint64_t flushedTo_ = 0;  // writeback started for the bytes before this
+  bool unnamed_ = false;         // fd_ is an O_TMPFILE file
+  bool inPlace_ = false;         // fd_ is the target itself
 };
 
 }  // namespace pindaro

@@ -18,11 +18,11 @@ using RecordTextMaker = std::function<char*(char* out, std::int32_t from, std::i
 
 // What one export format writes.
 struct ExportContent {
-  std::string heading;            // before the first record
+  std::string heading;  // before the first record
   std::int32_t recordCount = 0;
   std::size_t maxRecordBytes = 0;  // the most one record's text can take
   RecordTextMaker records;
-  std::string ending;             // after the last record
+  std::string ending;  // after the last record
 };
 
 // What the export tells its caller while it runs.

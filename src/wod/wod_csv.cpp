@@ -12,14 +12,11 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-int ChannelPositions(const SharedState& s) {
-  return std::clamp<int>(s.gNumChannels, 0, SharedState::kMaxChannels);
-}
+int ChannelPositions(const SharedState& s) { return std::clamp<int>(s.gNumChannels, 0, SharedState::kMaxChannels); }
 
 const std::string& DescriptionOf(const SharedState& s, int id) {
   static const std::string kNone;
-  return (id >= 0 && id < SharedState::kCoeffRows) ? s.gCoeff[static_cast<std::size_t>(id)].Description
-                                                   : kNone;
+  return (id >= 0 && id < SharedState::kCoeffRows) ? s.gCoeff[static_cast<std::size_t>(id)].Description : kNone;
 }
 
 // Lines 1 to 13: the header block and the column titles.
@@ -64,9 +61,7 @@ ExportContent WodCsvContent(const SharedState& state) {
   // Shared: a copy of the content makes no second plan.
   auto plan = std::make_shared<const CsvLinePlan>(state);
   content.maxRecordBytes = plan->MaxLineBytes();
-  content.records = [plan](char* out, std::int32_t from, std::int32_t to) {
-    return plan->WriteLines(out, from, to);
-  };
+  content.records = [plan](char* out, std::int32_t from, std::int32_t to) { return plan->WriteLines(out, from, to); };
   content.ending = kCrLf;
   return content;
 }
@@ -84,14 +79,12 @@ std::optional<UserMessage> WodCsvRefusal(const SharedState& state) {
   return std::nullopt;
 }
 
-std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output,
-                                       const WodCsvHooks& hooks) {
+std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output, const WodCsvHooks& hooks) {
   if (auto refusal = WodCsvRefusal(state)) return refusal;
   const std::optional<ExportError> error = WriteExport(output, WodCsvContent(state), hooks);
   if (!error) return std::nullopt;
   if (error->kind == ExportErrorKind::Open) {
-    return UserMessage{std::string(kOpenOutputText), std::string(kWriteErrorTitle),
-                       MessageIcon::Error};
+    return UserMessage{std::string(kOpenOutputText), std::string(kWriteErrorTitle), MessageIcon::Error};
   }
   return WriteFailed(error->path, error->err);
 }

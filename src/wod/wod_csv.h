@@ -41,8 +41,7 @@ std::optional<UserMessage> WodCsvRefusal(const SharedState& state);
 // or a folder where the file can be neither created nor written gets
 // kOpenOutputText; an export in a folder that takes no new file is written in
 // place. Returns the message to show on failure; nothing on success.
-std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output,
-                                       const WodCsvHooks& hooks);
+std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output, const WodCsvHooks& hooks);
 std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output,
                                        const std::function<void(std::int32_t)>& onRecord = {});
 

@@ -24,14 +24,11 @@ constexpr std::size_t kHeaderSize = 11;
 // counter moves several times a second on a slow disk.
 constexpr std::size_t kChunk = std::size_t{4} << 20;
 
-WodError MakeError(WodErrorKind kind, std::int64_t offset, const std::string& path,
-                   std::string reason) {
+WodError MakeError(WodErrorKind kind, std::int64_t offset, const std::string& path, std::string reason) {
   return WodError{kind, offset, path, std::move(reason)};
 }
 
-std::string AtOffset(std::int64_t offset) {
-  return " (byte offset " + std::to_string(offset) + ")";
-}
+std::string AtOffset(std::int64_t offset) { return " (byte offset " + std::to_string(offset) + ")"; }
 
 // Reads up to `size` bytes, retrying short reads, until the buffer is full or the
 // file ends. Returns the number read, or -1 with errno set.
@@ -71,8 +68,7 @@ void SizeBuffer(ByteString& bytes, std::size_t size) {
 WodHeader DecodeHeader(ByteView b) {
   WodHeader h;
   h.headerBytes.assign(b.begin(), b.end());
-  const std::string startHex = TwoDigitHex(b[3]) + TwoDigitHex(b[2]) + TwoDigitHex(b[1]) +
-                               TwoDigitHex(b[0]);
+  const std::string startHex = TwoDigitHex(b[3]) + TwoDigitHex(b[2]) + TwoDigitHex(b[1]) + TwoDigitHex(b[0]);
   h.startTime = UnixToDate(HexLiteralValue(startHex));
   h.collInterval = static_cast<std::int16_t>(HexLiteralValue(TwoDigitHex(b[9]) + TwoDigitHex(b[8])));
   h.numChannels = static_cast<std::int16_t>(HexLiteralValue(TwoDigitHex(b[9]) + TwoDigitHex(b[10])));
@@ -88,8 +84,7 @@ std::variant<WodHeader, WodError> CheckHeader(ByteView head, const std::string& 
   const auto got = static_cast<std::int64_t>(head.size());
   if (head.size() < kHeaderSize) {
     return MakeError(WodErrorKind::TruncatedHeader, got, path,
-                     "the file ends inside its 11-byte header after " + std::to_string(got) +
-                         " bytes" + AtOffset(got));
+                     "the file ends inside its 11-byte header after " + std::to_string(got) + " bytes" + AtOffset(got));
   }
   // A non-zero byte 10 makes the count 256 or more, or negative.
   if (head[9] != 0) {
@@ -121,10 +116,8 @@ std::optional<WodError> TakeChannels(WodHeader& header, ByteView ids, const std:
   return std::nullopt;
 }
 
-std::optional<WodError> CheckRecordCount(std::uint64_t records, std::int64_t dataStart,
-                                         const std::string& path) {
-  if (records <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-    return std::nullopt;
+std::optional<WodError> CheckRecordCount(std::uint64_t records, std::int64_t dataStart, const std::string& path) {
+  if (records <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
   return MakeError(WodErrorKind::TooLarge, dataStart, path,
                    "the file holds " + std::to_string(records) + " records, more than 2147483647");
 }
@@ -132,12 +125,11 @@ std::optional<WodError> CheckRecordCount(std::uint64_t records, std::int64_t dat
 }  // namespace
 
 UserMessage WodError::Message() const {
-  return UserMessage{"Cannot read the WOD file " + path + ":\n" + reason + ".",
-                     std::string(kWodErrorTitle), MessageIcon::Error};
+  return UserMessage{"Cannot read the WOD file " + path + ":\n" + reason + ".", std::string(kWodErrorTitle),
+                     MessageIcon::Error};
 }
 
-std::variant<WodFile, WodError> ReadWodFile(const std::string& path,
-                                            const WodReadProgress& progress) {
+std::variant<WodFile, WodError> ReadWodFile(const std::string& path, const WodReadProgress& progress) {
   FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) {
     return MakeError(WodErrorKind::OpenFailed, 0, path, std::strerror(errno));
@@ -159,8 +151,7 @@ std::variant<WodFile, WodError> ReadWodFile(const std::string& path,
   ByteString ids(static_cast<std::size_t>(n));
   got = ReadFully(fd, ids.data(), ids.size());
   if (got < 0) return readError(static_cast<std::int64_t>(kHeaderSize));
-  if (auto e = TakeChannels(header, ByteView(ids.data(), static_cast<std::size_t>(got)), path))
-    return std::move(*e);
+  if (auto e = TakeChannels(header, ByteView(ids.data(), static_cast<std::size_t>(got)), path)) return std::move(*e);
   if (progress.onHeader) progress.onHeader(header);
 
   const std::int64_t dataStart = static_cast<std::int64_t>(kHeaderSize) + n;
@@ -192,8 +183,7 @@ std::variant<WodFile, WodError> ReadWodFile(const std::string& path,
       try {
         bytes.resize(bytes.size() + kChunk);
       } catch (const std::bad_alloc&) {
-        return MakeError(WodErrorKind::TooLarge, dataStart, path,
-                         "not enough memory for the records");
+        return MakeError(WodErrorKind::TooLarge, dataStart, path, "not enough memory for the records");
       }
     }
     const std::size_t want = std::min(kChunk, bytes.size() - filled);
@@ -202,8 +192,7 @@ std::variant<WodFile, WodError> ReadWodFile(const std::string& path,
     filled += static_cast<std::size_t>(got);
     const std::uint64_t soFar = filled / recordLength;
     if (soFar > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-      return MakeError(WodErrorKind::TooLarge, dataStart, path,
-                       "the file holds more than 2147483647 records");
+      return MakeError(WodErrorKind::TooLarge, dataStart, path, "the file holds more than 2147483647 records");
     }
     if (progress.onRecords) progress.onRecords(static_cast<std::int32_t>(soFar));
     if (static_cast<std::size_t>(got) < want) break;  // the file ended (or shrank) early
@@ -226,15 +215,13 @@ std::variant<WodFile, WodError> ParseWodBytes(ByteView bytes, const WodReadProgr
   WodHeader header = std::get<WodHeader>(std::move(checked));
   const auto n = static_cast<std::size_t>(header.numChannels);
   const ByteView rest = bytes.subspan(kHeaderSize);
-  if (auto e = TakeChannels(header, rest.first(std::min(rest.size(), n)), noPath))
-    return std::move(*e);
+  if (auto e = TakeChannels(header, rest.first(std::min(rest.size(), n)), noPath)) return std::move(*e);
   if (progress.onHeader) progress.onHeader(header);
 
   const std::size_t recordLength = 2 * n;
   const ByteView data = rest.subspan(n);
   const std::uint64_t records = data.size() / recordLength;
-  if (auto e = CheckRecordCount(records, static_cast<std::int64_t>(kHeaderSize + n), noPath))
-    return std::move(*e);
+  if (auto e = CheckRecordCount(records, static_cast<std::int64_t>(kHeaderSize + n), noPath)) return std::move(*e);
   ByteString copy;
   try {
     copy.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(records * recordLength));

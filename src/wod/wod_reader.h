@@ -16,11 +16,11 @@ inline constexpr std::string_view kWodErrorTitle = "WOD File Read Error";
 
 // Header values as the header bytes give them.
 struct WodHeader {
-  ByteString headerBytes;        // the 11 header bytes
-  double startTime = 0;          // Date
+  ByteString headerBytes;  // the 11 header bytes
+  double startTime = 0;    // Date
   std::int16_t collInterval = 0;
   std::int16_t numChannels = 0;
-  ByteString channelIds;         // one id per position 1..n (index 0 = position 1)
+  ByteString channelIds;  // one id per position 1..n (index 0 = position 1)
 };
 
 // A complete, validated WOD file, not yet in the shared state.
@@ -31,13 +31,13 @@ struct WodFile {
 };
 
 enum class WodErrorKind {
-  OpenFailed,          // cannot be opened
-  ReadFailed,          // an I/O error while reading
-  TruncatedHeader,     // ends inside its 11 header bytes
-  HighCountByte,       // header byte 10 is not zero
-  BadChannelCount,     // channel count outside 1..100
-  TruncatedChannels,   // ends inside its channel list
-  TooLarge,            // more records than a 32-bit count or memory holds
+  OpenFailed,         // cannot be opened
+  ReadFailed,         // an I/O error while reading
+  TruncatedHeader,    // ends inside its 11 header bytes
+  HighCountByte,      // header byte 10 is not zero
+  BadChannelCount,    // channel count outside 1..100
+  TruncatedChannels,  // ends inside its channel list
+  TooLarge,           // more records than a 32-bit count or memory holds
 };
 
 struct WodError {
@@ -55,8 +55,7 @@ struct WodReadProgress {
   std::function<void(std::int32_t)> onRecords;
 };
 
-std::variant<WodFile, WodError> ReadWodFile(const std::string& path,
-                                            const WodReadProgress& progress = {});
+std::variant<WodFile, WodError> ReadWodFile(const std::string& path, const WodReadProgress& progress = {});
 
 // The same reading of a WOD file's bytes held in memory (the records are
 // copied out). Errors carry an empty path; progress reports the header and,

@@ -38,8 +38,8 @@ class CaptureCliTest : public testing::TempDirTest {
     EXPECT_TRUE(fs::exists(cli)) << cli;
     const fs::path out = dir_ / "stdout.txt";
     const fs::path err = dir_ / "stderr.txt";
-    const std::string command = "cd '" + dir_.string() + "' && CLI='" + cli.string() + "' && { " + script +
-                                "; } >'" + out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = "cd '" + dir_.string() + "' && CLI='" + cli.string() + "' && { " + script + "; } >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     CliResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
     fs::remove(out);
@@ -230,8 +230,8 @@ TEST_F(CaptureCliTest, ListingsRunInBoundedMemory) {
                                "\"$CLI\" frames /dev/stdin | wc -l");
   const std::int64_t listed = 64 * 4 * copies;
   EXPECT_EQ(many.out, std::to_string(listed) + "\n");
-  EXPECT_EQ(many.err, "pindaro-cli: /dev/stdin: " + std::to_string(listed) + " frames read, " +
-                          std::to_string(listed) + " stored, 0 malformed\n");
+  EXPECT_EQ(many.err, "pindaro-cli: /dev/stdin: " + std::to_string(listed) + " frames read, " + std::to_string(listed) +
+                          " stored, 0 malformed\n");
 
   const CliResult endless =
       Shell(cap + "{ printf '\\300'; head -c 67108864 /dev/zero; cat capture-a.kiss; } | \"$CLI\" dump /dev/stdin");

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tlm/capture_dump.h"
 #include "test_files.h"
+#include "tlm/capture_dump.h"
 
 namespace pindaro {
 namespace {
@@ -30,8 +30,7 @@ ByteString operator+(ByteString a, const ByteString& b) {
 // the SSID byte as given.
 ByteString Address(const std::string& call, std::uint8_t ssid) {
   ByteString b;
-  for (std::size_t i = 0; i < 6; ++i)
-    b.push_back(static_cast<std::uint8_t>((i < call.size() ? call[i] : ' ') << 1));
+  for (std::size_t i = 0; i < 6; ++i) b.push_back(static_cast<std::uint8_t>((i < call.size() ? call[i] : ' ') << 1));
   b.push_back(ssid);
   return b;
 }
@@ -119,67 +118,136 @@ std::vector<FrameCase> FramingCases() {
       {"the single frame, source SSID E1", kFend + kRudakA + kFend, {"TLMI - RUDAKA"}, {{"RUDAKA", kBody}}, 1, 0},
       {"the single frame, source SSID 61",
        kFend + Head("TLMI", "RUDAKA", 0xE0, 0x61) + kBody + kFend,
-       {"TLMI - RUDAKA0"}, {{"RUDAKA0", kBody}}, 1, 0},
+       {"TLMI - RUDAKA0"},
+       {{"RUDAKA0", kBody}},
+       1,
+       0},
       {"a destination SSID that adds a character",
-       kFend + Head("TLMI", "RUDAKA", 0x60) + kBody + kFend, {"TLMI0 - RUDAKA"}, {}, 1, 0},
-      {"any command byte", kFend + ByteString{0x10} + ByteString(kRudakA.begin() + 1, kRudakA.end()) + kFend,
-       {"TLMI - RUDAKA"}, {{"RUDAKA", kBody}}, 1, 0},
-      {"other sources are stored too", kFend + Head("TLMI", "OTHER") + kBody + kFend,
-       {"TLMI - OTHER"}, {{"OTHER", kBody}}, 1, 0},
+       kFend + Head("TLMI", "RUDAKA", 0x60) + kBody + kFend,
+       {"TLMI0 - RUDAKA"},
+       {},
+       1,
+       0},
+      {"any command byte",
+       kFend + ByteString{0x10} + ByteString(kRudakA.begin() + 1, kRudakA.end()) + kFend,
+       {"TLMI - RUDAKA"},
+       {{"RUDAKA", kBody}},
+       1,
+       0},
+      {"other sources are stored too",
+       kFend + Head("TLMI", "OTHER") + kBody + kFend,
+       {"TLMI - OTHER"},
+       {{"OTHER", kBody}},
+       1,
+       0},
       {"other destinations are listed only", kFend + kBeacon + kFend, {"BEACON - OTHER"}, {}, 1, 0},
-      {"a body without 03 F0", kFend + Head("TLMI", "RUDAKA") + ByteString{0x03, 0xF1, 1, 2} + kFend,
-       {"TLMI - RUDAKA"}, {}, 1, 0},
-      {"a body of 03 alone", kFend + Head("TLMI", "RUDAKA") + ByteString{0x03} + kFend,
-       {"TLMI - RUDAKA"}, {}, 1, 0},
-      {"no body at all: 15 bytes are a frame", kFend + Head("TLMI", "RUDAKA") + kFend,
-       {"TLMI - RUDAKA"}, {}, 1, 0},
-      {"a payload of 03 F0 alone", kFend + Head("TLMI", "RUDAKB") + ByteString{0x03, 0xF0} + kFend,
-       {"TLMI - RUDAKB"}, {{"RUDAKB", {0x03, 0xF0}}}, 1, 0},
-      {"frames sharing FENDs", kFend + kRudakA + kFend + kBeacon + kFend + kRudakB + kFend,
+      {"a body without 03 F0",
+       kFend + Head("TLMI", "RUDAKA") + ByteString{0x03, 0xF1, 1, 2} + kFend,
+       {"TLMI - RUDAKA"},
+       {},
+       1,
+       0},
+      {"a body of 03 alone", kFend + Head("TLMI", "RUDAKA") + ByteString{0x03} + kFend, {"TLMI - RUDAKA"}, {}, 1, 0},
+      {"no body at all: 15 bytes are a frame", kFend + Head("TLMI", "RUDAKA") + kFend, {"TLMI - RUDAKA"}, {}, 1, 0},
+      {"a payload of 03 F0 alone",
+       kFend + Head("TLMI", "RUDAKB") + ByteString{0x03, 0xF0} + kFend,
+       {"TLMI - RUDAKB"},
+       {{"RUDAKB", {0x03, 0xF0}}},
+       1,
+       0},
+      {"frames sharing FENDs",
+       kFend + kRudakA + kFend + kBeacon + kFend + kRudakB + kFend,
        {"TLMI - RUDAKA", "BEACON - OTHER", "TLMI - RUDAKB"},
-       {{"RUDAKA", kBody}, {"RUDAKB", kBody}}, 3, 0},
-      {"doubled FENDs", kFend + kFend + kRudakA + kFend + kFend + kFend + kRudakB + kFend + kFend,
-       {"TLMI - RUDAKA", "TLMI - RUDAKB"}, {{"RUDAKA", kBody}, {"RUDAKB", kBody}}, 2, 0},
-      {"bytes before the first FEND", ByteString{0x00, 0x01, 0xDB, 0xDC} + kRudakB + kFend + kRudakA + kFend,
-       {"TLMI - RUDAKA"}, {{"RUDAKA", kBody}}, 1, 0},
-      {"an unterminated frame at the end", kFend + kRudakA + kFend + kRudakB,
-       {"TLMI - RUDAKA"}, {{"RUDAKA", kBody}}, 1, 0},
+       {{"RUDAKA", kBody}, {"RUDAKB", kBody}},
+       3,
+       0},
+      {"doubled FENDs",
+       kFend + kFend + kRudakA + kFend + kFend + kFend + kRudakB + kFend + kFend,
+       {"TLMI - RUDAKA", "TLMI - RUDAKB"},
+       {{"RUDAKA", kBody}, {"RUDAKB", kBody}},
+       2,
+       0},
+      {"bytes before the first FEND",
+       ByteString{0x00, 0x01, 0xDB, 0xDC} + kRudakB + kFend + kRudakA + kFend,
+       {"TLMI - RUDAKA"},
+       {{"RUDAKA", kBody}},
+       1,
+       0},
+      {"an unterminated frame at the end",
+       kFend + kRudakA + kFend + kRudakB,
+       {"TLMI - RUDAKA"},
+       {{"RUDAKA", kBody}},
+       1,
+       0},
       {"no FEND at all", kRudakA, {}, {}, 0, 0},
       {"FENDs only", kFend + kFend + kFend, {}, {}, 0, 0},
       {"nothing", {}, {}, {}, 0, 0},
       // A short frame ends at its FEND and leaves the next frame whole.
-      {"a short frame before a frame", kFend + ByteString{0x00, 0xA8, 0x98} + kFend + kRudakA + kFend,
-       {"TLMI - RUDAKA"}, {{"RUDAKA", kBody}}, 2, 1},
-      {"14 bytes are short", kFend + ByteString(shortFrame.begin(), shortFrame.end() - 1) + kFend + kRudakB + kFend,
-       {"TLMI - RUDAKB"}, {{"RUDAKB", kBody}}, 2, 1},
+      {"a short frame before a frame",
+       kFend + ByteString{0x00, 0xA8, 0x98} + kFend + kRudakA + kFend,
+       {"TLMI - RUDAKA"},
+       {{"RUDAKA", kBody}},
+       2,
+       1},
+      {"14 bytes are short",
+       kFend + ByteString(shortFrame.begin(), shortFrame.end() - 1) + kFend + kRudakB + kFend,
+       {"TLMI - RUDAKB"},
+       {{"RUDAKB", kBody}},
+       2,
+       1},
       {"a lone command byte", kFend + ByteString{0x00} + kFend, {}, {}, 1, 1},
       {"escapes in the body",
        kFend + Head("TLMI", "RUDAKA") + ByteString{0x03, 0xF0, 0xDB, 0xDC, 0xDB, 0xDD, 0x2F} + kFend,
-       {"TLMI - RUDAKA"}, {{"RUDAKA", {0x03, 0xF0, 0xC0, 0xDB, 0x2F}}}, 1, 0},
+       {"TLMI - RUDAKA"},
+       {{"RUDAKA", {0x03, 0xF0, 0xC0, 0xDB, 0x2F}}},
+       1,
+       0},
       {"an escape before another byte keeps both",
        kFend + Head("TLMI", "RUDAKA") + ByteString{0x03, 0xF0, 0xDB, 0x41, 0xDB, 0xDB, 0xDC} + kFend,
-       {"TLMI - RUDAKA"}, {{"RUDAKA", {0x03, 0xF0, 0xDB, 0x41, 0xDB, 0xDB, 0xDC}}}, 1, 0},
+       {"TLMI - RUDAKA"},
+       {{"RUDAKA", {0x03, 0xF0, 0xDB, 0x41, 0xDB, 0xDB, 0xDC}}},
+       1,
+       0},
       {"an escape before the closing FEND is kept",
        kFend + Head("TLMI", "RUDAKA") + ByteString{0x03, 0xF0, 0xDB} + kFend + kRudakB + kFend,
-       {"TLMI - RUDAKA", "TLMI - RUDAKB"}, {{"RUDAKA", {0x03, 0xF0, 0xDB}}, {"RUDAKB", kBody}}, 2, 0},
+       {"TLMI - RUDAKA", "TLMI - RUDAKB"},
+       {{"RUDAKA", {0x03, 0xF0, 0xDB}}, {"RUDAKB", kBody}},
+       2,
+       0},
       {"an escaped 03 F0 start",
        kFend + Head("TLMI", "RUDAKA") + ByteString{0xDB, 0x03, 0xF0} + kFend,
-       {"TLMI - RUDAKA"}, {}, 1, 0},
+       {"TLMI - RUDAKA"},
+       {},
+       1,
+       0},
       // Lengths count unescaped bytes: 16 on the wire are 15 here, a frame;
       // 16 on the wire that unescape to 14 are short.
       {"an escaped C0 in the address",
        kFend + ByteString{0x00, 0xDB, 0xDC, 0x98, 0x9A, 0x92, 0x40, 0x40, 0xE0} + Address("RUDAKA", 0xE1) + kFend,
-       {"LMI - RUDAKA"}, {}, 1, 0},
+       {"LMI - RUDAKA"},
+       {},
+       1,
+       0},
       {"escapes that make a frame short",
-       kFend + ByteString{0x00, 0xDB, 0xDC, 0xDB, 0xDC} + ByteString(11, 0x82) + kFend, {}, {}, 1, 1},
+       kFend + ByteString{0x00, 0xDB, 0xDC, 0xDB, 0xDC} + ByteString(11, 0x82) + kFend,
+       {},
+       {},
+       1,
+       1},
       // Past the limit a frame is malformed as a short one is, and leaves the
       // next frame whole.
       {"a frame of the longest length",
        kFend + kBeacon + ByteString(kMaxFrameBytes - kBeacon.size(), 0x41) + kFend + kRudakA + kFend,
-       {"BEACON - OTHER", "TLMI - RUDAKA"}, {{"RUDAKA", kBody}}, 2, 0},
+       {"BEACON - OTHER", "TLMI - RUDAKA"},
+       {{"RUDAKA", kBody}},
+       2,
+       0},
       {"a frame a byte longer",
        kFend + kRudakB + ByteString(kMaxFrameBytes + 1 - kRudakB.size(), 0x41) + kFend + kRudakA + kFend,
-       {"TLMI - RUDAKA"}, {{"RUDAKA", kBody}}, 2, 1},
+       {"TLMI - RUDAKA"},
+       {{"RUDAKA", kBody}},
+       2,
+       1},
   };
 }
 
@@ -196,11 +264,14 @@ TEST(CaptureFramingTest, FramesAreReadAsAKissHostReadsThem) {
 TEST(CaptureFramingTest, BlockBoundariesChangeNothing) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   const ByteString frames = kFend + Head("TLMI", "RUDAKA") +
-                            ByteString{0x03, 0xF0, 0xDB, 0xDC, 0xDB, 0xDD, 0xDB, 0x41, 0xDB} + kFend +
-                            kFend + kBeacon + kFend + ByteString{0x00, 0x01} + kFend + kRudakB + kFend;
-  const FrameCase expected{"", {}, {"TLMI - RUDAKA", "BEACON - OTHER", "TLMI - RUDAKB"},
+                            ByteString{0x03, 0xF0, 0xDB, 0xDC, 0xDB, 0xDD, 0xDB, 0x41, 0xDB} + kFend + kFend + kBeacon +
+                            kFend + ByteString{0x00, 0x01} + kFend + kRudakB + kFend;
+  const FrameCase expected{"",
+                           {},
+                           {"TLMI - RUDAKA", "BEACON - OTHER", "TLMI - RUDAKB"},
                            {{"RUDAKA", {0x03, 0xF0, 0xC0, 0xDB, 0xDB, 0x41, 0xDB}}, {"RUDAKB", kBody}},
-                           4, 1};
+                           4,
+                           1};
   for (std::size_t shift = 0; shift <= frames.size(); ++shift) {
     SCOPED_TRACE(shift);
     const ByteString input = ByteString(kBlock - frames.size() + shift, 0x55) + frames;
@@ -406,8 +477,8 @@ TEST(CaptureCommitTest, StoredFramesReplaceTheRecordsAndTheWodHeaderStays) {
   st.gRecords = RecordStore::FixedLength(ByteString(60, 1), 6);
   st.gRecordCount = 10;
 
-  const ByteString input = kFend + kRudakA + kFend + kBeacon + kFend + Head("TLMI", "RUDAKB", 0xE0, 0x61) +
-                           kBody + kFend;
+  const ByteString input =
+      kFend + kRudakA + kFend + kBeacon + kFend + Head("TLMI", "RUDAKB", 0xE0, 0x61) + kBody + kFend;
   CaptureResult r = ParseCaptureBytes(input);
   ASSERT_TRUE(r.ok());
   CommitCaptureFile(st, std::move(r.file), "/data/x.kiss");
@@ -454,8 +525,15 @@ TEST(CaptureDumpTest, ControlBytesInCallsAreShownAsEscapes) {
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {"RUDAKA", "RUDAKA"},     {"\nUDAKA", "\\nUDAKA"}, {"\tX", "\\tX"}, {"\x1B" "C", "\\x1BC"},
-      {"\rX", "\\rX"},         {"\x7FZ", "\\x7FZ"},     {"a\\b", "a\\b"},
+      {"RUDAKA", "RUDAKA"},
+      {"\nUDAKA", "\\nUDAKA"},
+      {"\tX", "\\tX"},
+      {"\x1B"
+       "C",
+       "\\x1BC"},
+      {"\rX", "\\rX"},
+      {"\x7FZ", "\\x7FZ"},
+      {"a\\b", "a\\b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);

@@ -63,11 +63,8 @@ TEST_F(CleanupTest, HandlerRemovesTheCurrentTemporaryFile) {
     bool removed;
   };
   const Case cases[] = {
-      {SIGINT, false, false, true},
-      {SIGTERM, false, false, true},
-      {SIGHUP, false, false, true},
-      {SIGTERM, true, false, false},
-      {SIGHUP, false, true, false},
+      {SIGINT, false, false, true},  {SIGTERM, false, false, true}, {SIGHUP, false, false, true},
+      {SIGTERM, true, false, false}, {SIGHUP, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(SignalName(c.sig) + (c.disarmed ? " disarmed" : "") + (c.ignored ? " ignored" : ""));

@@ -68,9 +68,8 @@ TEST(ParseCoefficients, OnlyCapitalNotesAnywhereInTheLeadingFieldEndsTheTable) {
     const char* lead;
     bool ends;
   };
-  for (const Case c : {Case{"NOTES", true}, Case{"NOTES:", true}, Case{"SEE NOTES", true},
-                       Case{"xNOTESx", true}, Case{"Notes", false}, Case{"notes", false},
-                       Case{"NOTE S", false}}) {
+  for (const Case c : {Case{"NOTES", true}, Case{"NOTES:", true}, Case{"SEE NOTES", true}, Case{"xNOTESx", true},
+                       Case{"Notes", false}, Case{"notes", false}, Case{"NOTE S", false}}) {
     SCOPED_TRACE(c.lead);
     const CoefficientTables t = ParseOk(Rec(c.lead, "7") + kNotes);
     EXPECT_EQ(t.gCoeffCount, c.ends ? 0 : 1);
@@ -80,10 +79,10 @@ TEST(ParseCoefficients, OnlyCapitalNotesAnywhereInTheLeadingFieldEndsTheTable) {
 }
 
 TEST(ParseCoefficients, MainAndAlternateRecordsFillTheirTablesInFileOrder) {
-  const CoefficientTables t = ParseOk(Rec("C0", "0", "zero", "1.5") + Rec("A", "128", "alt a", "2") +
-                                      Rec("C1", "028", "one", "-3") + Rec("A", "100", "alt b") +
-                                      Rec("A", "100.5", "alt c") + Rec("C2", "99.9", "two") +
-                                      Rec("A", "128", "alt d", "9", "8") + kNotes);
+  const CoefficientTables t =
+      ParseOk(Rec("C0", "0", "zero", "1.5") + Rec("A", "128", "alt a", "2") + Rec("C1", "028", "one", "-3") +
+              Rec("A", "100", "alt b") + Rec("A", "100.5", "alt c") + Rec("C2", "99.9", "two") +
+              Rec("A", "128", "alt d", "9", "8") + kNotes);
   EXPECT_EQ(t.gCoeffCount, 3);
   EXPECT_EQ(t.gCoeff[0].Description, "zero");
   EXPECT_EQ(t.gCoeff[0].CoefA, 1.5);
@@ -108,8 +107,7 @@ TEST(ParseCoefficients, MainAndAlternateRecordsFillTheirTablesInFileOrder) {
 }
 
 TEST(ParseCoefficients, NumbersAreReadAsWrittenAndConverted) {
-  const CoefficientTables t =
-      ParseOk("C0,5,\"d\",1.5E-05,-.25,+3.,1e2,-2.5E+03,0.000,V,0.1,-7,end\r\n" + kNotes);
+  const CoefficientTables t = ParseOk("C0,5,\"d\",1.5E-05,-.25,+3.,1e2,-2.5E+03,0.000,V,0.1,-7,end\r\n" + kNotes);
   const CoeffRecord& r = t.gCoeff[0];
   EXPECT_EQ(r.CoefAText, "1.5E-05");
   EXPECT_DOUBLE_EQ(r.CoefA, 1.5e-05);
@@ -213,11 +211,26 @@ TEST(ParseCoefficients, AFileThatIsNotUtf8ReadsAsWindows1252) {
     std::string read;
   };
   const Case cases[] = {
-      {"Temp \xC2\xB0" "C", "Temp \xC2\xB0" "C"},  // UTF-8
-      {"Temp \xB0" "C", "Temp \xC2\xB0" "C"},
-      {"\x93" "Ant\x94", "\xE2\x80\x9C" "Ant\xE2\x80\x9D"},
-      {"1\x96" "2", "1\xE2\x80\x93" "2"},
-      {"\x80" "5", "\xE2\x82\xAC" "5"},
+      {"Temp \xC2\xB0"
+       "C",
+       "Temp \xC2\xB0"
+       "C"},  // UTF-8
+      {"Temp \xB0"
+       "C",
+       "Temp \xC2\xB0"
+       "C"},
+      {"\x93"
+       "Ant\x94",
+       "\xE2\x80\x9C"
+       "Ant\xE2\x80\x9D"},
+      {"1\x96"
+       "2",
+       "1\xE2\x80\x93"
+       "2"},
+      {"\x80"
+       "5",
+       "\xE2\x82\xAC"
+       "5"},
       // The bytes Windows-1252 leaves undefined become C1 controls, as on Windows.
       {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
   };
@@ -233,16 +246,26 @@ TEST(ParseCoefficients, AFileThatIsNotUtf8ReadsAsWindows1252) {
 }
 
 TEST(ParseCoefficients, OnlyTheBytesUpToTheTerminatorDecideTheCharacterSet) {
-  const std::string degree = Rec("C0", "0", "Temp \xC2\xB0" "C");
+  const std::string degree = Rec("C0", "0",
+                                 "Temp \xC2\xB0"
+                                 "C");
   // What follows the terminator is never read, however broken.
   EXPECT_EQ(ParseOk(degree + kNotes + "\x93notes\x94,\"open\r\n\xFF\xFE\0,,,").gCoeff[0].Description,
-            "Temp \xC2\xB0" "C");
+            "Temp \xC2\xB0"
+            "C");
   // One Windows-1252 byte before it and every text read is Windows-1252,
   // the terminator's too.
-  const CoefficientTables t =
-      ParseOk(degree + Rec("C1", "1", "1\x96" "2") + "NOTES,nn,\xB0,a,b,c,d,e,f,u,1,2,3\r\n");
-  EXPECT_EQ(t.gCoeff[0].Description, "Temp \xC3\x82\xC2\xB0" "C");
-  EXPECT_EQ(t.gCoeff[1].Description, "1\xE2\x80\x93" "2");
+  const CoefficientTables t = ParseOk(degree +
+                                      Rec("C1", "1",
+                                          "1\x96"
+                                          "2") +
+                                      "NOTES,nn,\xB0,a,b,c,d,e,f,u,1,2,3\r\n");
+  EXPECT_EQ(t.gCoeff[0].Description,
+            "Temp \xC3\x82\xC2\xB0"
+            "C");
+  EXPECT_EQ(t.gCoeff[1].Description,
+            "1\xE2\x80\x93"
+            "2");
   EXPECT_EQ(t.gCoeff[2].Description, "\xC2\xB0");
 }
 
@@ -265,7 +288,12 @@ TEST(ParseCoefficients, ABadNumericFieldNamesRecordFieldAndText) {
       {"C,1,d,0,0,0,+,0,0,V,0,0,x", 7, "+"},
       {"C,1,d,nan,0,0,0,0,0,V,0,0,x", 4, "nan"},
       {"C,1,d,0,0,0,0,0,0,V,0,-Infinity,x", 12, "-Infinity"},
-      {"C,1,d,\x93" "x\x94" ",0,0,0,0,0,V,0,0,x", 4, "\xE2\x80\x9C" "x\xE2\x80\x9D"},
+      {"C,1,d,\x93"
+       "x\x94"
+       ",0,0,0,0,0,V,0,0,x",
+       4,
+       "\xE2\x80\x9C"
+       "x\xE2\x80\x9D"},
       {"C,1,d,1E400,0,0,0,0,0,V,0,0,x", 4, "1E400", kOutOfRange},
       {"C,-1E400,d,0,0,0,0,0,0,V,0,0,x", 2, "-1E400", kOutOfRange},
       {"C,1,d,0,0,0,0,0,-.1E+999,V,0,0,x", 9, "-.1E+999", kOutOfRange},
@@ -285,8 +313,7 @@ TEST(ParseCoefficients, ABadNumericFieldNamesRecordFieldAndText) {
   // Description, units and trailer are free text; the terminator is never checked.
   EXPECT_EQ(ParseOk("C,1,12abc,0,0,0,0,0,0,7,0,0,x\r\n" + kNotes).gCoeffCount, 1);
   // The edges of range: the largest single as a single's own text writes it.
-  const CoeffRecord edge =
-      ParseOk("C,1,d,1E39,-1E308,0,0,0,1E-400,V,3.4028235E+38,-1E-50,x\r\n" + kNotes).gCoeff[0];
+  const CoeffRecord edge = ParseOk("C,1,d,1E39,-1E308,0,0,0,1E-400,V,3.4028235E+38,-1E-50,x\r\n" + kNotes).gCoeff[0];
   EXPECT_EQ(edge.CoefA, 1e39);
   EXPECT_EQ(edge.CoefB, -1e308);
   EXPECT_EQ(edge.CoefF, 0);
@@ -354,7 +381,10 @@ TEST(CoeffError, TheTextFoundIsShownShortAndWithoutControlBytes) {
     std::string shown;
   };
   const Case cases[] = {
-      {std::string("\0" "0\0", 3), R"(\00\0)"},  // a UTF-16 file's channel
+      {std::string("\0"
+                   "0\0",
+                   3),
+       R"(\00\0)"},  // a UTF-16 file's channel
       {"a\tb\x01\r\n", R"(a\tb\x01\r\n)"},
       {std::string(1'000'000, '7'), std::string(40, '7') + "..."},
   };
@@ -369,9 +399,8 @@ TEST(CoeffError, TheTextFoundIsShownShortAndWithoutControlBytes) {
 class LoadCoefficientsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pindaro-coeff-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("pindaro-coeff-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     MakeStale();
   }
@@ -472,7 +501,9 @@ TEST_F(LoadCoefficientsTest, ShippedCoefficientFileLoads) {
   for (int r = 0; r < 70; ++r) EXPECT_EQ(state_.gCoeff[r].ChannelText, std::to_string(r));
   EXPECT_EQ(state_.gCoeffAlt[0].ChannelText, "28");
   EXPECT_EQ(state_.gCoeffAlt[1].ChannelText, "28");
-  EXPECT_EQ(state_.gCoeff[4].Units, "\xC2\xB0" "C");
+  EXPECT_EQ(state_.gCoeff[4].Units,
+            "\xC2\xB0"
+            "C");
 }
 
 // The command-line tool writes the message as one line, whole and readable.
@@ -488,14 +519,16 @@ TEST_F(LoadCoefficientsTest, CliReportsABadCoefficientFileOnOneLine) {
   };
   const Case cases[] = {
       {folder, "pindaro-cli: " + folder + ": Is a directory\n"},
-      {utf16Path, "pindaro-cli: " + utf16Path + R"(: Record 1, field 2: "\00\0" is not a number)" "\n"},
+      {utf16Path, "pindaro-cli: " + utf16Path +
+                      R"(: Record 1, field 2: "\00\0" is not a number)"
+                      "\n"},
   };
   const std::string cli = std::string(PINDARO_BIN_DIR) + "/pindaro-cli";
   const std::string err = (dir_ / "stderr.txt").string();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const std::string command = "'" + cli + "' export none.wod --coefficients '" + c.path +
-                                "' >/dev/null 2>'" + err + "'";
+    const std::string command =
+        "'" + cli + "' export none.wod --coefficients '" + c.path + "' >/dev/null 2>'" + err + "'";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);

@@ -93,8 +93,8 @@ TEST(ConvertDualRangeChannel, OtherChannelAbove800SwitchesToAnAlternateRow) {
 
 TEST(ConvertDualRangeChannel, AllThreePolynomialsTakeTheUnsignedRawCounts) {
   SharedState s;
-  Set(s.gCoeff[28], {0, 0.001, 0, 0, 0, 0});   // 40000 counts -> 40
-  Set(s.gCoeff[30], {0, 0.025, 0, 0, 0, 0});   // 32768 counts -> 819.2
+  Set(s.gCoeff[28], {0, 0.001, 0, 0, 0, 0});  // 40000 counts -> 40
+  Set(s.gCoeff[30], {0, 0.025, 0, 0, 0, 0});  // 32768 counts -> 819.2
   Set(s.gCoeffAlt[0], {0, 1, 0, 0, 0, 0});
   Set(s.gCoeffAlt[1], {0, 2, 0, 0, 0, 0});
   double result = 0;
@@ -149,7 +149,7 @@ TEST(ConvertWodPosition, PicksTheRoutineByChannelIdAndReadsMissingBytesAsZero) {
   EXPECT_EQ(ConvertWodPosition(s, record, 1), 3 + 16);
   EXPECT_EQ(ConvertWodPosition(s, record, 2), 2 * 32);  // other = 0x321 = 801 -> alt row 0
   EXPECT_EQ(ConvertWodPosition(s, record, 3), 7 + 48);
-  EXPECT_EQ(ConvertWodPosition(s, record, 5), 0);       // id without a row
+  EXPECT_EQ(ConvertWodPosition(s, record, 5), 0);  // id without a row
   EXPECT_EQ(ConvertWodPosition(s, record, 0), 0);
   EXPECT_EQ(ConvertWodPosition(s, record, 101), 0);
   // A short record: position 2's other channel lies beyond it and reads 0.
@@ -160,8 +160,7 @@ TEST(ConvertWodPosition, PicksTheRoutineByChannelIdAndReadsMissingBytesAsZero) {
 
 float Rudak(const SharedState& s, RudakUnit unit, std::string_view hex, int low, int high) {
   float result = -999;
-  ConvertRudakChannel(s, unit, hex, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high),
-                      result);
+  ConvertRudakChannel(s, unit, hex, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high), result);
   return result;
 }
 
@@ -177,9 +176,8 @@ TEST(ConvertRudakChannel, QuadraticOrQuinticByUnitAndChannel) {
     float expected;
   };
   const Case cases[] = {
-      {A, "0", 3},  {A, "2E", 3}, {A, "2F", 7},   {A, "3E", 7}, {A, "3F", 0},
-      {B, "0", 4},  {B, "19", 4}, {B, "1A", 8},   {B, "29", 8}, {B, "2A", 0},
-      {A, "63", 0}, {B, "63", 0}, {A, "FFFF", 0}, {A, "", 3},
+      {A, "0", 3},  {A, "2E", 3}, {A, "2F", 7}, {A, "3E", 7}, {A, "3F", 0}, {B, "0", 4},    {B, "19", 4},
+      {B, "1A", 8}, {B, "29", 8}, {B, "2A", 0}, {A, "63", 0}, {B, "63", 0}, {A, "FFFF", 0}, {A, "", 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Rudak(s, c.unit, c.hex, 0, 0), c.expected) << (c.unit == A ? "A " : "B ") << c.hex;
@@ -194,18 +192,13 @@ TEST(ConvertRudakChannel, SignedRawCountAndCoefficientOrder) {
     float expected;
   };
   const Case cases[] = {
-      {"5", {0, 1, 0, 0, 0, 0}, 254, 255, -2},
-      {"5", {0, 1, 0, 0, 0, 0}, 5, 1, 261},
-      {"5", {0, 1, 0, 0, 0, 0}, 0, 128, -32768},
-      {"5", {0, 1, 0, 0, 0, 0}, 255, 127, 32767},
-      {"5", {0, 0.5, 0, 0, 0, 0}, 10, 0, 5},
-      {"5", {1, 0, 0, 0, 0, 0}, 3, 0, 9},            // CoefA is the square term
-      {"5", {0, 0, 1.23456, 0, 0, 0}, 0, 0, 1.235f},  // three decimals
-      {"5", {0, 0, -1.2345, 0, 0, 0}, 0, 0, -1.235f},
-      {"5", {0, 0, 0, 9, 9, 9}, 2, 0, 0},             // quadratic ignores d..f
-      {"30", {1, 0, 0, 0, 0, 0}, 2, 0, 32},           // quintic: CoefA is the fifth power
-      {"30", {0, 0, 0, 0, 1, 0.5}, 254, 255, -1.5f},
-      {"30", {0, 1, 0, 0, 0, 0}, 16, 0, 65536},
+      {"5", {0, 1, 0, 0, 0, 0}, 254, 255, -2},        {"5", {0, 1, 0, 0, 0, 0}, 5, 1, 261},
+      {"5", {0, 1, 0, 0, 0, 0}, 0, 128, -32768},      {"5", {0, 1, 0, 0, 0, 0}, 255, 127, 32767},
+      {"5", {0, 0.5, 0, 0, 0, 0}, 10, 0, 5},          {"5", {1, 0, 0, 0, 0, 0}, 3, 0, 9},  // CoefA is the square term
+      {"5", {0, 0, 1.23456, 0, 0, 0}, 0, 0, 1.235f},                                       // three decimals
+      {"5", {0, 0, -1.2345, 0, 0, 0}, 0, 0, -1.235f}, {"5", {0, 0, 0, 9, 9, 9}, 2, 0, 0},  // quadratic ignores d..f
+      {"30", {1, 0, 0, 0, 0, 0}, 2, 0, 32},  // quintic: CoefA is the fifth power
+      {"30", {0, 0, 0, 0, 1, 0.5}, 254, 255, -1.5f},  {"30", {0, 1, 0, 0, 0, 0}, 16, 0, 65536},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.hex << " " << c.low << "," << c.high);
@@ -217,8 +210,7 @@ TEST(ConvertRudakChannel, SignedRawCountAndCoefficientOrder) {
 
 TEST(ConvertRudakChannel, BlankTablesGiveZero) {
   const SharedState s;
-  for (int ch = 0; ch < 63; ++ch)
-    EXPECT_EQ(Rudak(s, RudakUnit::A, std::to_string(ch), 0x34, 0x12), 0);
+  for (int ch = 0; ch < 63; ++ch) EXPECT_EQ(Rudak(s, RudakUnit::A, std::to_string(ch), 0x34, 0x12), 0);
 }
 
 }  // namespace

@@ -43,27 +43,57 @@ TEST(DataSearchDirsTest, OrderAndTheUsersDataFolder) {
     Dirs dirs;
   };
   const std::vector<Case> cases = {
-      {"XDG_DATA_HOME set", "/opt/x/bin", {{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/u"}}, "../share/pindaro",
+      {"XDG_DATA_HOME set",
+       "/opt/x/bin",
+       {{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/u"}},
+       "../share/pindaro",
        {"/opt/x/bin", "/data/pindaro", "/opt/x/share/pindaro"}},
-      {"XDG_DATA_HOME with a closing slash", "/opt/x/bin", {{"XDG_DATA_HOME", "/data/"}}, "../share/pindaro",
+      {"XDG_DATA_HOME with a closing slash",
+       "/opt/x/bin",
+       {{"XDG_DATA_HOME", "/data/"}},
+       "../share/pindaro",
        {"/opt/x/bin", "/data/pindaro", "/opt/x/share/pindaro"}},
-      {"XDG_DATA_HOME unset", "/opt/x/bin", {{"HOME", "/home/u"}}, "../share/pindaro",
+      {"XDG_DATA_HOME unset",
+       "/opt/x/bin",
+       {{"HOME", "/home/u"}},
+       "../share/pindaro",
        {"/opt/x/bin", "/home/u/.local/share/pindaro", "/opt/x/share/pindaro"}},
-      {"XDG_DATA_HOME empty", "/opt/x/bin", {{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}}, "../share/pindaro",
+      {"XDG_DATA_HOME empty",
+       "/opt/x/bin",
+       {{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}},
+       "../share/pindaro",
        {"/opt/x/bin", "/home/u/.local/share/pindaro", "/opt/x/share/pindaro"}},
-      {"XDG_DATA_HOME relative", "/opt/x/bin", {{"XDG_DATA_HOME", "data"}, {"HOME", "/home/u"}},
-       "../share/pindaro", {"/opt/x/bin", "/home/u/.local/share/pindaro", "/opt/x/share/pindaro"}},
-      {"XDG_DATA_HOME relative to the dot", "/opt/x/bin", {{"XDG_DATA_HOME", "./data"}, {"HOME", "/home/u"}},
-       "../share/pindaro", {"/opt/x/bin", "/home/u/.local/share/pindaro", "/opt/x/share/pindaro"}},
-      {"HOME with a closing slash", "/opt/x/bin", {{"HOME", "/home/u/"}}, "../share/pindaro",
+      {"XDG_DATA_HOME relative",
+       "/opt/x/bin",
+       {{"XDG_DATA_HOME", "data"}, {"HOME", "/home/u"}},
+       "../share/pindaro",
+       {"/opt/x/bin", "/home/u/.local/share/pindaro", "/opt/x/share/pindaro"}},
+      {"XDG_DATA_HOME relative to the dot",
+       "/opt/x/bin",
+       {{"XDG_DATA_HOME", "./data"}, {"HOME", "/home/u"}},
+       "../share/pindaro",
+       {"/opt/x/bin", "/home/u/.local/share/pindaro", "/opt/x/share/pindaro"}},
+      {"HOME with a closing slash",
+       "/opt/x/bin",
+       {{"HOME", "/home/u/"}},
+       "../share/pindaro",
        {"/opt/x/bin", "/home/u/.local/share/pindaro", "/opt/x/share/pindaro"}},
       {"no home", "/opt/x/bin", {}, "../share/pindaro", {"/opt/x/bin", "/opt/x/share/pindaro"}},
       {"empty home", "/opt/x/bin", {{"HOME", ""}}, "../share/pindaro", {"/opt/x/bin", "/opt/x/share/pindaro"}},
-      {"no home, relative XDG_DATA_HOME", "/opt/x/bin", {{"XDG_DATA_HOME", "data"}}, "../share/pindaro",
+      {"no home, relative XDG_DATA_HOME",
+       "/opt/x/bin",
+       {{"XDG_DATA_HOME", "data"}},
+       "../share/pindaro",
        {"/opt/x/bin", "/opt/x/share/pindaro"}},
-      {"no home, XDG_DATA_HOME set", "/opt/x/bin", {{"XDG_DATA_HOME", "/data"}}, "../share/pindaro",
+      {"no home, XDG_DATA_HOME set",
+       "/opt/x/bin",
+       {{"XDG_DATA_HOME", "/data"}},
+       "../share/pindaro",
        {"/opt/x/bin", "/data/pindaro", "/opt/x/share/pindaro"}},
-      {"installed folder absolute", "/opt/x/bin", {{"HOME", "/home/u"}}, "/usr/share/pindaro",
+      {"installed folder absolute",
+       "/opt/x/bin",
+       {{"HOME", "/home/u"}},
+       "/usr/share/pindaro",
        {"/opt/x/bin", "/home/u/.local/share/pindaro", "/usr/share/pindaro"}},
   };
   for (const Case& c : cases) {
@@ -93,7 +123,9 @@ TEST(DataSearchDirsTest, InstalledFolderTidiedAndRepeatsDropped) {
       // The user's data folder is the installed one.
       {"/usr/bin", {{"XDG_DATA_HOME", "/usr/share"}}, "../share/pindaro", {"/usr/bin", "/usr/share/pindaro"}},
       // The executable lies in the user's data folder.
-      {"/home/u/.local/share/pindaro", {{"HOME", "/home/u"}}, "/usr/share/pindaro",
+      {"/home/u/.local/share/pindaro",
+       {{"HOME", "/home/u"}},
+       "/usr/share/pindaro",
        {"/home/u/.local/share/pindaro", "/usr/share/pindaro"}},
   };
   for (const Case& c : cases) {
@@ -142,12 +174,8 @@ TEST_F(FindDataFileTest, TheFirstPlaceHoldingTheFileWins) {
     std::optional<int> found;
   };
   const std::vector<Case> cases = {
-      {"none", {}, std::nullopt},
-      {"beside the executable", {0}, 0},
-      {"user's folder", {1}, 1},
-      {"installed folder", {2}, 2},
-      {"all three", {0, 1, 2}, 0},
-      {"user's and installed", {1, 2}, 1},
+      {"none", {}, std::nullopt},          {"beside the executable", {0}, 0}, {"user's folder", {1}, 1},
+      {"installed folder", {2}, 2},        {"all three", {0, 1, 2}, 0},       {"user's and installed", {1, 2}, 1},
       {"beside and installed", {0, 2}, 0},
   };
   for (const Case& c : cases) {
@@ -236,33 +264,39 @@ TEST(SniffDataFileTest, HeadsOfEveryKind) {
       {"WOD header, 255 channels", wod(0x9A, 0, 255), K::Unknown},
       {"interval above 255 seconds", wod(0x9A, 1, 35), K::Unknown},
       {"WOD header cut short", Bytes({0x9A, 0x5F, 0x01, 0x00, 0xEA, 0x82, 0x2A, 0xF0, 0x3C, 0x00}), K::Unknown},
-      {"WOD header followed by records", [&] {
+      {"WOD header followed by records",
+       [&] {
          auto h = wod(0x9A, 0, 2);
          for (int b : {2, 7, 0xC0, 0, 0xC0, 0}) h.push_back(static_cast<std::uint8_t>(b));
          return h;
-       }(), K::Wod},
+       }(),
+       K::Wod},
       // A start time whose low byte is C0: the header decides.
       {"WOD header beginning C0", wod(0xC0, 0, 35), K::Wod},
       {"C0 and byte 10 zero, 0 channels", wod(0xC0, 0, 0), K::Capture},
       {"C0 and byte 10 zero, 101 channels", wod(0xC0, 0, 101), K::Capture},
       {"FEND alone", Bytes({0xC0}), K::Capture},
       {"FENDs only", Bytes({0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0}), K::Capture},
-      {"FEND and the start of a frame",
-       Bytes({0xC0, 0x00, 0xA8, 0x98, 0x9A, 0x92, 0x40, 0x40, 0xE0, 0xA4, 0xAA, 0x88}), K::Capture},
+      {"FEND and the start of a frame", Bytes({0xC0, 0x00, 0xA8, 0x98, 0x9A, 0x92, 0x40, 0x40, 0xE0, 0xA4, 0xAA, 0x88}),
+       K::Capture},
       {"FESC first", Bytes({0xDB, 0xDC, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02}), K::Unknown},
       // A recording that began mid-stream: line noise before the first FEND.
       {"noise, then a frame", Bytes({0x54, 0x46, 0x4D, 0x7D, 0x26, 0x22, 0x7A, 0x18, 0xC0, 0x00, 0xA8, 0x98}),
        K::Capture},
-      {"FEND at the last byte looked at", [] {
+      {"FEND at the last byte looked at",
+       [] {
          std::vector<std::uint8_t> h(kSniffBytes, 0x41);
          h.back() = 0xC0;
          return h;
-       }(), K::Capture},
-      {"FEND beyond the bytes looked at", [] {
+       }(),
+       K::Capture},
+      {"FEND beyond the bytes looked at",
+       [] {
          std::vector<std::uint8_t> h(kSniffBytes, 0x41);
          h.push_back(0xC0);
          return h;
-       }(), K::Unknown},
+       }(),
+       K::Unknown},
       {"text", Bytes({'C', 'h', 'a', 'n', 'n', 'e', 'l', ',', 'V', 'a', 'l', 'u', 'e'}), K::Unknown},
       {"zeros", std::vector<std::uint8_t>(11, 0), K::Unknown},
   };

@@ -33,8 +33,8 @@ SharedState ManyRecords(std::int32_t records, const std::string& path) {
   st.gInputFileName = path;
   st.gStartTime = 25569 + 90010.0 / 86400;
   st.gCollInterval = 7;
-  const std::vector<int> ids = {0, 1, 2, 28, 4, 30, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                                15, 16, 17, 18, 19, 20, 21, 22, 23, 99, 101, 150, 255, 5, 3};
+  const std::vector<int> ids = {0,  1,  2,  28, 4,  30, 6,  7,  8,  9,  10,  11,  12,  13, 14,
+                                15, 16, 17, 18, 19, 20, 21, 22, 23, 99, 101, 150, 255, 5,  3};
   st.gNumChannels = static_cast<std::int16_t>(ids.size());
   std::mt19937_64 rng(3);
   std::uniform_real_distribution<double> coef(-2.0, 2.0);

@@ -74,9 +74,8 @@ TEST(GraphListItems, ItemKIsNamedByRowKAndByTheHexOfItsChannelId) {
     const char* description;
     const char* units;
   };
-  const Case cases[] = {{0, "Row 0", "U0"}, {1, "Row 1", "U1"}, {2, "", "U2"}, {3, "Row 3", "U3"},
-                        {99, "Row 99", "U99"}, {100, "Row 100", "U100"},
-                        {-1, "", ""}, {101, "", ""}};
+  const Case cases[] = {{0, "Row 0", "U0"},    {1, "Row 1", "U1"},       {2, "", "U2"}, {3, "Row 3", "U3"},
+                        {99, "Row 99", "U99"}, {100, "Row 100", "U100"}, {-1, "", ""},  {101, "", ""}};
   for (const Case& c : cases) {
     const GraphItemText text = GraphItemLabels(st, c.item);
     EXPECT_EQ(text.description, c.description) << c.item;
@@ -111,7 +110,8 @@ TEST(GraphListItems, AHundredChannelsGiveAHundredItems) {
 // itself; the alternate rows give 2x (row 0) and x / 2 (row 1).
 SharedState RowNamingState(const std::vector<std::int16_t>& ids, const std::vector<ByteString>& records) {
   SharedState st = WodState(ids, records);
-  for (int r = 0; r < SharedState::kCoeffRows; ++r) Set(st.gCoeff[static_cast<std::size_t>(r)], {100.0 * r, 1, 0, 0, 0, 0});
+  for (int r = 0; r < SharedState::kCoeffRows; ++r)
+    Set(st.gCoeff[static_cast<std::size_t>(r)], {100.0 * r, 1, 0, 0, 0, 0});
   Set(st.gCoeff[28], {0, 1, 0, 0, 0, 0});
   Set(st.gCoeff[30], {0, 1, 0, 0, 0, 0});
   Set(st.gCoeffAlt[0], {0, 2, 0, 0, 0, 0});
@@ -124,28 +124,24 @@ TEST(GraphLineValue, ConvertsItemKWithTheRowOfTheChannelIdAtPositionKPlus1) {
   // position 2, so its other channel is position 4 (position 3 lies just
   // before it and must not be read in its stead).
   const SharedState st = RowNamingState({5, 28, 3, 9}, {
-                                                          Counts({7, 300, 1, 801}),
-                                                          Counts({0, 10, 900, 800}),
-                                                          Counts({65535, 10, 0, 1000}),
-                                                          Counts({1, 22, 5, 65535}),
-                                                      });
+                                                           Counts({7, 300, 1, 801}),
+                                                           Counts({0, 10, 900, 800}),
+                                                           Counts({65535, 10, 0, 1000}),
+                                                           Counts({1, 22, 5, 65535}),
+                                                       });
   struct Case {
     int record, item;
     double expected;
   };
   const Case cases[] = {
-      {0, 0, 507},     // id 5: row 5
-      {0, 1, 600},     // other 801 > 800, value 300 >= 23: alternate row 0
-      {0, 2, 301},     // id 3: row 3
-      {0, 3, 1701},    // id 9: row 9
-      {1, 0, 500},
-      {1, 1, 10},      // other 800 is not above 800: row 28; position 3's 900 plays no part
-      {1, 2, 1200},
-      {1, 3, 1700},
-      {2, 0, 66035},   // counts are unsigned
-      {2, 1, 5},       // other 1000 > 800, value 10 below 23: alternate row 1
-      {2, 2, 300},
-      {3, 1, 11},      // other 65535 > 800, value 22 below 23
+      {0, 0, 507},                                // id 5: row 5
+      {0, 1, 600},                                // other 801 > 800, value 300 >= 23: alternate row 0
+      {0, 2, 301},                                // id 3: row 3
+      {0, 3, 1701},                               // id 9: row 9
+      {1, 0, 500},  {1, 1, 10},                   // other 800 is not above 800: row 28; position 3's 900 plays no part
+      {1, 2, 1200}, {1, 3, 1700}, {2, 0, 66035},  // counts are unsigned
+      {2, 1, 5},                                  // other 1000 > 800, value 10 below 23: alternate row 1
+      {2, 2, 300},  {3, 1, 11},                   // other 65535 > 800, value 22 below 23
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "record " << c.record << " item " << c.item);
@@ -275,12 +271,9 @@ TEST(GraphValueLabels, AFittedAxisShowsFiveIncreasingLabelsWithJustEnoughDecimal
     int decimals;
   };
   const Case cases[] = {
-      {-31, -29, 1},           // a temperature around -30
-      {-0.5, 0.5, 1},
-      {0, 1000, 1},
-      {-123456.5, 98765.25, 1},
-      {1, 1.001, 4},           // a tiny span needs more decimals
-      {12.3456, 12.3457, 5},   // values a ten-thousandth apart
+      {-31, -29, 1},                                                                 // a temperature around -30
+      {-0.5, 0.5, 1},        {0, 1000, 1}, {-123456.5, 98765.25, 1}, {1, 1.001, 4},  // a tiny span needs more decimals
+      {12.3456, 12.3457, 5},                                                         // values a ten-thousandth apart
       {-1e-4, 1e-4, 5},
   };
   for (const Case& c : cases) {
@@ -338,8 +331,7 @@ TEST(GraphFitValueAxis, AFlatTraceGetsASpanAroundItsValue) {
     EXPECT_DOUBLE_EQ(axis.top - v, v - axis.bottom);
     EXPECT_GE(axis.top - axis.bottom, 1.0);
     const std::array<std::string, 5> labels = GraphValueLabels(axis);
-    for (int n = 1; n < 5; ++n)
-      EXPECT_NE(labels[static_cast<std::size_t>(n)], labels[static_cast<std::size_t>(n - 1)]);
+    for (int n = 1; n < 5; ++n) EXPECT_NE(labels[static_cast<std::size_t>(n)], labels[static_cast<std::size_t>(n - 1)]);
   }
 }
 
@@ -350,8 +342,8 @@ TEST(GraphFitValueAxis, StaysFiniteForTheWidestValues) {
   struct Case {
     double lo, hi;
   };
-  for (const Case c : {Case{-1e308, 1e308}, Case{-DBL_MAX, DBL_MAX}, Case{DBL_MAX, DBL_MAX},
-                       Case{-DBL_MAX, -DBL_MAX}}) {
+  for (const Case c :
+       {Case{-1e308, 1e308}, Case{-DBL_MAX, DBL_MAX}, Case{DBL_MAX, DBL_MAX}, Case{-DBL_MAX, -DBL_MAX}}) {
     SCOPED_TRACE(::testing::Message() << c.lo << " .. " << c.hi);
     const ValueAxis axis = FitValueAxis(c.lo, c.hi);
     EXPECT_TRUE(std::isfinite(axis.bottom));
@@ -375,8 +367,8 @@ TEST(GraphTraceColumn, FirstRecordLeftEdgeLastRecordRightEdgeInBetweenMonotone) 
     std::int64_t count;
     int columns;
   };
-  const Case cases[] = {{2, 1},      {2, 700},   {3, 700},    {5, 3},         {699, 700},
-                        {700, 700},  {701, 700}, {12345, 333}, {1000000, 700}, {1000000, 1}};
+  const Case cases[] = {{2, 1},     {2, 700},   {3, 700},     {5, 3},         {699, 700},
+                        {700, 700}, {701, 700}, {12345, 333}, {1000000, 700}, {1000000, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.count << " records, " << c.columns << " columns");
     EXPECT_EQ(TraceColumn(0, c.count, c.columns), 0);
@@ -455,10 +447,13 @@ void ExpectReductionOf(const SharedState& st, int item, int columns, const Reduc
   while (r < count) {
     const int column = TraceColumn(r, count, columns);
     std::vector<double> in;  // this column's values in record order
-    for (; r < count && TraceColumn(r, count, columns) == column; ++r) in.push_back(values[static_cast<std::size_t>(r)]);
+    for (; r < count && TraceColumn(r, count, columns) == column; ++r)
+      in.push_back(values[static_cast<std::size_t>(r)]);
     std::vector<double> kept;
-    for (; next < trace.points.size() && trace.points[next].column == column; ++next) kept.push_back(trace.points[next].value);
-    SCOPED_TRACE(::testing::Message() << "column " << column << ": " << in.size() << " records, " << kept.size() << " points");
+    for (; next < trace.points.size() && trace.points[next].column == column; ++next)
+      kept.push_back(trace.points[next].value);
+    SCOPED_TRACE(::testing::Message() << "column " << column << ": " << in.size() << " records, " << kept.size()
+                                      << " points");
 
     ASSERT_FALSE(kept.empty());
     ASSERT_LE(kept.size(), std::min<std::size_t>(4, in.size()));
@@ -511,7 +506,8 @@ TEST(GraphReduceTrace, KeepsFirstLowestHighestAndLastOfEachColumnInRecordOrder) 
   std::mt19937 gen(20240509);
   for (const Case& shape : shapes) {
     for (const Size& size : sizes) {
-      SCOPED_TRACE(::testing::Message() << shape.name << ", " << size.count << " records, " << size.columns << " columns");
+      SCOPED_TRACE(::testing::Message() << shape.name << ", " << size.count << " records, " << size.columns
+                                        << " columns");
       std::vector<int> counts(static_cast<std::size_t>(size.count));
       std::vector<int> others(static_cast<std::size_t>(size.count));
       for (int r = 0; r < size.count; ++r) {

@@ -189,8 +189,8 @@ TEST(KissDecoder, FramesPastTheLimitAreMalformedWhateverThePieces) {
     EXPECT_EQ(whole.file.framesRead, 3);
     EXPECT_EQ(whole.file.malformed, c.kept ? 0 : 1);
 
-    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, kMaxFrameBytes - 1,
-                                    kMaxFrameBytes, kMaxFrameBytes + 1}) {
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{4096}, kMaxFrameBytes - 1, kMaxFrameBytes, kMaxFrameBytes + 1}) {
       SCOPED_TRACE(piece);
       std::vector<std::size_t> cuts;
       for (std::size_t cut = piece; cut < bytes.size(); cut += piece) cuts.push_back(cut);

@@ -45,9 +45,8 @@ class Recording {
       stopRead_.reset(fds[0]);
       stopWrite_.reset(fds[1]);
     }
-    thread_ = std::thread([&, source, events, pacing] {
-      result_ = RecordKiss(source, file, stopRead_.get(), false, events, pacing);
-    });
+    thread_ = std::thread(
+        [&, source, events, pacing] { result_ = RecordKiss(source, file, stopRead_.get(), false, events, pacing); });
   }
   ~Recording() { Stop(); }
 
@@ -130,8 +129,8 @@ TEST_F(KissRecorderTest, PauseGrowsToItsCapUntilAFrameComesThrough) {
     std::string sends;  // what the TNC sends on this connection before it closes it
     int pause;          // the pause announced when it is gone
   } connections[] = {
-      {"", 20}, {"", 40}, {"", 80}, {"", 80}, {"", 80}, {frame, 20}, {"", 40},
-      {std::string("\xC0\x00\xA8", 3), 80}, {"", 80},
+      {"", 20}, {"", 40}, {"", 80}, {"", 80}, {"", 80}, {frame, 20}, {"", 40}, {std::string("\xC0\x00\xA8", 3), 80},
+      {"", 80},
   };
 
   CaptureSink sink = OpenSink(dir_ / "pass.kiss");

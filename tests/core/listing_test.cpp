@@ -9,8 +9,10 @@ namespace pindaro {
 namespace {
 
 const std::string kHeader =
-    "Chanl   Description           a              b              c               d             e          f      Units\r\n"
-    "-----   -----------      -----------    -----------    -----------     -----------   -----------  -------    --------\r\n";
+    "Chanl   Description           a              b              c               d             e          f      "
+    "Units\r\n"
+    "-----   -----------      -----------    -----------    -----------     -----------   -----------  -------    "
+    "--------\r\n";
 
 // The listing lines after the two headers, without their CR LF.
 std::vector<std::string> Rows(const std::string& listing) {
@@ -67,8 +69,8 @@ TEST(ListCoefficients, ShortTextsStandInTheirColumns) {
   EXPECT_EQ(rows[0],
             "28     Bus            aa              bb             cc                dd           ee            "
             "ff         UU");
-  const std::pair<const char*, std::size_t> columns[] = {
-      {"28", 1}, {"Bus", 8}, {"aa", 23}, {"bb", 39}, {"cc", 54}, {"dd", 72}, {"ee", 85}, {"ff", 99}, {"UU", 110}};
+  const std::pair<const char*, std::size_t> columns[] = {{"28", 1},  {"Bus", 8}, {"aa", 23}, {"bb", 39}, {"cc", 54},
+                                                         {"dd", 72}, {"ee", 85}, {"ff", 99}, {"UU", 110}};
   for (const auto& [text, column] : columns) EXPECT_EQ(Column(rows[0], text), column) << text;
   EXPECT_EQ(Column(rows[0], "x1"), 0u);  // the extras are not listed
   EXPECT_EQ(Column(rows[0], "x2"), 0u);
@@ -100,7 +102,13 @@ TEST(ListCoefficients, LongTextsPushTheRestOfTheLineRight) {
       {"16-char description", Row("5", "Sixteen chars..."), "Sixteen chars...aa"},
       {"16-char coefficient", Row("5", "D", "1234567890123456"), "1234567890123456bb"},
       {"17-char coefficient", Row("5", "D", "12345678901234567"), "12345678901234567bb"},
-      {"degree sign counts once", Row("5", "Temp \xC2\xB0" "C"), "Temp \xC2\xB0" "C" + std::string(8, ' ') + "aa"},
+      {"degree sign counts once",
+       Row("5",
+           "Temp \xC2\xB0"
+           "C"),
+       "Temp \xC2\xB0"
+       "C" +
+           std::string(8, ' ') + "aa"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

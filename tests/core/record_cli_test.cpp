@@ -1,8 +1,8 @@
 // pindaro-cli record through the built tool: a TNC on the loopback address
 // that drops the link part way through a frame, a pseudo-terminal standing for
 // the serial line, and the errors.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -129,8 +129,8 @@ TEST_F(RecordCliTest, TcpLinkDroppedInsideAFrameIsRecordedWhole) {
   EXPECT_EQ(child.Err(), source + "connected; recording to " + File().string() + "\n" + source +
                              "connection closed by the other end; trying again in 1 s\n" + source +
                              "connected again\n"
-                             "pindaro-cli: " + File().string() +
-                             ": 5124 bytes received, 60 frames read, 24 stored, 2 malformed\n");
+                             "pindaro-cli: " +
+                             File().string() + ": 5124 bytes received, 60 frames read, 24 stored, 2 malformed\n");
   char byte;
   EXPECT_EQ(::recv(second.get(), &byte, 1, MSG_DONTWAIT), 0) << "the recorder sent a byte";
 }
@@ -217,7 +217,8 @@ TEST_F(RecordCliTest, ErrorsNameTheSourceOrTheFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    const std::string command = "cd '" + dir_.string() + "' && '" + kCli + "' " + c.args + " </dev/null >out.txt 2>err.txt";
+    const std::string command =
+        "cd '" + dir_.string() + "' && '" + kCli + "' " + c.args + " </dev/null >out.txt 2>err.txt";
     const int raw = std::system(command.c_str());
     EXPECT_TRUE(ExitedWith(raw, c.status)) << raw;
     EXPECT_TRUE(Slurp(dir_ / "err.txt").starts_with(c.err)) << Slurp(dir_ / "err.txt");

@@ -54,14 +54,16 @@ bool SendAll(int fd, std::string_view bytes) {
 
 // The tool run to its end by the shell; its status, standard error in `err`.
 int RunCli(const fs::path& dir, const std::string& args, std::string& err) {
-  const std::string command = "cd '" + dir.string() + "' && '" + testing::CliPath() + "' " + args +
-                              " </dev/null >run-out.txt 2>run-err.txt";
+  const std::string command =
+      "cd '" + dir.string() + "' && '" + testing::CliPath() + "' " + args + " </dev/null >run-out.txt 2>run-err.txt";
   const int status = std::system(command.c_str());
   err = Slurp(dir / "run-err.txt");
   return status;
 }
 
-std::size_t CountLines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t CountLines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 class RecordFaultsTest : public testing::TempDirTest {
  protected:
@@ -199,8 +201,8 @@ TEST_F(RecordFaultsTest, TncThatHangsUpAtOnceIsTriedLessOften) {
                              "connection closed by the other end; trying again in 1 s\n" + source +
                              "connected again\n" + source +
                              "connection closed by the other end; trying again in 2 s\n"
-                             "pindaro-cli: " + File().string() +
-                             ": 0 bytes received, 0 frames read, 0 stored, 0 malformed\n");
+                             "pindaro-cli: " +
+                             File().string() + ": 0 bytes received, 0 frames read, 0 stored, 0 malformed\n");
 }
 
 // A FIFO as the file: refused at once without a reader (and left where it

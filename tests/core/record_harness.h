@@ -83,7 +83,8 @@ class LoopbackTnc {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (::bind(listener_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener_.get(), backlog) == 0 &&
+    if (::bind(listener_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::listen(listener_.get(), backlog) == 0 &&
         ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&a), &len) == 0) {
       port_ = ntohs(a.sin_port);
     }

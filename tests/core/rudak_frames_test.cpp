@@ -53,8 +53,8 @@ TEST(RudakFrameSource, OnlyTheExactCallsOfAKeptFrameSelectADecoder) {
     std::optional<RudakUnit> expected;
   };
   const Case cases[] = {
-      {0, RudakUnit::A}, {1, RudakUnit::B}, {2, std::nullopt}, {3, std::nullopt}, {4, std::nullopt},
-      {5, std::nullopt}, {6, std::nullopt}, {-1, std::nullopt},
+      {0, RudakUnit::A}, {1, RudakUnit::B}, {2, std::nullopt}, {3, std::nullopt},
+      {4, std::nullopt}, {5, std::nullopt}, {6, std::nullopt}, {-1, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(FrameUnit(s, c.index), c.expected) << "index " << c.index;
 
@@ -136,9 +136,25 @@ TEST(RudakRawRecord, TwentyFiveItemsToALineEachFollowedByAComma) {
       {{}, ""},
       {{0x03}, "03,"},
       {Counting(25), line25},
-      {[] { auto b = Counting(25); b.push_back(0xAB); return b; }(), line25 + "AB,"},
-      {[] { auto b = Counting(25); b.push_back(0xFF); b.push_back(0x0C); return b; }(), line25 + "FF,0C,"},
-      {[] { auto b = Counting(25); auto c = Counting(25); b.insert(b.end(), c.begin(), c.end()); return b; }(),
+      {[] {
+         auto b = Counting(25);
+         b.push_back(0xAB);
+         return b;
+       }(),
+       line25 + "AB,"},
+      {[] {
+         auto b = Counting(25);
+         b.push_back(0xFF);
+         b.push_back(0x0C);
+         return b;
+       }(),
+       line25 + "FF,0C,"},
+      {[] {
+         auto b = Counting(25);
+         auto c = Counting(25);
+         b.insert(b.end(), c.begin(), c.end());
+         return b;
+       }(),
        line25 + line25},
   };
   for (const Case& c : cases) {

@@ -20,9 +20,7 @@ inline std::string Slurp(const fs::path& path) {
   return s.str();
 }
 
-inline void Spit(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+inline void Spit(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Each test gets a folder of its own, removed afterwards.
 class TempDirTest : public ::testing::Test {

@@ -30,11 +30,20 @@ TEST(Hex, LiteralValue) {
     const char* digits;
     std::int32_t value;
   } cases[] = {
-      {"FFFF", -1},        {"FFFFFFFF", -1}, {"10000", 65536},  {"8000", -32768},
-      {"7FFF", 32767},     {"G", 0},         {"", 0},           {"1F!", 31},
-      {"ff", 255},         {"0FFFF", 65535}, {"80000000", INT32_MIN},
+      {"FFFF", -1},
+      {"FFFFFFFF", -1},
+      {"10000", 65536},
+      {"8000", -32768},
+      {"7FFF", 32767},
+      {"G", 0},
+      {"", 0},
+      {"1F!", 31},
+      {"ff", 255},
+      {"0FFFF", 65535},
+      {"80000000", INT32_MIN},
       {"123456789", 0x12345678},  // digits past the eighth are ignored
-      {"1c", 28},          {"00008000", 32768},
+      {"1c", 28},
+      {"00008000", 32768},
   };
   for (const auto& c : cases) EXPECT_EQ(HexLiteralValue(c.digits), c.value) << c.digits;
 }
@@ -44,11 +53,25 @@ TEST(Parsing, DecimalValue) {
     const char* text;
     double value;
   } cases[] = {
-      {"28", 28},       {"1C", 1},          {"A", 0},         {"", 0},
-      {"-5.5x", -5.5},  {"  \t12.25", 12.25}, {"+3", 3},      {".5", 0.5},
-      {"5.", 5},        {"1.5E3", 1500},    {"2e-2,", 0.02},  {"7E", 7},
-      {"7e+", 7},       {"-", 0},           {".", 0},         {"1,5", 1},
-      {"-1.2345E-05", -1.2345e-05},         {"1e400", HUGE_VAL}, {"1e-400", 0},
+      {"28", 28},
+      {"1C", 1},
+      {"A", 0},
+      {"", 0},
+      {"-5.5x", -5.5},
+      {"  \t12.25", 12.25},
+      {"+3", 3},
+      {".5", 0.5},
+      {"5.", 5},
+      {"1.5E3", 1500},
+      {"2e-2,", 0.02},
+      {"7E", 7},
+      {"7e+", 7},
+      {"-", 0},
+      {".", 0},
+      {"1,5", 1},
+      {"-1.2345E-05", -1.2345e-05},
+      {"1e400", HUGE_VAL},
+      {"1e-400", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(DecimalValue(c.text), c.value) << c.text;
 }
@@ -138,16 +161,51 @@ std::string RoundedTheLongWay(double v) {
 
 TEST(Numbers, RoundedStrFormInOneStepEdges) {
   const double cases[] = {
-      0.0, -0.0, 0.00004, -0.00004, 0.00005, -0.00005, 0.00015, 1.00005, -1.00005, 2.71828, 0.1 + 0.2,
+      0.0,
+      -0.0,
+      0.00004,
+      -0.00004,
+      0.00005,
+      -0.00005,
+      0.00015,
+      1.00005,
+      -1.00005,
+      2.71828,
+      0.1 + 0.2,
       // Ties and near-ties at the fourth decimal.
-      0.12345, 0.123450000001, 0.123449999999, 12.34565, -12.34565, 1.5e-4, 2.5e-4,
+      0.12345,
+      0.123450000001,
+      0.123449999999,
+      12.34565,
+      -12.34565,
+      1.5e-4,
+      2.5e-4,
       // Next to powers of ten, whole numbers and the point.
-      9.99995, 9.99994999, 99999.99995, 999999.99995, 1e5, 1e-4, 0.9999, 0.99995, -0.99995,
+      9.99995,
+      9.99994999,
+      99999.99995,
+      999999.99995,
+      1e5,
+      1e-4,
+      0.9999,
+      0.99995,
+      -0.99995,
       // The ends of the fast path: 1e9 and what rounds to it.
-      999999999.9999, 999999999.99995, 999999999.99994, 1e9, -1e9, 1e9 + 1, 123456789.12345678,
+      999999999.9999,
+      999999999.99995,
+      999999999.99994,
+      1e9,
+      -1e9,
+      1e9 + 1,
+      123456789.12345678,
       // Beyond it, tiny and not finite.
-      1.5e20, -3e15, 1e-300, 5e-324, std::numeric_limits<double>::max(),
-      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+      1.5e20,
+      -3e15,
+      1e-300,
+      5e-324,
+      std::numeric_limits<double>::max(),
+      std::numeric_limits<double>::infinity(),
+      -std::numeric_limits<double>::infinity(),
       std::numeric_limits<double>::quiet_NaN(),
   };
   for (const double v : cases) EXPECT_EQ(RoundedInOneStep(v), RoundedTheLongWay(v)) << v;
@@ -187,19 +245,32 @@ TEST(Numbers, Patterns) {
     const char* pattern;
     const char* text;
   } cases[] = {
-      {0.5, "#.0000", ".5000"},     {1.00005, "#.0000", "1.0001"},
-      {2.675, "#.00", "2.68"},      {-0.00001, "#.00", ".00"},
-      {-3.14159, "#.0000", "-3.1416"}, {-0.5, "#.0000", "-.5000"},
-      {1234.5, "###.000", "1234.500"}, {0.5, "##0.##", "0.5"},
-      {12.0, "##0.##", "12."},      {12.3456, "##0.##", "12.35"},
-      {0.0, "##0.##", "0."},        {0.04, "##0.#", "0."},
-      {0.05, "##0.#", "0.1"},       {2.5, "###0", "3"},
-      {-2.5, "###0", "-3"},         {0.4, "###0", "0"},
-      {-0.4, "###0", "0"},          {6.25, "##.0", "6.3"},
-      {0.25, "##.0", ".3"},         {7.0, "00", "07"},
-      {123.0, "00", "123"},         {9.999, "#.00", "10.00"},
+      {0.5, "#.0000", ".5000"},
+      {1.00005, "#.0000", "1.0001"},
+      {2.675, "#.00", "2.68"},
+      {-0.00001, "#.00", ".00"},
+      {-3.14159, "#.0000", "-3.1416"},
+      {-0.5, "#.0000", "-.5000"},
+      {1234.5, "###.000", "1234.500"},
+      {0.5, "##0.##", "0.5"},
+      {12.0, "##0.##", "12."},
+      {12.3456, "##0.##", "12.35"},
+      {0.0, "##0.##", "0."},
+      {0.04, "##0.#", "0."},
+      {0.05, "##0.#", "0.1"},
+      {2.5, "###0", "3"},
+      {-2.5, "###0", "-3"},
+      {0.4, "###0", "0"},
+      {-0.4, "###0", "0"},
+      {6.25, "##.0", "6.3"},
+      {0.25, "##.0", ".3"},
+      {7.0, "00", "07"},
+      {123.0, "00", "123"},
+      {9.999, "#.00", "10.00"},
       {1e20, "#.00", "100000000000000000000.00"},
-      {0.1 + 0.2, "#.0000", ".3000"}, {0.0, "#.0000", ".0000"}, {0.0, "00", "00"},
+      {0.1 + 0.2, "#.0000", ".3000"},
+      {0.0, "#.0000", ".0000"},
+      {0.0, "00", "00"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatPattern(c.v, c.pattern), c.text) << c.v << ' ' << c.pattern;
   EXPECT_EQ(FormatPattern(2.675f, "###.000"), "2.675");
@@ -299,8 +370,10 @@ TEST(Characters, ReadableExcerpt) {
       {std::string("a\0b", 3), 40, R"(a\0b)"},
       {"\t\r\n\x01\x1B\x7F", 40, R"(\t\r\n\x01\x1B\x7F)"},
       {"\xC2\x85 \xC2\xA0", 40, "\\u0085 \xC2\xA0"},  // C1 control escaped, no-break space kept
-      {"a\xFF\xC2" "b", 40, R"(a\xFF\xC2b)"},           // not UTF-8
-      {R"(C:\dir\0)", 40, R"(C:\dir\0)"},               // backslashes stay: escaping twice is harmless
+      {"a\xFF\xC2"
+       "b",
+       40, R"(a\xFF\xC2b)"},               // not UTF-8
+      {R"(C:\dir\0)", 40, R"(C:\dir\0)"},  // backslashes stay: escaping twice is harmless
       {forty, 40, forty},
       {forty + "y", 40, forty + "..."},
       {"\xC2\xB0\xE2\x80\x93\xF0\x9F\x9A\x80!", 3, "\xC2\xB0\xE2\x80\x93\xF0\x9F\x9A\x80..."},
@@ -364,8 +437,7 @@ TEST(Dates, GeneralDateText) {
       {UnixToDate(12 * 3600), "yyyy-MM-dd", "h:mm a", "1970-01-01 12:00 pm"},
       {UnixToDate(30), "yyyy-MM-dd", "h:mm:ss A", "1970-01-01 12:00:30 AM"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(GeneralDateText(c.date, c.dateFormat, c.timeFormat), c.text) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(GeneralDateText(c.date, c.dateFormat, c.timeFormat), c.text) << c.text;
 }
 
 }  // namespace

@@ -135,10 +135,9 @@ TEST_F(WodCsvTest, TitlesSeparatorsValuesAndTimes) {
   const std::string head =
       "Filename:\r\n/d/x.wod\r\n\r\nStart Time\r\n1/2/1970 1:00:10\r\nCollection Interval\r\n"
       "60\rNumber of Channels\r\n3\r\nChannel: ,0,1,2\r\n \r\n\r\n";
-  EXPECT_EQ(WodCsvText(ThreeChannels(2)),
-            head + "Echo Time,Battery, +5V Bus,Temp\r\n" +
-                "1/2/1970 1:00:10, 12.5,-.25, .5\r\n"
-                "1/2/1970 1:01:10, 12.5,-.25, .5\r\n\r\n");
+  EXPECT_EQ(WodCsvText(ThreeChannels(2)), head + "Echo Time,Battery, +5V Bus,Temp\r\n" +
+                                              "1/2/1970 1:00:10, 12.5,-.25, .5\r\n"
+                                              "1/2/1970 1:01:10, 12.5,-.25, .5\r\n\r\n");
   EXPECT_EQ(WodCsvText(ThreeChannels(0, "-5V Bus")), head + "Echo Time,Battery, -5V Bus,Temp\r\n\r\n");
 }
 
@@ -222,15 +221,15 @@ TEST_F(WodCsvTest, TheTemporaryFileIsNamedWhileItExists) {
   SharedState st = ThreeChannels(3);
   st.gInputFileName = (dir_ / "x.wod").string();
   std::vector<std::string> told;
-  EXPECT_FALSE(WriteWodCsv(st, WodCsvPath(st.gInputFileName),
-                           {.onRecord = {}, .onTempFile = [&](const std::string& p) {
-                              if (!p.empty()) {
-                                EXPECT_EQ(fs::path(p).parent_path(), dir_);
-                                EXPECT_LE(fs::path(p).filename().string().size(), 15u) << p;
-                                EXPECT_TRUE(fs::exists(p)) << p;
-                              }
-                              told.push_back(p);
-                            }}));
+  EXPECT_FALSE(
+      WriteWodCsv(st, WodCsvPath(st.gInputFileName), {.onRecord = {}, .onTempFile = [&](const std::string& p) {
+                                                        if (!p.empty()) {
+                                                          EXPECT_EQ(fs::path(p).parent_path(), dir_);
+                                                          EXPECT_LE(fs::path(p).filename().string().size(), 15u) << p;
+                                                          EXPECT_TRUE(fs::exists(p)) << p;
+                                                        }
+                                                        told.push_back(p);
+                                                      }}));
   ASSERT_FALSE(told.empty());
   EXPECT_EQ(told.back(), "");
   EXPECT_EQ(Listing(dir_), std::vector<std::string>{"x.wod.csv"});
@@ -375,11 +374,11 @@ struct CliRun {
 };
 
 CliRun RunCli(const fs::path& dir, const std::string& args,
-             const fs::path& cli = fs::path(PINDARO_BIN_DIR) / "pindaro-cli") {
+              const fs::path& cli = fs::path(PINDARO_BIN_DIR) / "pindaro-cli") {
   EXPECT_TRUE(fs::exists(cli)) << cli;
   const fs::path err = dir / "stderr.txt";
-  const std::string command = "cd '" + dir.string() + "' && '" + cli.string() + "' " + args +
-                              " >/dev/null 2>'" + err.string() + "'";
+  const std::string command =
+      "cd '" + dir.string() + "' && '" + cli.string() + "' " + args + " >/dev/null 2>'" + err.string() + "'";
   const int raw = std::system(command.c_str());
   CliRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(err)};
   fs::remove(err);
@@ -409,8 +408,7 @@ TEST_F(WodCsvTest, CliLeavesAReadOnlyExportAlone) {
     ::chmod(out.c_str(), 0444);
     const CliRun r = RunCli(dir_, "export orbit-a.wod --coefficients tools/echocoef-test.csv", tools / "pindaro-cli");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("pindaro-cli: orbit-a.wod: Unable to Open file for Output"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("pindaro-cli: orbit-a.wod: Unable to Open file for Output"), std::string::npos) << r.err;
     EXPECT_EQ(Slurp(out), "kept\r\n");
     EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"orbit-a.wod", "orbit-a.wod.csv", "tools"}));
   });
@@ -418,8 +416,8 @@ TEST_F(WodCsvTest, CliLeavesAReadOnlyExportAlone) {
 }
 
 TEST_F(WodCsvTest, CliUsageErrorsExitTwo) {
-  for (const std::string args : {"", "export", "frobnicate x.wod", "export x.wod --coefficients",
-                                 "export x.wod --bogus"}) {
+  for (const std::string args :
+       {"", "export", "frobnicate x.wod", "export x.wod --coefficients", "export x.wod --bogus"}) {
     SCOPED_TRACE(args);
     const CliRun r = RunCli(dir_, args);
     EXPECT_EQ(r.status, 2);
@@ -435,7 +433,6 @@ TEST_F(WodCsvTest, CliReportsAMissingCoefficientFile) {
   EXPECT_EQ(r.err.rfind("pindaro-cli: nowhere.csv: ", 0), 0u) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "orbit-a.wod.csv"));
 }
-
 
 // ---- Where pindaro-cli finds the coefficient file ---------------------------
 
@@ -527,9 +524,10 @@ TEST_F(CliCoefficientSearchTest, BesideThenTheUsersFolderThenTheInstalledOne) {
   const fs::path csv = root_ / "work" / "orbit-a.wod.csv";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::pair<std::string, std::string> names[] = {
-        {"{bin}", Beside().string()}, {"{user}", User(c.xdg).string()},
-        {"{installed}", Installed().string()}, {"{root}", root_.string()}};
+    const std::pair<std::string, std::string> names[] = {{"{bin}", Beside().string()},
+                                                         {"{user}", User(c.xdg).string()},
+                                                         {"{installed}", Installed().string()},
+                                                         {"{root}", root_.string()}};
     const auto fill = [&names](std::string text) {
       for (const auto& [key, value] : names) {
         std::size_t at = 0;

@@ -31,7 +31,6 @@ ByteString ExampleFile(std::size_t recordBytes = 12) {
 
 class WodReaderTest : public testing::TempDirTest {
  protected:
-
   std::string Write(const std::string& name, const ByteString& bytes) {
     const std::string path = (dir_ / name).string();
     std::ofstream(path, std::ios::binary)
@@ -46,7 +45,6 @@ class WodReaderTest : public testing::TempDirTest {
   }
 
   void Load(SharedState& st, const std::string& path) { CommitWodFile(st, Read(path), path); }
-
 };
 
 TEST_F(WodReaderTest, HeaderExampleGivesItsValuesChannelsAndRecords) {
@@ -54,8 +52,8 @@ TEST_F(WodReaderTest, HeaderExampleGivesItsValuesChannelsAndRecords) {
   std::vector<std::string> events;
   WodReadProgress progress;
   progress.onHeader = [&](const WodHeader& h) {
-    events.push_back("header " + FormatDateMDY(h.startTime) + " " + std::to_string(h.collInterval) +
-                     " " + std::to_string(h.numChannels));
+    events.push_back("header " + FormatDateMDY(h.startTime) + " " + std::to_string(h.collInterval) + " " +
+                     std::to_string(h.numChannels));
   };
   progress.onRecords = [&](std::int32_t k) { events.push_back("records " + std::to_string(k)); };
   WodFile file = Read(path, progress);
@@ -101,7 +99,8 @@ TEST_F(WodReaderTest, StartTimeIsSigned) {
     ByteString bytes;
     const char* text;
   };
-  for (const Case& c : {Case{{0, 0, 0, 0}, "1/1/1970 0:00:00"}, Case{{0xFF, 0xFF, 0xFF, 0xFF}, "12/31/1969 23:59:59"}}) {
+  for (const Case& c :
+       {Case{{0, 0, 0, 0}, "1/1/1970 0:00:00"}, Case{{0xFF, 0xFF, 0xFF, 0xFF}, "12/31/1969 23:59:59"}}) {
     ByteString f = ExampleFile();
     std::copy(c.bytes.begin(), c.bytes.end(), f.begin());
     EXPECT_EQ(FormatDateMDY(Read(Write("t.wod", f)).header.startTime), c.text);
@@ -155,10 +154,8 @@ TEST_F(WodReaderTest, BadFilesAreRejectedAndTheLoadedFileStays) {
       {"count 0", withHeader(0x3C, 0x00, 0x00), WodErrorKind::BadChannelCount, 10},
       {"count 101", withHeader(0x3C, 0x00, 101), WodErrorKind::BadChannelCount, 10},
       {"empty", ByteString{}, WodErrorKind::TruncatedHeader, 0},
-      {"header of 10 bytes", ByteString(example.begin(), example.begin() + 10),
-       WodErrorKind::TruncatedHeader, 10},
-      {"two of three ids", ByteString(example.begin(), example.begin() + 13),
-       WodErrorKind::TruncatedChannels, 13,
+      {"header of 10 bytes", ByteString(example.begin(), example.begin() + 10), WodErrorKind::TruncatedHeader, 10},
+      {"two of three ids", ByteString(example.begin(), example.begin() + 13), WodErrorKind::TruncatedChannels, 13,
        "the file is cut short: its header announces 3 channels, but only 2 of their channel numbers "
        "follow (byte offset 13)"},
   };
@@ -242,8 +239,7 @@ TEST_F(WodReaderTest, BytesReadLikeTheFile) {
     EXPECT_EQ(b.header.channelIds, f.header.channelIds);
     EXPECT_EQ(b.recordCount, f.recordCount);
     ASSERT_EQ(b.records.size(), f.records.size());
-    for (std::size_t k = 0; k < b.records.size(); ++k)
-      EXPECT_TRUE(std::ranges::equal(b.records[k], f.records[k]));
+    for (std::size_t k = 0; k < b.records.size(); ++k) EXPECT_TRUE(std::ranges::equal(b.records[k], f.records[k]));
   }
 }
 

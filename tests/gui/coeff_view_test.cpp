@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ui/app_context.h"
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
 #include "test_support.h"
+#include "ui/app_context.h"
 
 using namespace pindaro;
 
@@ -30,13 +30,20 @@ constexpr char kCoefficients[] =
     "Anything after the terminator is not read\r\n";
 
 const QStringList kListing = {
-    QStringLiteral("Chanl   Description           a              b              c               d             e          f      Units"),
-    QStringLiteral("-----   -----------      -----------    -----------    -----------     -----------   -----------  -------    --------"),
-    QStringLiteral("5      Battery        1.50            1.5E-03        0                 0            0             0          V"),
-    QStringLiteral("28     Fifteen chars!!-3              0.25           0                 0            0             0          C"),
-    QStringLiteral("12     Fourteen chars 12345678901234567              0                 0            0             0          mA"),
-    QStringLiteral("028     Temp, panel   0               1              0                 0            0             0          K"),
-    QStringLiteral("Note1     Note2       a               b              c                 d            e             f          U"),
+    QStringLiteral("Chanl   Description           a              b              c               d             e        "
+                   "  f      Units"),
+    QStringLiteral("-----   -----------      -----------    -----------    -----------     -----------   -----------  "
+                   "-------    --------"),
+    QStringLiteral("5      Battery        1.50            1.5E-03        0                 0            0             "
+                   "0          V"),
+    QStringLiteral("28     Fifteen chars!!-3              0.25           0                 0            0             "
+                   "0          C"),
+    QStringLiteral("12     Fourteen chars 12345678901234567              0                 0            0             "
+                   "0          mA"),
+    QStringLiteral("028     Temp, panel   0               1              0                 0            0             "
+                   "0          K"),
+    QStringLiteral("Note1     Note2       a               b              c                 d            e             "
+                   "f          U"),
 };
 
 void DeletePending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -66,9 +73,7 @@ class CoeffViewTest : public QObject {
     QCOMPARE(state_.gCoeffCount, 4);
   }
 
-  void cleanup() {
-    delete calibration_.frmCoeffView.data();
-  }
+  void cleanup() { delete calibration_.frmCoeffView.data(); }
 
   // The last row ends with its line break like every other.
   void listsEveryMainRowLineByLine() {

@@ -7,9 +7,9 @@
 #include <QtTest>
 
 #include "app/program_windows.h"
+#include "test_support.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
-#include "test_support.h"
 #include "wod/echo_panel.h"
 #include "wod/gui/frm_tlm.h"
 #include "wod/gui/frm_wod_file.h"
@@ -50,7 +50,8 @@ struct Harness {
     state.gRecords = RecordStore::FixedLength(std::move(bytes), static_cast<std::size_t>(2 * channels));
     state.gRecordCount = 2;
     state.gNumChannels = static_cast<std::int16_t>(channels);
-    for (int p = 1; p <= channels; ++p) state.gChannelIds[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(p - 1);
+    for (int p = 1; p <= channels; ++p)
+      state.gChannelIds[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(p - 1);
     state.gDataLoaded = true;
     state.gLoadedKind = DataKind::Wod;
   }
@@ -64,9 +65,7 @@ struct Harness {
 QString Converted(int row, int raw) {
   return QString::fromStdString(EchoChannelLine("Channel " + std::to_string(row), 0.5 + 2.0 * raw, "mA"));
 }
-QString Raw(int row, int raw) {
-  return QString::fromStdString(EchoRawLine("Channel " + std::to_string(row), raw));
-}
+QString Raw(int row, int raw) { return QString::fromStdString(EchoRawLine("Channel " + std::to_string(row), raw)); }
 
 class EchoPanelWindowTest : public QObject {
   Q_OBJECT

@@ -25,8 +25,8 @@
 #include "app/program_windows.h"
 #include "core/text.h"
 #include "graph/gui/frm_graph.h"
-#include "tlm/gui/frm_rudak_panel.h"
 #include "test_support.h"
+#include "tlm/gui/frm_rudak_panel.h"
 #include "ui/app_context.h"
 #include "wod/gui/frm_tlm.h"
 #include "wod/gui/frm_wod_file.h"
@@ -84,7 +84,10 @@ struct Harness {
   }
   CoeffRecord& Row(int r) { return state.gCoeff[static_cast<std::size_t>(r)]; }
   // Row r converts the raw count x to a + b x.
-  void Linear(int r, double a, double b) { Row(r).CoefA = a; Row(r).CoefB = b; }
+  void Linear(int r, double a, double b) {
+    Row(r).CoefA = a;
+    Row(r).CoefB = b;
+  }
 
   // A loaded WOD file: the channel ids of positions 1..n, and `records`
   // records whose position p of record k holds the raw count raw(k, p).

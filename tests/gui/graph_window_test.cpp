@@ -250,7 +250,8 @@ class GraphWindowTest : public QObject {
     QFETCH(int, interval);
     QFETCH(QStringList, times);
     Harness h;
-    h.Load({0}, count, [](int, int) { return 0; }, DateOf(day, time), interval);
+    h.Load(
+        {0}, count, [](int, int) { return 0; }, DateOf(day, time), interval);
     h.Linear(0, 7.5, 0);
     h.Graph(0, 0);
     QVERIFY(h.fake.messages.shown.empty());

@@ -2,18 +2,18 @@
 // file manager): which argument names it, where the start-up finds the
 // bundled files, and how the file is opened or refused. Driven offscreen with
 // scripted dialogs.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <array>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "app/program_windows.h"
 #include "app/frm_pindaro.h"
 #include "app/handed_file.h"
+#include "app/program_windows.h"
 #include "calibration/coefficients.h"
 #include "test_support.h"
 #include "tlm/gui/frm_debug.h"
@@ -146,18 +146,30 @@ class HandedFileTest : public QObject {
     QTest::addColumn<QString>("coefficients");  // per place: '-' nothing, 'C' the file, 'D' a folder
     QTest::addColumn<QString>("help");          // per place: '-' nothing, 'H' a help file
     QTest::addColumn<bool>("loaded");
-    QTest::addColumn<QString>("message");       // empty: none
+    QTest::addColumn<QString>("message");  // empty: none
     QTest::addColumn<QString>("helpFile");
-    const QString missing = QString::fromUtf8(kCoeffMissingText.data(), static_cast<qsizetype>(kCoeffMissingText.size()));
-    QTest::newRow("user's folder, help installed") << "-C-" << "--H" << true << "" << "{2}/Pindaro.hlp";
-    QTest::newRow("installed folder only") << "--C" << "---" << true << "" << "{0}/Pindaro.hlp";
-    QTest::newRow("beside wins over both") << "CDD" << "HHH" << true << "" << "{0}/Pindaro.hlp";
-    QTest::newRow("user's folder wins over installed") << "-CD" << "-HH" << true << "" << "{1}/Pindaro.hlp";
-    QTest::newRow("a folder beside stops the search") << "DCC" << "H--" << false
-                                                      << "{0}/echocoef.csv: Is a directory" << "{0}/Pindaro.hlp";
-    QTest::newRow("a folder in the user's place") << "-DC" << "---" << false
-                                                  << "{1}/echocoef.csv: Is a directory" << "{0}/Pindaro.hlp";
-    QTest::newRow("none anywhere") << "---" << "-H-" << false << missing << "{1}/Pindaro.hlp";
+    const QString missing =
+        QString::fromUtf8(kCoeffMissingText.data(), static_cast<qsizetype>(kCoeffMissingText.size()));
+    QTest::newRow("user's folder, help installed") << "-C-"
+                                                   << "--H" << true << ""
+                                                   << "{2}/Pindaro.hlp";
+    QTest::newRow("installed folder only") << "--C"
+                                           << "---" << true << ""
+                                           << "{0}/Pindaro.hlp";
+    QTest::newRow("beside wins over both") << "CDD"
+                                           << "HHH" << true << ""
+                                           << "{0}/Pindaro.hlp";
+    QTest::newRow("user's folder wins over installed") << "-CD"
+                                                       << "-HH" << true << ""
+                                                       << "{1}/Pindaro.hlp";
+    QTest::newRow("a folder beside stops the search") << "DCC"
+                                                      << "H--" << false << "{0}/echocoef.csv: Is a directory"
+                                                      << "{0}/Pindaro.hlp";
+    QTest::newRow("a folder in the user's place") << "-DC"
+                                                  << "---" << false << "{1}/echocoef.csv: Is a directory"
+                                                  << "{0}/Pindaro.hlp";
+    QTest::newRow("none anywhere") << "---"
+                                   << "-H-" << false << missing << "{1}/Pindaro.hlp";
   }
   void startupFindsTheBundledFiles() {
     QFETCH(QString, coefficients);
@@ -274,9 +286,12 @@ class HandedFileTest : public QObject {
   void aRelativeNameOpensUnderItsFullPath_data() {
     QTest::addColumn<QString>("file");   // the golden file copied into the working folder
     QTest::addColumn<QString>("given");  // its name as given
-    QTest::newRow("WOD file") << "orbit-a.wod" << "orbit-a.wod";
-    QTest::newRow("WOD file, dot slash") << "orbit-a.wod" << "./orbit-a.wod";
-    QTest::newRow("capture") << "capture-a.kiss" << "capture-a.kiss";
+    QTest::newRow("WOD file") << "orbit-a.wod"
+                              << "orbit-a.wod";
+    QTest::newRow("WOD file, dot slash") << "orbit-a.wod"
+                                         << "./orbit-a.wod";
+    QTest::newRow("capture") << "capture-a.kiss"
+                             << "capture-a.kiss";
   }
   void aRelativeNameOpensUnderItsFullPath() {
     QFETCH(QString, file);
@@ -326,7 +341,8 @@ class HandedFileTest : public QObject {
     // A WOD header without its channel list: the WOD reader's own message.
     QTest::newRow("WOD header alone") << "header.wod" << QByteArray("\x9A\x5F\x01\x00\xEA\x82\x2A\xF0\x3C\x00\x23", 11)
                                       << true << "Cannot read the WOD file {f}:\n"
-                                      << QString::fromUtf8(kWodErrorTitle.data(), static_cast<qsizetype>(kWodErrorTitle.size()));
+                                      << QString::fromUtf8(kWodErrorTitle.data(),
+                                                           static_cast<qsizetype>(kWodErrorTitle.size()));
   }
   void refusedFiles() {
     QFETCH(QString, name);

@@ -4,13 +4,13 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
 
-#include "ui/platform/qt_platform.h"
 #include "test_support.h"
+#include "ui/platform/qt_platform.h"
 
 using namespace pindaro;
 
@@ -47,9 +47,9 @@ class HelpTest : public QObject {
     messages.ShowMessage(&hidden, UserMessage{"text", "title", MessageIcon::Error});
     QVERIFY(shownAt.isValid());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY2(qAbs(shownAt.center().x() - screen.center().x()) <= 2 &&
-                 qAbs(shownAt.center().y() - screen.center().y()) <= 2,
-             qPrintable(QStringLiteral("box at %1,%2").arg(shownAt.x()).arg(shownAt.y())));
+    QVERIFY2(
+        qAbs(shownAt.center().x() - screen.center().x()) <= 2 && qAbs(shownAt.center().y() - screen.center().y()) <= 2,
+        qPrintable(QStringLiteral("box at %1,%2").arg(shownAt.x()).arg(shownAt.y())));
   }
 
   void bundledHelpFileOpensInOneViewer() {

@@ -12,13 +12,13 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/program_windows.h"
-#include "ui/app_context.h"
 #include "app/frm_about.h"
 #include "app/frm_pindaro.h"
+#include "app/program_windows.h"
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
 #include "test_support.h"
+#include "ui/app_context.h"
 #include "ui/icons.h"
 #include "wod/gui/frm_tlm.h"
 
@@ -63,7 +63,7 @@ struct Run {
     app.platform = Platform{&messages, &fake.fileDialog, &fake.help};
     app.programDir = dir.path();
     app.endProgram = [this] { ++endCalls; };
-    state.gDataLoaded = true;  // the start-up must clear it
+    state.gDataLoaded = true;                // the start-up must clear it
     CreateMainWindow(app, windows)->show();  // as the program does
   }
   ~Run() {  // as the program ends: every window goes, none is closed
@@ -141,7 +141,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(run.Button("optMode(2)")->isChecked(), loaded);
 
     for (const char* name : {"cmdOpenFile", "cmdWriteFile"}) QCOMPARE(run.Button(name)->isEnabled(), loaded);
-    for (const char* name : {"mnuOpenFile", "mnucommadelim", "mnuCoeff"}) QCOMPARE(run.Action(name)->isEnabled(), loaded);
+    for (const char* name : {"mnuOpenFile", "mnucommadelim", "mnuCoeff"})
+      QCOMPARE(run.Action(name)->isEnabled(), loaded);
     for (const char* name : {"mnuOpenTLM", "mnuExit", "mnuHelp", "mnuAbout"}) QVERIFY(run.Action(name)->isEnabled());
     for (const char* name : {"File", "Export", "View", "helpmenu"})
       QVERIFY(run.Get<QMenu>(name)->menuAction()->isEnabled());
@@ -156,7 +157,12 @@ class MainWindowTest : public QObject {
     QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(w->centralWidget()->size(), QSize(283, 181));
 
-    struct Expected { const char* name; const char* text; const char* toolTip; QRect place; };
+    struct Expected {
+      const char* name;
+      const char* text;
+      const char* toolTip;
+      QRect place;
+    };
     const Expected controls[] = {
         {"frameDecode", "Decode Options", "", {8, 16, 161, 105}},
         {"optMode(0)", "Decode Real Time Telem", "", {8, 24, 145, 17}},
@@ -184,12 +190,17 @@ class MainWindowTest : public QObject {
                      (item->isSeparator() ? QStringLiteral("-") : item->text());
     }
     const QStringList expected = {
-        QStringLiteral("File=&File"),           QStringLiteral("  mnuOpenTLM=Open &TLM Data File"),
-        QStringLiteral("  mnuOpenFile=Open &WOD File"), QStringLiteral("  seperator=-"),
-        QStringLiteral("  mnuExit=&Exit"),      QStringLiteral("Export=&Export"),
+        QStringLiteral("File=&File"),
+        QStringLiteral("  mnuOpenTLM=Open &TLM Data File"),
+        QStringLiteral("  mnuOpenFile=Open &WOD File"),
+        QStringLiteral("  seperator=-"),
+        QStringLiteral("  mnuExit=&Exit"),
+        QStringLiteral("Export=&Export"),
         QStringLiteral("  mnucommadelim=&Write Comma Delimited File"),
-        QStringLiteral("View=&View"),           QStringLiteral("  mnuCoeff=&Coefficients"),
-        QStringLiteral("helpmenu=&Help"),       QStringLiteral("  mnuHelp=&Help"),
+        QStringLiteral("View=&View"),
+        QStringLiteral("  mnuCoeff=&Coefficients"),
+        QStringLiteral("helpmenu=&Help"),
+        QStringLiteral("  mnuHelp=&Help"),
         QStringLiteral("  mnuAbout=&About"),
     };
     QCOMPARE(menus, expected);
@@ -227,8 +238,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(about->windowTitle(), QStringLiteral("About Pindaro"));
     QCOMPARE(about->centralWidget()->size(), QSize(304, 218));
     QVERIFY(!(about->windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint)));
-    QCOMPARE(about->findChild<QLabel*>(QStringLiteral("lblVer"))->text(),
-             QStringLiteral("Version " PINDARO_VERSION));
+    QCOMPARE(about->findChild<QLabel*>(QStringLiteral("lblVer"))->text(), QStringLiteral("Version " PINDARO_VERSION));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"))
                 .match(about->findChild<QLabel*>(QStringLiteral("lblDate"))->text())
                 .hasMatch());
@@ -252,8 +262,9 @@ class MainWindowTest : public QObject {
     Run run(kGoodFile);
     run.Action("mnuAbout")->trigger();
     run.Action("mnuCoeff")->trigger();
-    for (QWidget* w : {static_cast<QWidget*>(run.app.frmPindaro.data()), static_cast<QWidget*>(run.windows.frmAbout.data()),
-                       static_cast<QWidget*>(run.windows.calibration.frmCoeffView.data())})
+    for (QWidget* w :
+         {static_cast<QWidget*>(run.app.frmPindaro.data()), static_cast<QWidget*>(run.windows.frmAbout.data()),
+          static_cast<QWidget*>(run.windows.calibration.frmCoeffView.data())})
       QCOMPARE(w->windowIcon().cacheKey(), program.cacheKey());
     FrmTLM panel(run.windows.wod);
     QVERIFY(!panel.windowIcon().isNull());

@@ -21,14 +21,22 @@ class RudakPanelsTest : public QObject {
     QTest::addColumn<QString>("firstNumber");
     QTest::addColumn<bool>("minimizable");
     QTest::addColumn<QPoint>("lastRowAt");  // number label of the last row, pixels
-    QTest::newRow("A") << 0 << "frmRudakA" << "Rudak A WOD" << "Rudak A" << 47 << "A0" << true
+    QTest::newRow("A") << 0 << "frmRudakA"
+                       << "Rudak A WOD"
+                       << "Rudak A" << 47 << "A0" << true
                        << QPoint(TwipsToPixels(4800), TwipsToPixels(1080 + 22 * 240));
-    QTest::newRow("A Can/Lan") << 1 << "frmRudakACanLan" << "Rudak A Can/Lan WOD" << "Rudak A Can/Lan" << 16 << "A47"
-                               << true << QPoint(TwipsToPixels(240), TwipsToPixels(1080 + 15 * 240));
-    QTest::newRow("B") << 2 << "frmRudakB" << "Rudak B WOD" << "Rudak B" << 26 << "B0" << false
+    QTest::newRow("A Can/Lan") << 1 << "frmRudakACanLan"
+                               << "Rudak A Can/Lan WOD"
+                               << "Rudak A Can/Lan" << 16 << "A47" << true
+                               << QPoint(TwipsToPixels(240), TwipsToPixels(1080 + 15 * 240));
+    QTest::newRow("B") << 2 << "frmRudakB"
+                       << "Rudak B WOD"
+                       << "Rudak B" << 26 << "B0" << false
                        << QPoint(TwipsToPixels(240), TwipsToPixels(1080 + 25 * 240));
-    QTest::newRow("B Can/Lan") << 3 << "frmRudakBCanLan" << "Rudak B Can/Lan WOD" << "Rudak B Can/Lan" << 16 << "B26"
-                               << false << QPoint(TwipsToPixels(240), TwipsToPixels(1080 + 15 * 240));
+    QTest::newRow("B Can/Lan") << 3 << "frmRudakBCanLan"
+                               << "Rudak B Can/Lan WOD"
+                               << "Rudak B Can/Lan" << 16 << "B26" << false
+                               << QPoint(TwipsToPixels(240), TwipsToPixels(1080 + 15 * 240));
   }
   void panelsAreBuiltFromTheirTables() {
     QFETCH(int, panel);
@@ -129,14 +137,26 @@ class RudakPanelsTest : public QObject {
   void panelCheckBoxes_data() {
     QTest::addColumn<int>("box");
     QTest::addColumn<QString>("activeUnit");
-    QTest::addColumn<QString>("aRow5");       // frmRudakA row 5 after the check
-    QTest::addColumn<QString>("aCanLanRow0"); // frmRudakACanLan row 0 after the check
-    QTest::newRow("Rudak A, unit A") << 0 << "A" << "20" << "3";
-    QTest::newRow("Rudak A Can/Lan, unit A") << 1 << "A" << "20" << "3";
-    QTest::newRow("Rudak B, unit A") << 2 << "A" << "(none)" << "(none)";
-    QTest::newRow("Rudak B Can/Lan, unit A") << 3 << "A" << "(none)" << "(none)";
-    QTest::newRow("Rudak A, no unit") << 0 << "" << "--" << "(none)";
-    QTest::newRow("Rudak A Can/Lan, no unit") << 1 << "" << "(none)" << "--";
+    QTest::addColumn<QString>("aRow5");        // frmRudakA row 5 after the check
+    QTest::addColumn<QString>("aCanLanRow0");  // frmRudakACanLan row 0 after the check
+    QTest::newRow("Rudak A, unit A") << 0 << "A"
+                                     << "20"
+                                     << "3";
+    QTest::newRow("Rudak A Can/Lan, unit A") << 1 << "A"
+                                             << "20"
+                                             << "3";
+    QTest::newRow("Rudak B, unit A") << 2 << "A"
+                                     << "(none)"
+                                     << "(none)";
+    QTest::newRow("Rudak B Can/Lan, unit A") << 3 << "A"
+                                             << "(none)"
+                                             << "(none)";
+    QTest::newRow("Rudak A, no unit") << 0 << ""
+                                      << "--"
+                                      << "(none)";
+    QTest::newRow("Rudak A Can/Lan, no unit") << 1 << ""
+                                              << "(none)"
+                                              << "--";
   }
   void panelCheckBoxes() {
     QFETCH(int, box);
@@ -167,7 +187,8 @@ class RudakPanelsTest : public QObject {
 
   void autoDataViewOpensTheUnitsPanels() {
     Harness h;
-    h.Load({{"RUDAKA", Payload(kT0, {{5, 0, 10}})}, {"RUDAKB", Payload(kT0 + 60, {{5, 0, 20}})},
+    h.Load({{"RUDAKA", Payload(kT0, {{5, 0, 10}})},
+            {"RUDAKB", Payload(kT0 + 60, {{5, 0, 20}})},
             {"OTHER", Payload(kT0 + 120, {{5, 0, 30}})}});
     h.Box("chkAutoShow")->setChecked(true);
     for (RudakPanel p : kRudakPanels) QVERIFY(!h.Shown(p));  // the box alone opens nothing

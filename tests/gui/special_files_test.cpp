@@ -1,9 +1,9 @@
 // A named pipe or a folder chosen in an open dialog is refused with the
 // reader's message before anything opens it: opening a pipe would wait for a
 // writer and hold every window. Driven offscreen with scripted dialogs.
-#include <QDir>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QDir>
 
 #include "tlm_window_harness.h"
 
@@ -28,7 +28,8 @@ QStringList Looks(const Harness& h) {
   if (h.windows.tlm.frmTLMData)
     for (const char* l : {"lblInputFileName", "lblReadCount", "lblPos", "lblTime", "lblTemp"}) s << h.Text(l);
   if (h.windows.wod.frmWODFile)
-    for (const char* l : {"lblStart", "lblReadCount", "lblPos", "lblTime"}) s << h.windows.wod.frmWODFile->Label(l)->text();
+    for (const char* l : {"lblStart", "lblReadCount", "lblPos", "lblTime"})
+      s << h.windows.wod.frmWODFile->Label(l)->text();
   return s;
 }
 
@@ -37,21 +38,21 @@ class SpecialFilesTest : public QObject {
 
  private slots:
   void pipeOrFolderIsRefusedUnopened_data() {
-    QTest::addColumn<bool>("wod");         // chosen with "Open WOD File", else "Open TLM Data File"
-    QTest::addColumn<bool>("pipe");        // a named pipe, else a folder
-    QTest::addColumn<int>("loadedBefore"); // 0 nothing, 1 a capture, 2 a WOD file
-    QTest::addColumn<QString>("text");     // {f}: the path
+    QTest::addColumn<bool>("wod");          // chosen with "Open WOD File", else "Open TLM Data File"
+    QTest::addColumn<bool>("pipe");         // a named pipe, else a folder
+    QTest::addColumn<int>("loadedBefore");  // 0 nothing, 1 a capture, 2 a WOD file
+    QTest::addColumn<QString>("text");      // {f}: the path
     const QString tlmPipe = QStringLiteral("Cannot read the TLM capture file {f}:\nIs a named pipe, not a file.");
     const QString wodPipe = QStringLiteral("Cannot read the WOD file {f}:\nIs a named pipe, not a file.");
     QTest::newRow("TLM, pipe") << false << true << 0 << tlmPipe;
     QTest::newRow("TLM, pipe after a capture") << false << true << 1 << tlmPipe;
-    QTest::newRow("TLM, folder after a capture") << false << false << 1
-                                                 << "Cannot read the TLM capture file {f}:\nIs a directory.";
+    QTest::newRow("TLM, folder after a capture")
+        << false << false << 1 << "Cannot read the TLM capture file {f}:\nIs a directory.";
     QTest::newRow("WOD, pipe") << true << true << 0 << wodPipe;
     QTest::newRow("WOD, pipe after a WOD file") << true << true << 2 << wodPipe;
     QTest::newRow("WOD, pipe after a capture") << true << true << 1 << wodPipe;
-    QTest::newRow("WOD, folder after a WOD file") << true << false << 2
-                                                  << "Cannot read the WOD file {f}:\nIs a directory.";
+    QTest::newRow("WOD, folder after a WOD file")
+        << true << false << 2 << "Cannot read the WOD file {f}:\nIs a directory.";
   }
   void pipeOrFolderIsRefusedUnopened() {
     QFETCH(bool, wod);

@@ -254,18 +254,17 @@ class TlmDataWindowTest : public QObject {
     pos->setText(QStringLiteral("1234567"));
     QVERIFY2(pos->sizeHint().width() <= pos->width(),
              qPrintable(QStringLiteral("%1 > %2").arg(pos->sizeHint().width()).arg(pos->width())));
-    const QWidget* row[] = {w.findChild<QPushButton*>(QStringLiteral("cmdZero")),
-                            w.findChild<QPushButton*>(QStringLiteral("cmdRev10")),
-                            w.findChild<QPushButton*>(QStringLiteral("cmdRev")),
-                            pos,
-                            w.findChild<QPushButton*>(QStringLiteral("cmdFwd")),
-                            w.findChild<QPushButton*>(QStringLiteral("cmdFwd10")),
-                            w.findChild<QPushButton*>(QStringLiteral("cmdEnd"))};
+    const QWidget* row[] = {
+        w.findChild<QPushButton*>(QStringLiteral("cmdZero")), w.findChild<QPushButton*>(QStringLiteral("cmdRev10")),
+        w.findChild<QPushButton*>(QStringLiteral("cmdRev")),  pos,
+        w.findChild<QPushButton*>(QStringLiteral("cmdFwd")),  w.findChild<QPushButton*>(QStringLiteral("cmdFwd10")),
+        w.findChild<QPushButton*>(QStringLiteral("cmdEnd"))};
     const int left = w.findChild<QWidget*>(QStringLiteral("Line5"))->geometry().right();
     const int right = w.findChild<QWidget*>(QStringLiteral("Line3"))->geometry().left();
     QVERIFY(row[0]->geometry().left() > left);
     QVERIFY(row[6]->geometry().right() < right);
-    for (std::size_t i = 1; i < std::size(row); ++i) QVERIFY(row[i - 1]->geometry().right() < row[i]->geometry().left());
+    for (std::size_t i = 1; i < std::size(row); ++i)
+      QVERIFY(row[i - 1]->geometry().right() < row[i]->geometry().left());
   }
 
   void frameWithoutACompleteTime() {
@@ -285,8 +284,8 @@ class TlmDataWindowTest : public QObject {
   void showRawRecordWritesTheDumpOfTheFrameOnShow() {
     Harness h;
     h.Load({{"RUDAKA", Payload(kT0, {})},
-            {"RUDAKB", Payload(0x01001000, {{1, 0, 2}, {3, 0, 4}, {5, 0, 6}, {7, 0, 8}, {9, 0, 10}, {11, 0, 12},
-                                            {13, 0, 14}})}});
+            {"RUDAKB",
+             Payload(0x01001000, {{1, 0, 2}, {3, 0, 4}, {5, 0, 6}, {7, 0, 8}, {9, 0, 10}, {11, 0, 12}, {13, 0, 14}})}});
     h.Click("cmdFwd");
     h.Click("cmdFwd");
     // Checking the box changes nothing until the next decode.
@@ -306,7 +305,6 @@ class TlmDataWindowTest : public QObject {
     h.Click("cmdRev");
     QVERIFY(h.Text("lblTemp").startsWith(QStringLiteral("Telemetry Record #2")));
   }
-
 };
 
 }  // namespace

@@ -1,6 +1,9 @@
 // "Open TLM Data File" through the windows: the Debug Screen, the Rudak
 // Telemetry Data window while and after a capture is read, what the user may
 // do meanwhile, and the ways a load fails. Driven offscreen with scripted dialogs.
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QCursor>
@@ -18,13 +21,10 @@
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <vector>
 
-#include "app/program_windows.h"
 #include "app/frm_pindaro.h"
+#include "app/program_windows.h"
 #include "kiss_bytes.h"
 #include "test_support.h"
 #include "tlm/gui/frm_debug.h"
@@ -213,7 +213,7 @@ class TlmLoadTest : public QObject {
 
  private:
   QTemporaryDir dir_;
-  QString big_;       // several read blocks of telemetry frames
+  QString big_;  // several read blocks of telemetry frames
   int bigFrames_ = 0;
   QString empty_;
 
@@ -261,10 +261,11 @@ class TlmLoadTest : public QObject {
   }
   void loadListsEveryFrameAndReadiesTheWindow() {
     QFETCH(QString, capture);
-    const QStringList lines =
-        QString::fromLatin1(ReadFile(capture + QStringLiteral(".frames.txt"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const qsizetype stored =
-        QString::fromLatin1(ReadFile(capture + QStringLiteral(".dump.txt"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+    const QStringList lines = QString::fromLatin1(ReadFile(capture + QStringLiteral(".frames.txt")))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const qsizetype stored = QString::fromLatin1(ReadFile(capture + QStringLiteral(".dump.txt")))
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                 .size();
     Harness h;
     h.state.gCurrentRecord = 7;  // a load leaves the place where it was
     h.Open(capture, kOftenPacing);
@@ -332,8 +333,7 @@ class TlmLoadTest : public QObject {
     const QString path = WriteFile(
         dir_, QStringLiteral("controls.kiss"),
         Capture({KissFrame(Address("TLMI", 0xE0), lineFeedCall, TelemetryBody(0, 1)),
-                 KissFrame(Address("TLMI", 0xE0), returnCall, TelemetryBody(0, 1)),
-                 TelemetryFrame("RUDAKB", 0)}));
+                 KissFrame(Address("TLMI", 0xE0), returnCall, TelemetryBody(0, 1)), TelemetryFrame("RUDAKB", 0)}));
     Harness h;
     h.Open(path);
     const QStringList lines = h.DebugScreenText().split(QLatin1Char('\n'));

@@ -30,7 +30,6 @@
 #include "wod/gui/frm_wod_file.h"
 #include "wod/gui/wod_commands.h"
 
-
 namespace pindaro::testing_tlm {
 
 constexpr std::int32_t kT0 = 86400 + 3600 + 10;  // 1/2/1970 1:00:10
@@ -70,7 +69,8 @@ QByteArray Capture(const std::vector<Frame>& frames) {
 std::vector<Frame> Counting(int n) {
   std::vector<Frame> frames;
   for (int k = 0; k < n; ++k)
-    frames.push_back({"RUDAKA", Payload(kT0 + 60 * k, {{1, static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)}})});
+    frames.push_back(
+        {"RUDAKA", Payload(kT0 + 60 * k, {{1, static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)}})});
   return frames;
 }
 

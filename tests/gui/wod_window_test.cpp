@@ -1,5 +1,6 @@
 // The WOD Data File window and the WOD commands of the main window, driven
 // offscreen with scripted dialogs.
+#include <qpa/qwindowsysteminterface.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -9,18 +10,17 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWindow>
-#include <qpa/qwindowsysteminterface.h>
 #include <QtTest>
 #include <functional>
 #include <memory>
 
 #include "app/program_windows.h"
-#include "ui/app_context.h"
 #include "core/text.h"
 #include "test_support.h"
+#include "ui/app_context.h"
+#include "ui/system_dates.h"
 #include "wod/echo_panel.h"
 #include "wod/gui/frm_tlm.h"
-#include "ui/system_dates.h"
 #include "wod/gui/frm_wod_file.h"
 #include "wod/gui/wod_commands.h"
 
@@ -85,9 +85,7 @@ struct Harness {
   FrmWODFile* wod() const { return windows.wod.frmWODFile.data(); }
   QString Text(const char* label) const { return wod()->Label(label)->text(); }
   QString Pos() const { return Text("lblPos"); }
-  void Click(const char* button) const {
-    wod()->findChild<QPushButton*>(QString::fromUtf8(button))->click();
-  }
+  void Click(const char* button) const { wod()->findChild<QPushButton*>(QString::fromUtf8(button))->click(); }
   QScrollBar* Scroll() const { return wod()->findChild<QScrollBar*>(QStringLiteral("hscroll")); }
   QCheckBox* ViewBox() const { return wod()->findChild<QCheckBox*>(QStringLiteral("chkViewRudakA")); }
   QString PanelLine(int i) const { return windows.wod.frmTLM->Line(i)->text(); }

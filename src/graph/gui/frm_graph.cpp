@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graph/graph_data.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
-#include "graph/graph_data.h"
 #include "wod/wod_csv.h"
 
 namespace pindaro {
@@ -39,36 +39,117 @@ constexpr QRgb kGridX = 0x808080;
 constexpr QRgb kGridY = 0xFFFFFF;
 
 const ControlSpec kFixedControls[] = {
-    {.name = "chkY", .kind = CK::CheckBox, .text = "Show Y Lines", .toolTip = "Toggle Y Axis Lines",
-     .left = 120, .top = 120, .width = 1335, .height = 255},
-    {.name = "chkX", .kind = CK::CheckBox, .text = "Show X Lines", .toolTip = "Toggle X Axis Lines",
-     .left = 120, .top = 360, .width = 1335, .height = 255},
-    {.name = "lblSel", .kind = CK::Label, .text = "Select the Channels to be Charted from Lists",
-     .left = 3720, .top = 0, .width = 3255, .height = 255},
-    {.name = "lblB", .kind = CK::Label, .text = "Parameter",
-     .toolTip = "Parameter Name associated with Channel Selected", .left = 600, .top = 840, .width = 975,
-     .height = 255, .align = Align::Right, .font = FontKind::Sans, .pointSize = 9.75},
-    {.name = "lblC", .kind = CK::Label, .text = "Units", .toolTip = "Parameter Units associated with Channel Selected",
-     .left = 1080, .top = 1080, .width = 495, .height = 255, .align = Align::Right, .font = FontKind::Sans,
+    {.name = "chkY",
+     .kind = CK::CheckBox,
+     .text = "Show Y Lines",
+     .toolTip = "Toggle Y Axis Lines",
+     .left = 120,
+     .top = 120,
+     .width = 1335,
+     .height = 255},
+    {.name = "chkX",
+     .kind = CK::CheckBox,
+     .text = "Show X Lines",
+     .toolTip = "Toggle X Axis Lines",
+     .left = 120,
+     .top = 360,
+     .width = 1335,
+     .height = 255},
+    {.name = "lblSel",
+     .kind = CK::Label,
+     .text = "Select the Channels to be Charted from Lists",
+     .left = 3720,
+     .top = 0,
+     .width = 3255,
+     .height = 255},
+    {.name = "lblB",
+     .kind = CK::Label,
+     .text = "Parameter",
+     .toolTip = "Parameter Name associated with Channel Selected",
+     .left = 600,
+     .top = 840,
+     .width = 975,
+     .height = 255,
+     .align = Align::Right,
+     .font = FontKind::Sans,
      .pointSize = 9.75},
-    {.name = "cmdView", .kind = CK::Button, .text = "Build Graph", .toolTip = "Graph the selected Channels",
-     .left = 9360, .top = 0, .width = 1335, .height = 615},
-    {.name = "cmdClear", .kind = CK::Button, .text = "Clear Graph", .toolTip = "Clear the Graph Setup",
-     .left = 9360, .top = 720, .width = 1335, .height = 375},
+    {.name = "lblC",
+     .kind = CK::Label,
+     .text = "Units",
+     .toolTip = "Parameter Units associated with Channel Selected",
+     .left = 1080,
+     .top = 1080,
+     .width = 495,
+     .height = 255,
+     .align = Align::Right,
+     .font = FontKind::Sans,
+     .pointSize = 9.75},
+    {.name = "cmdView",
+     .kind = CK::Button,
+     .text = "Build Graph",
+     .toolTip = "Graph the selected Channels",
+     .left = 9360,
+     .top = 0,
+     .width = 1335,
+     .height = 615},
+    {.name = "cmdClear",
+     .kind = CK::Button,
+     .text = "Clear Graph",
+     .toolTip = "Clear the Graph Setup",
+     .left = 9360,
+     .top = 720,
+     .width = 1335,
+     .height = 375},
     {.name = "picGraphBox", .kind = CK::Picture, .left = 960, .top = 1440, .width = 9765, .height = 6255},
     // Grid inside the plot area, in its own coordinates.
-    {.name = "linex1", .kind = CK::Line, .left = 2400, .top = 0, .width = 2400, .height = 6240,
-     .parent = "picGraphBox", .color = kGridX},
-    {.name = "linex2", .kind = CK::Line, .left = 4920, .top = 0, .width = 4920, .height = 6240,
-     .parent = "picGraphBox", .color = kGridX},
-    {.name = "linex3", .kind = CK::Line, .left = 7250, .top = 120, .width = 7250, .height = 6360,
-     .parent = "picGraphBox", .color = kGridX},
-    {.name = "liney1", .kind = CK::Line, .left = 0, .top = 4680, .width = 9720, .height = 4680,
-     .parent = "picGraphBox", .color = kGridY},
-    {.name = "liney2", .kind = CK::Line, .left = 0, .top = 3120, .width = 9720, .height = 3120,
-     .parent = "picGraphBox", .color = kGridY},
-    {.name = "liney3", .kind = CK::Line, .left = 0, .top = 1560, .width = 9720, .height = 1560,
-     .parent = "picGraphBox", .color = kGridY},
+    {.name = "linex1",
+     .kind = CK::Line,
+     .left = 2400,
+     .top = 0,
+     .width = 2400,
+     .height = 6240,
+     .parent = "picGraphBox",
+     .color = kGridX},
+    {.name = "linex2",
+     .kind = CK::Line,
+     .left = 4920,
+     .top = 0,
+     .width = 4920,
+     .height = 6240,
+     .parent = "picGraphBox",
+     .color = kGridX},
+    {.name = "linex3",
+     .kind = CK::Line,
+     .left = 7250,
+     .top = 120,
+     .width = 7250,
+     .height = 6360,
+     .parent = "picGraphBox",
+     .color = kGridX},
+    {.name = "liney1",
+     .kind = CK::Line,
+     .left = 0,
+     .top = 4680,
+     .width = 9720,
+     .height = 4680,
+     .parent = "picGraphBox",
+     .color = kGridY},
+    {.name = "liney2",
+     .kind = CK::Line,
+     .left = 0,
+     .top = 3120,
+     .width = 9720,
+     .height = 3120,
+     .parent = "picGraphBox",
+     .color = kGridY},
+    {.name = "liney3",
+     .kind = CK::Line,
+     .left = 0,
+     .top = 1560,
+     .width = 9720,
+     .height = 1560,
+     .parent = "picGraphBox",
+     .color = kGridY},
     // Tick marks below and left of the plot area.
     {.name = "Line1", .kind = CK::Line, .left = 960, .top = 7800, .width = 960, .height = 7920},
     {.name = "Line12", .kind = CK::Line, .left = 3360, .top = 7800, .width = 3360, .height = 7920},
@@ -94,26 +175,76 @@ ControlTable MakeControls() {
   for (const ControlSpec& c : kFixedControls) t.Add(c);
   for (int i = 0; i < kGraphLines; ++i) {
     const std::string line = "Line " + std::to_string(i + 1);
-    t.Add({.name = t.Indexed("lblGph1", i), .kind = CK::Label, .text = t.Keep(line), .left = kLegendLefts[i],
-           .top = 240, .width = 615, .height = 255, .align = Align::Center, .color = kLegend[i]});
-    t.Add({.name = t.Indexed("cmbLine", i), .kind = CK::ComboBox, .toolTip = t.Keep("Select Channel for " + line),
-           .left = kListLefts[i], .top = 480, .width = 1335, .height = 315});
-    t.Add({.name = t.Indexed("lblCnl", i), .kind = CK::Label, .left = kListLefts[i], .top = 840, .width = 1095,
-           .height = 255, .align = Align::Center, .color = kLabel[i]});
-    t.Add({.name = t.Indexed("lblUnits", i), .kind = CK::Label, .left = kListLefts[i], .top = 1080, .width = 1095,
-           .height = 255, .align = Align::Center, .color = kLabel[i]});
-    t.Add({.name = t.Indexed("lblY", i), .kind = CK::Label, .left = 120, .top = kValueTops[i], .width = 495,
-           .height = 255, .align = Align::Right, .bold = i % 2 == 0});
+    t.Add({.name = t.Indexed("lblGph1", i),
+           .kind = CK::Label,
+           .text = t.Keep(line),
+           .left = kLegendLefts[i],
+           .top = 240,
+           .width = 615,
+           .height = 255,
+           .align = Align::Center,
+           .color = kLegend[i]});
+    t.Add({.name = t.Indexed("cmbLine", i),
+           .kind = CK::ComboBox,
+           .toolTip = t.Keep("Select Channel for " + line),
+           .left = kListLefts[i],
+           .top = 480,
+           .width = 1335,
+           .height = 315});
+    t.Add({.name = t.Indexed("lblCnl", i),
+           .kind = CK::Label,
+           .left = kListLefts[i],
+           .top = 840,
+           .width = 1095,
+           .height = 255,
+           .align = Align::Center,
+           .color = kLabel[i]});
+    t.Add({.name = t.Indexed("lblUnits", i),
+           .kind = CK::Label,
+           .left = kListLefts[i],
+           .top = 1080,
+           .width = 1095,
+           .height = 255,
+           .align = Align::Center,
+           .color = kLabel[i]});
+    t.Add({.name = t.Indexed("lblY", i),
+           .kind = CK::Label,
+           .left = 120,
+           .top = kValueTops[i],
+           .width = 495,
+           .height = 255,
+           .align = Align::Right,
+           .bold = i % 2 == 0});
   }
-  t.Add({.name = t.Indexed("lblX", 0), .kind = CK::Label, .toolTip = "Start Time of WOD Data File", .left = 120,
-         .top = 8040, .width = 1815, .height = 255, .align = Align::Center, .bold = true});
+  t.Add({.name = t.Indexed("lblX", 0),
+         .kind = CK::Label,
+         .toolTip = "Start Time of WOD Data File",
+         .left = 120,
+         .top = 8040,
+         .width = 1815,
+         .height = 255,
+         .align = Align::Center,
+         .bold = true});
   constexpr int kQuarterLefts[] = {3000, 5520, 7920};
   for (int i = 1; i <= 3; ++i) {
-    t.Add({.name = t.Indexed("lblX", i), .kind = CK::Label, .left = kQuarterLefts[i - 1], .top = 8040,
-           .width = 735, .height = 255, .align = Align::Center, .bold = i == 2});
+    t.Add({.name = t.Indexed("lblX", i),
+           .kind = CK::Label,
+           .left = kQuarterLefts[i - 1],
+           .top = 8040,
+           .width = 735,
+           .height = 255,
+           .align = Align::Center,
+           .bold = i == 2});
   }
-  t.Add({.name = t.Indexed("lblX", 4), .kind = CK::Label, .toolTip = "End Time of WOD Data", .left = 9600,
-         .top = 8040, .width = 1815, .height = 255, .align = Align::Center, .bold = true});
+  t.Add({.name = t.Indexed("lblX", 4),
+         .kind = CK::Label,
+         .toolTip = "End Time of WOD Data",
+         .left = 9600,
+         .top = 8040,
+         .width = 1815,
+         .height = 255,
+         .align = Align::Center,
+         .bold = true});
   return t;
 }
 
@@ -151,7 +282,8 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows) : app_(app) {
   plot_ = QImage(picGraphBox_->contentsRect().size(), QImage::Format_RGB32);
   ClearPlot();
 
-  for (int i = 0; i < kGraphLines; ++i) lists_[static_cast<std::size_t>(i)] = client->findChild<QComboBox*>(IndexedName("cmbLine", i));
+  for (int i = 0; i < kGraphLines; ++i)
+    lists_[static_cast<std::size_t>(i)] = client->findChild<QComboBox*>(IndexedName("cmbLine", i));
   const GraphListItems items = MakeGraphListItems(app_.state);
   for (const std::string& d : items.descriptions) lists_[0]->addItem(Q(d));
   for (int i = 1; i < kGraphLines; ++i)

@@ -5,15 +5,21 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "ui/controls.h"
 #include "tlm/gui/tlm_windows.h"
+#include "ui/controls.h"
 
 namespace pindaro {
 namespace {
 
 const ControlSpec kControls[] = {
-    {.name = "DebugBox", .kind = ControlKind::TextBox, .text = "Label1",
-     .left = 0, .top = 0, .width = 5400, .height = 6000, .font = FontKind::Fixed},
+    {.name = "DebugBox",
+     .kind = ControlKind::TextBox,
+     .text = "Label1",
+     .left = 0,
+     .top = 0,
+     .width = 5400,
+     .height = 6000,
+     .font = FontKind::Fixed},
 };
 
 // The first source character may be any code from 1 to 127. Controls among

@@ -6,10 +6,10 @@
 #include <QMenuBar>
 #include <string>
 
-#include "ui/app_context.h"
-#include "ui/controls.h"
 #include "tlm/gui/frm_tlm_data.h"
 #include "tlm/gui/tlm_windows.h"
+#include "ui/app_context.h"
+#include "ui/controls.h"
 
 namespace pindaro {
 namespace {
@@ -21,18 +21,18 @@ constexpr int kNumberWidth = 375;
 constexpr int kTextWidth = 975;
 
 struct PanelLayout {
-  int width, height;        // client area, twips
-  int columnRows;           // rows in the left column; the rest go right
-  int left[2];              // number label of the left and right column
+  int width, height;  // client area, twips
+  int columnRows;     // rows in the left column; the rest go right
+  int left[2];        // number label of the left and right column
   bool minimizable;
 };
 
 // The text labels of a column sit 600, 1800 and 3000 twips right of its number.
 constexpr PanelLayout kLayouts[] = {
-    {9150, 6870, 24, {120, 4800}, true},   // frmRudakA
-    {4485, 5160, 16, {240, 240}, true},    // frmRudakACanLan
-    {4620, 7440, 26, {240, 240}, false},   // frmRudakB
-    {4380, 5235, 16, {240, 240}, false},   // frmRudakBCanLan
+    {9150, 6870, 24, {120, 4800}, true},  // frmRudakA
+    {4485, 5160, 16, {240, 240}, true},   // frmRudakACanLan
+    {4620, 7440, 26, {240, 240}, false},  // frmRudakB
+    {4380, 5235, 16, {240, 240}, false},  // frmRudakBCanLan
 };
 
 // The panel's control table: the title and four labels per row, named as the
@@ -41,9 +41,18 @@ ControlTable MakeControls(RudakPanel panel) {
   const RudakPanelInfo& info = RudakPanelOf(panel);
   const PanelLayout& layout = kLayouts[static_cast<std::size_t>(panel)];
   ControlTable t;
-  t.Add({.name = "Label1", .kind = ControlKind::Label, .text = info.title.data(), .left = 240, .top = 480,
-         .width = layout.width - 480, .height = 375, .align = Align::Center, .color = kBlue, .font = FontKind::Sans,
-         .pointSize = 9.75, .bold = true});
+  t.Add({.name = "Label1",
+         .kind = ControlKind::Label,
+         .text = info.title.data(),
+         .left = 240,
+         .top = 480,
+         .width = layout.width - 480,
+         .height = 375,
+         .align = Align::Center,
+         .color = kBlue,
+         .font = FontKind::Sans,
+         .pointSize = 9.75,
+         .bold = true});
   const char* const prefixes[] = {"lblChanlNum", "lblChanl", "lblChanlData", "lblUnits"};
   for (int k = 0; k < info.rows; ++k) {
     const int column = k < layout.columnRows ? 0 : 1;
@@ -51,8 +60,12 @@ ControlTable MakeControls(RudakPanel panel) {
     const int x = layout.left[column];
     const int lefts[] = {x, x + 600, x + 1800, x + 3000};
     for (int i = 0; i < 4; ++i) {
-      t.Add({.name = t.Indexed(prefixes[i], k), .kind = ControlKind::Label, .left = lefts[i], .top = top,
-             .width = i == 0 ? kNumberWidth : kTextWidth, .height = kRowPitch});
+      t.Add({.name = t.Indexed(prefixes[i], k),
+             .kind = ControlKind::Label,
+             .left = lefts[i],
+             .top = top,
+             .width = i == 0 ? kNumberWidth : kTextWidth,
+             .height = kRowPitch});
     }
   }
   return t;
@@ -75,8 +88,8 @@ FrmRudakPanel::FrmRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel pa
   setWindowTitle(QString::fromUtf8(info.caption.data(), static_cast<qsizetype>(info.caption.size())));
   setAttribute(Qt::WA_DeleteOnClose);
   ReleaseOnClose(this, windows_.Panel(panel));
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint;
+  Qt::WindowFlags flags =
+      Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (layout.minimizable) flags |= Qt::WindowMinimizeButtonHint;
   setWindowFlags(flags);
   auto* client = new QWidget(this);

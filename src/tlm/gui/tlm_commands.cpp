@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <optional>
 
-#include "ui/app_context.h"
-#include "ui/controls.h"
-#include "ui/regular_file.h"
 #include "tlm/capture_reader.h"
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_tlm_data.h"
 #include "tlm/gui/tlm_windows.h"
+#include "ui/app_context.h"
+#include "ui/controls.h"
+#include "ui/regular_file.h"
 
 namespace pindaro {
 namespace {

@@ -16,8 +16,7 @@ void QtMessageService::ShowMessage(QWidget* parent, const UserMessage& message) 
   // parent it is centred on the screen.
   if (parent && !parent->isVisible()) parent = nullptr;
   QMessageBox box(message.icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                  QString::fromStdString(message.title), QString::fromStdString(message.text),
-                  QMessageBox::Ok, parent);
+                  QString::fromStdString(message.title), QString::fromStdString(message.text), QMessageBox::Ok, parent);
   box.exec();
 }
 
@@ -49,8 +48,7 @@ bool RunFileDialog(QWidget* parent, FileDialogSettings& settings, bool save) {
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   const QString filter = QtFilterFromDialogFilter(settings.filter);
   if (!filter.isEmpty()) dialog.setNameFilters(filter.split(QStringLiteral(";;")));
-  if (!settings.initialDirectory.empty())
-    dialog.setDirectory(QString::fromStdString(settings.initialDirectory));
+  if (!settings.initialDirectory.empty()) dialog.setDirectory(QString::fromStdString(settings.initialDirectory));
   if (!settings.fileName.empty()) {
     // A full path held from an earlier use names its own folder.
     const QFileInfo held(QString::fromStdString(settings.fileName));
@@ -94,8 +92,8 @@ void QtHelpService::ShowHelp(QWidget* parent, const QString& helpFile, int /*com
   // Every request the program makes opens the file at its contents.
   const QFileInfo info(helpFile);
   if (!info.isFile() || !info.isReadable()) {
-    messages_.ShowMessage(parent, UserMessage{"Cannot open the help file " + helpFile.toStdString() + ".",
-                                              kHelpTitle, MessageIcon::Error});
+    messages_.ShowMessage(parent, UserMessage{"Cannot open the help file " + helpFile.toStdString() + ".", kHelpTitle,
+                                              MessageIcon::Error});
     return;
   }
   if (!viewer_) viewer_ = new HelpWindow();

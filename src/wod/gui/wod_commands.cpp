@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <optional>
 
+#include "core/text.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
 #include "ui/regular_file.h"
-#include "core/text.h"
 #include "wod/gui/frm_wod_file.h"
 #include "wod/gui/wod_windows.h"
 #include "wod/wod_csv.h"
