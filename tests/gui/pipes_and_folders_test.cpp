@@ -33,7 +33,7 @@ QStringList Looks(const Harness& h) {
   return s;
 }
 
-class SpecialFilesTest : public QObject {
+class PipesAndFoldersTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -99,5 +99,5 @@ class SpecialFilesTest : public QObject {
 }  // namespace
 }  // namespace pindaro
 
-QTEST_MAIN(pindaro::SpecialFilesTest)
-#include "special_files_test.moc"
+QTEST_MAIN(pindaro::PipesAndFoldersTest)
+#include "pipes_and_folders_test.moc"
