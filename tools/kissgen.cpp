@@ -137,22 +137,16 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) Fail(arg + " needs a value");
       return argv[++i];
     };
-    if (arg == "--frames")
-      frames = ParseInt(value(), "frame count", 0, 1LL << 40);
-    else if (arg == "--bytes")
-      bytes = ParseInt(value(), "byte count", 0, 1LL << 40);
-    else if (arg == "--seed")
-      seed = ParseInt(value(), "seed", 0, 0x7FFFFFFFFFFFFFFFLL);
-    else if (arg == "--start")
-      start = ParseInt(value(), "start time", -2147483648LL, 2147483647);
-    else if (arg == "--interval")
-      interval = ParseInt(value(), "interval", 0, 86400);
-    else if (!arg.empty() && arg[0] == '-')
-      Fail("unknown option " + arg);
-    else if (out.empty())
-      out = arg;
-    else
-      Fail("more than one OUT");
+    // clang-format off
+    if (arg == "--frames") frames = ParseInt(value(), "frame count", 0, 1LL << 40);
+    else if (arg == "--bytes") bytes = ParseInt(value(), "byte count", 0, 1LL << 40);
+    else if (arg == "--seed") seed = ParseInt(value(), "seed", 0, 0x7FFFFFFFFFFFFFFFLL);
+    else if (arg == "--start") start = ParseInt(value(), "start time", -2147483648LL, 2147483647);
+    else if (arg == "--interval") interval = ParseInt(value(), "interval", 0, 86400);
+    else if (!arg.empty() && arg[0] == '-') Fail("unknown option " + arg);
+    else if (out.empty()) out = arg;
+    else Fail("more than one OUT");
+    // clang-format on
   }
   if (out.empty() || seed < 0 || (frames < 0) == (bytes < 0))
     Fail("OUT, --seed and one of --frames and --bytes are required");

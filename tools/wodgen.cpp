@@ -73,25 +73,19 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) Fail(arg + " needs a value");
       return argv[++i];
     };
-    if (arg == "--channels")
-      channels = value();
-    else if (arg == "--records")
-      records = ParseInt(value(), "record count", 0, 2147483647);
-    else if (arg == "--interval")
-      interval = ParseInt(value(), "interval", 0, 255);
+    // clang-format off
+    if (arg == "--channels") channels = value();
+    else if (arg == "--records") records = ParseInt(value(), "record count", 0, 2147483647);
+    else if (arg == "--interval") interval = ParseInt(value(), "interval", 0, 255);
     else if (arg == "--start") {
       start = ParseInt(value(), "start time", -2147483648LL, 2147483647);
       haveStart = true;
-    } else if (arg == "--seed")
-      seed = ParseInt(value(), "seed", 0, 0x7FFFFFFFFFFFFFFFLL);
-    else if (arg == "--trailing")
-      trailing = ParseInt(value(), "trailing byte count", 0, 509);
-    else if (!arg.empty() && arg[0] == '-')
-      Fail("unknown option " + arg);
-    else if (out.empty())
-      out = arg;
-    else
-      Fail("more than one OUT");
+    } else if (arg == "--seed") seed = ParseInt(value(), "seed", 0, 0x7FFFFFFFFFFFFFFFLL);
+    else if (arg == "--trailing") trailing = ParseInt(value(), "trailing byte count", 0, 509);
+    else if (!arg.empty() && arg[0] == '-') Fail("unknown option " + arg);
+    else if (out.empty()) out = arg;
+    else Fail("more than one OUT");
+    // clang-format on
   }
   if (out.empty() || channels.empty() || records < 0 || interval < 0 || !haveStart || seed < 0) {
     Fail("OUT, --channels, --records, --interval, --start and --seed are required");

@@ -13,67 +13,25 @@ namespace {
 constexpr QRgb kBlue = 0x0000FF, kGreen = 0x008000, kDarkBlue = 0x0000C0;
 
 constexpr ControlSpec kControls[] = {
-    {.name = "Label1",
-     .kind = ControlKind::Label,
-     .text = "Pindaro",
-     .left = 840,
-     .top = 0,
-     .width = 2775,
-     .height = 495,
-     .align = Align::Center,
-     .color = kBlue,
-     .pointSize = 9.75,
-     .bold = true},
-    {.name = "lblVer",
-     .kind = ControlKind::Label,
-     .text = "Version " PINDARO_VERSION,
-     .left = 1320,
-     .top = 720,
-     .width = 1815,
-     .height = 255,
-     .align = Align::Center,
-     .color = kGreen,
-     .pointSize = 12,
-     .bold = true},
-    {.name = "lblDate",
-     .kind = ControlKind::Label,
-     .left = 1680,
-     .top = 1080,
-     .width = 1095,
-     .height = 255,
+    // clang-format off
+    {.name = "Label1", .kind = ControlKind::Label, .text = "Pindaro", .left = 840, .top = 0, .width = 2775,
+     .height = 495, .align = Align::Center, .color = kBlue, .pointSize = 9.75, .bold = true},
+    {.name = "lblVer", .kind = ControlKind::Label, .text = "Version " PINDARO_VERSION, .left = 1320, .top = 720,
+     .width = 1815, .height = 255, .align = Align::Center, .color = kGreen, .pointSize = 12, .bold = true},
+    {.name = "lblDate", .kind = ControlKind::Label, .left = 1680, .top = 1080, .width = 1095, .height = 255,
      .align = Align::Center},
     {.name = "Line1", .kind = ControlKind::Line, .left = 1080, .top = 600, .width = 3360, .height = 600},
     {.name = "Line2", .kind = ControlKind::Line, .left = 1080, .top = 600, .width = 1080, .height = 1440},
     {.name = "Line3", .kind = ControlKind::Line, .left = 3360, .top = 600, .width = 3360, .height = 1440},
     {.name = "Line4", .kind = ControlKind::Line, .left = 1080, .top = 1440, .width = 3360, .height = 1440},
-    {.name = "lblby",
-     .kind = ControlKind::Label,
-     .text = "Written for the telemetry of the satellite Echo",
-     .left = 120,
-     .top = 1680,
-     .width = 4335,
-     .height = 255,
-     .align = Align::Center},
-    {.name = "blbName",
-     .kind = ControlKind::Label,
-     .text = "The Pindaro developers",
-     .left = 600,
-     .top = 1920,
-     .width = 3135,
-     .height = 255,
-     .align = Align::Center,
-     .color = kDarkBlue,
-     .pointSize = 9.75,
-     .bold = true},
-    {.name = "lblDonation",
-     .kind = ControlKind::Label,
+    {.name = "lblby", .kind = ControlKind::Label, .text = "Written for the telemetry of the satellite Echo",
+     .left = 120, .top = 1680, .width = 4335, .height = 255, .align = Align::Center},
+    {.name = "blbName", .kind = ControlKind::Label, .text = "The Pindaro developers", .left = 600, .top = 1920,
+     .width = 3135, .height = 255, .align = Align::Center, .color = kDarkBlue, .pointSize = 9.75, .bold = true},
+    {.name = "lblDonation", .kind = ControlKind::Label,
      .text = "Free software for radio amateurs and satellite operators. Reports and sample files are welcome.",
-     .left = 480,
-     .top = 2400,
-     .width = 3375,
-     .height = 735,
-     .align = Align::Center,
-     .border = true},
+     .left = 480, .top = 2400, .width = 3375, .height = 735, .align = Align::Center, .border = true},
+    // clang-format on
 };
 
 // The rectangle around version and date: lit from the top left, so the far
@@ -89,10 +47,9 @@ void StyleFrameLines(QWidget* client) {
     line->setPalette(pal);
     line->setLineWidth(2);
     QRect r = line->geometry();
-    if (line->frameShape() == QFrame::HLine)
-      r.setHeight(2);
-    else
-      r.setWidth(2);
+    // clang-format off
+    if (line->frameShape() == QFrame::HLine) r.setHeight(2); else r.setWidth(2);
+    // clang-format on
     line->setGeometry(r);
   }
 }

@@ -288,12 +288,10 @@ std::optional<UserMessage> LoadCoefficients(SharedState& state, const std::strin
 
 std::string ListCoefficients(const SharedState& state) {
   std::string out;
-  out +=
-      "Chanl   Description           a              b              c               d             e          f      "
-      "Units\r\n";
-  out +=
-      "-----   -----------      -----------    -----------    -----------     -----------   -----------  -------    "
-      "--------\r\n";
+  // clang-format off
+  out += "Chanl   Description           a              b              c               d             e          f      Units\r\n";
+  out += "-----   -----------      -----------    -----------    -----------     -----------   -----------  -------    --------\r\n";
+  // clang-format on
   const int last = std::min<int>(state.gCoeffCount, SharedState::kCoeffRows - 1);
   for (int r = 0; r <= last; ++r) {
     const CoeffRecord& row = state.gCoeff[r];

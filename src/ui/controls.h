@@ -21,17 +21,13 @@ namespace pindaro {
 // Window and control places are given in twips; 15 twips make one pixel.
 constexpr int TwipsToPixels(int twips) { return (twips + 7) / 15; }
 
+// clang-format off
 enum class ControlKind {
-  Label,
-  Button,
-  CheckBox,
-  OptionButton,
-  Frame,
-  TextBox,
-  HScrollBar,
-  ComboBox,        // a drop-down list the user can only choose from
-  Picture,         // a drawing area showing an image
-  Line,            // left, top = first end point; width, height = second end point
+  Label, Button, CheckBox, OptionButton, Frame, TextBox, HScrollBar,
+  ComboBox,  // a drop-down list the user can only choose from
+  Picture,   // a drawing area showing an image
+  Line,  // left, top = first end point; width, height = second end point
+  // clang-format on
   WrappingButton,  // a push button whose caption wraps onto several lines
 };
 enum class FontKind { Default, Sans, Fixed, Terminal };

@@ -211,26 +211,13 @@ TEST(ParseCoefficients, AFileThatIsNotUtf8ReadsAsWindows1252) {
     std::string read;
   };
   const Case cases[] = {
-      {"Temp \xC2\xB0"
-       "C",
-       "Temp \xC2\xB0"
-       "C"},  // UTF-8
-      {"Temp \xB0"
-       "C",
-       "Temp \xC2\xB0"
-       "C"},
-      {"\x93"
-       "Ant\x94",
-       "\xE2\x80\x9C"
-       "Ant\xE2\x80\x9D"},
-      {"1\x96"
-       "2",
-       "1\xE2\x80\x93"
-       "2"},
-      {"\x80"
-       "5",
-       "\xE2\x82\xAC"
-       "5"},
+      // clang-format off
+      {"Temp \xC2\xB0" "C", "Temp \xC2\xB0" "C"},  // UTF-8
+      {"Temp \xB0" "C", "Temp \xC2\xB0" "C"},
+      {"\x93" "Ant\x94", "\xE2\x80\x9C" "Ant\xE2\x80\x9D"},
+      {"1\x96" "2", "1\xE2\x80\x93" "2"},
+      {"\x80" "5", "\xE2\x82\xAC" "5"},
+      // clang-format on
       // The bytes Windows-1252 leaves undefined become C1 controls, as on Windows.
       {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
   };
@@ -255,17 +242,12 @@ TEST(ParseCoefficients, OnlyTheBytesUpToTheTerminatorDecideTheCharacterSet) {
             "C");
   // One Windows-1252 byte before it and every text read is Windows-1252,
   // the terminator's too.
-  const CoefficientTables t = ParseOk(degree +
-                                      Rec("C1", "1",
-                                          "1\x96"
-                                          "2") +
-                                      "NOTES,nn,\xB0,a,b,c,d,e,f,u,1,2,3\r\n");
-  EXPECT_EQ(t.gCoeff[0].Description,
-            "Temp \xC3\x82\xC2\xB0"
-            "C");
-  EXPECT_EQ(t.gCoeff[1].Description,
-            "1\xE2\x80\x93"
-            "2");
+  // clang-format off
+  const CoefficientTables t =
+      ParseOk(degree + Rec("C1", "1", "1\x96" "2") + "NOTES,nn,\xB0,a,b,c,d,e,f,u,1,2,3\r\n");
+  EXPECT_EQ(t.gCoeff[0].Description, "Temp \xC3\x82\xC2\xB0" "C");
+  EXPECT_EQ(t.gCoeff[1].Description, "1\xE2\x80\x93" "2");
+  // clang-format on
   EXPECT_EQ(t.gCoeff[2].Description, "\xC2\xB0");
 }
 
@@ -278,6 +260,7 @@ TEST(ParseCoefficients, ABadNumericFieldNamesRecordFieldAndText) {
   };
   constexpr auto kOutOfRange = CoeffErrorKind::OutOfRange;
   const Case cases[] = {
+      // clang-format off
       {"C,7,d,0,abc,0,0,0,0,V,0,0,x", 5, "abc"},
       {"C,1C,d,0,0,0,0,0,0,V,0,0,x", 2, "1C"},
       {"C,1,d,1.2.3,0,0,0,0,0,V,0,0,x", 4, "1.2.3"},
@@ -288,12 +271,8 @@ TEST(ParseCoefficients, ABadNumericFieldNamesRecordFieldAndText) {
       {"C,1,d,0,0,0,+,0,0,V,0,0,x", 7, "+"},
       {"C,1,d,nan,0,0,0,0,0,V,0,0,x", 4, "nan"},
       {"C,1,d,0,0,0,0,0,0,V,0,-Infinity,x", 12, "-Infinity"},
-      {"C,1,d,\x93"
-       "x\x94"
-       ",0,0,0,0,0,V,0,0,x",
-       4,
-       "\xE2\x80\x9C"
-       "x\xE2\x80\x9D"},
+      {"C,1,d,\x93" "x\x94" ",0,0,0,0,0,V,0,0,x", 4, "\xE2\x80\x9C" "x\xE2\x80\x9D"},
+      // clang-format on
       {"C,1,d,1E400,0,0,0,0,0,V,0,0,x", 4, "1E400", kOutOfRange},
       {"C,-1E400,d,0,0,0,0,0,0,V,0,0,x", 2, "-1E400", kOutOfRange},
       {"C,1,d,0,0,0,0,0,-.1E+999,V,0,0,x", 9, "-.1E+999", kOutOfRange},
@@ -381,10 +360,9 @@ TEST(CoeffError, TheTextFoundIsShownShortAndWithoutControlBytes) {
     std::string shown;
   };
   const Case cases[] = {
-      {std::string("\0"
-                   "0\0",
-                   3),
-       R"(\00\0)"},  // a UTF-16 file's channel
+      // clang-format off
+      {std::string("\0" "0\0", 3), R"(\00\0)"},  // a UTF-16 file's channel
+      // clang-format on
       {"a\tb\x01\r\n", R"(a\tb\x01\r\n)"},
       {std::string(1'000'000, '7'), std::string(40, '7') + "..."},
   };

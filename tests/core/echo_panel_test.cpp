@@ -34,12 +34,9 @@ TEST(EchoChannelLine, AlignsDescriptionValueAndUnits) {
       {"One", 1.0001, "V", "One" + Blanks(10) + Blanks(3) + " 1" + Blanks(4) + "V"},
       {"Zero", 0, "", "Zero" + Blanks(9) + Blanks(4) + " 0" + Blanks(3)},
       // Widths count characters: two-byte letters pad like any other.
-      {"T\xC3\xA9mp", -5.5,
-       "\xC2\xB0"
-       "C",
-       "T\xC3\xA9mp" + Blanks(12) + "-5.5" + Blanks(2) +
-           "\xC2\xB0"
-           "C"},
+      // clang-format off
+      {"T\xC3\xA9mp", -5.5, "\xC2\xB0" "C", "T\xC3\xA9mp" + Blanks(12) + "-5.5" + Blanks(2) + "\xC2\xB0" "C"},
+      // clang-format on
   };
   for (const LineCase& c : cases) {
     EXPECT_EQ(EchoChannelLine(c.description, c.v, c.units), c.expected) << c.description << " " << c.v;

@@ -97,18 +97,14 @@ TEST(ListCoefficients, LongTextsPushTheRestOfTheLineRight) {
     std::string expected;
   };
   const Case cases[] = {
+      // clang-format off
       {"14-char description", Row("5", "Fourteen chars"), "Fourteen chars aa"},
       {"15-char description", Row("5", "Fifteen chars.."), "Fifteen chars..aa"},
       {"16-char description", Row("5", "Sixteen chars..."), "Sixteen chars...aa"},
       {"16-char coefficient", Row("5", "D", "1234567890123456"), "1234567890123456bb"},
       {"17-char coefficient", Row("5", "D", "12345678901234567"), "12345678901234567bb"},
-      {"degree sign counts once",
-       Row("5",
-           "Temp \xC2\xB0"
-           "C"),
-       "Temp \xC2\xB0"
-       "C" +
-           std::string(8, ' ') + "aa"},
+      {"degree sign counts once", Row("5", "Temp \xC2\xB0" "C"), "Temp \xC2\xB0" "C" + std::string(8, ' ') + "aa"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -49,22 +49,16 @@ TEST(RudakRows, EachChannelHasOneRowOrNone) {
     std::optional<RudakRow> row;
   };
   const Case cases[] = {
-      {RudakUnit::A, 0, RudakRow{P::A, 0}},
-      {RudakUnit::A, 23, RudakRow{P::A, 23}},
-      {RudakUnit::A, 46, RudakRow{P::A, 46}},
-      {RudakUnit::A, 47, RudakRow{P::ACanLan, 0}},
-      {RudakUnit::A, 62, RudakRow{P::ACanLan, 15}},
-      {RudakUnit::A, 63, std::nullopt},
-      {RudakUnit::A, 99, std::nullopt},
-      {RudakUnit::A, 255, std::nullopt},
-      {RudakUnit::B, 0, RudakRow{P::B, 0}},
-      {RudakUnit::B, 25, RudakRow{P::B, 25}},
-      {RudakUnit::B, 26, RudakRow{P::BCanLan, 0}},
-      {RudakUnit::B, 41, RudakRow{P::BCanLan, 15}},
-      {RudakUnit::B, 42, std::nullopt},
-      {RudakUnit::B, 46, std::nullopt},
-      {RudakUnit::B, 99, std::nullopt},
-      {RudakUnit::B, -1, std::nullopt},
+      // clang-format off
+      {RudakUnit::A, 0, RudakRow{P::A, 0}},         {RudakUnit::A, 23, RudakRow{P::A, 23}},
+      {RudakUnit::A, 46, RudakRow{P::A, 46}},       {RudakUnit::A, 47, RudakRow{P::ACanLan, 0}},
+      {RudakUnit::A, 62, RudakRow{P::ACanLan, 15}}, {RudakUnit::A, 63, std::nullopt},
+      {RudakUnit::A, 99, std::nullopt},             {RudakUnit::A, 255, std::nullopt},
+      {RudakUnit::B, 0, RudakRow{P::B, 0}},         {RudakUnit::B, 25, RudakRow{P::B, 25}},
+      {RudakUnit::B, 26, RudakRow{P::BCanLan, 0}},  {RudakUnit::B, 41, RudakRow{P::BCanLan, 15}},
+      {RudakUnit::B, 42, std::nullopt},             {RudakUnit::B, 46, std::nullopt},
+      {RudakUnit::B, 99, std::nullopt},             {RudakUnit::B, -1, std::nullopt},
+      // clang-format on
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RudakRowOf(c.unit, c.channel), c.row) << RudakUnitLetter(c.unit) << " channel " << c.channel;
@@ -182,16 +176,10 @@ TEST(RudakDecoders, OnlyWholeTripletsAfterTheHeadAreRead) {
     Rows expected;
   };
   const Case cases[] = {
-      {0, {}},
-      {5, {}},
-      {6, {}},
-      {7, {}},
-      {8, {}},
-      {9, {{5, "1005"}}},
-      {10, {{5, "1005"}}},
-      {11, {{5, "1005"}}},
-      {12, {{5, "1005"}, {6, "1006"}}},
-      {14, {{5, "1005"}, {6, "1006"}}},
+      // clang-format off
+      {0, {}}, {5, {}}, {6, {}}, {7, {}}, {8, {}}, {9, {{5, "1005"}}}, {10, {{5, "1005"}}}, {11, {{5, "1005"}}},
+      {12, {{5, "1005"}, {6, "1006"}}}, {14, {{5, "1005"}, {6, "1006"}}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     const RudakDecode d = DecodeRudakFrame(s, RudakUnit::A, ByteView(bytes).first(c.length));

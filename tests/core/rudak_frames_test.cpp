@@ -133,28 +133,14 @@ TEST(RudakRawRecord, TwentyFiveItemsToALineEachFollowedByAComma) {
     std::string dump;  // after the heading
   };
   const Case cases[] = {
+      // clang-format off
       {{}, ""},
       {{0x03}, "03,"},
       {Counting(25), line25},
-      {[] {
-         auto b = Counting(25);
-         b.push_back(0xAB);
-         return b;
-       }(),
-       line25 + "AB,"},
-      {[] {
-         auto b = Counting(25);
-         b.push_back(0xFF);
-         b.push_back(0x0C);
-         return b;
-       }(),
-       line25 + "FF,0C,"},
-      {[] {
-         auto b = Counting(25);
-         auto c = Counting(25);
-         b.insert(b.end(), c.begin(), c.end());
-         return b;
-       }(),
+      {[] { auto b = Counting(25); b.push_back(0xAB); return b; }(), line25 + "AB,"},
+      {[] { auto b = Counting(25); b.push_back(0xFF); b.push_back(0x0C); return b; }(), line25 + "FF,0C,"},
+      {[] { auto b = Counting(25); auto c = Counting(25); b.insert(b.end(), c.begin(), c.end()); return b; }(),
+       // clang-format on
        line25 + line25},
   };
   for (const Case& c : cases) {

@@ -30,20 +30,15 @@ constexpr char kCoefficients[] =
     "Anything after the terminator is not read\r\n";
 
 const QStringList kListing = {
-    QStringLiteral("Chanl   Description           a              b              c               d             e        "
-                   "  f      Units"),
-    QStringLiteral("-----   -----------      -----------    -----------    -----------     -----------   -----------  "
-                   "-------    --------"),
-    QStringLiteral("5      Battery        1.50            1.5E-03        0                 0            0             "
-                   "0          V"),
-    QStringLiteral("28     Fifteen chars!!-3              0.25           0                 0            0             "
-                   "0          C"),
-    QStringLiteral("12     Fourteen chars 12345678901234567              0                 0            0             "
-                   "0          mA"),
-    QStringLiteral("028     Temp, panel   0               1              0                 0            0             "
-                   "0          K"),
-    QStringLiteral("Note1     Note2       a               b              c                 d            e             "
-                   "f          U"),
+    // clang-format off
+    QStringLiteral("Chanl   Description           a              b              c               d             e          f      Units"),
+    QStringLiteral("-----   -----------      -----------    -----------    -----------     -----------   -----------  -------    --------"),
+    QStringLiteral("5      Battery        1.50            1.5E-03        0                 0            0             0          V"),
+    QStringLiteral("28     Fifteen chars!!-3              0.25           0                 0            0             0          C"),
+    QStringLiteral("12     Fourteen chars 12345678901234567              0                 0            0             0          mA"),
+    QStringLiteral("028     Temp, panel   0               1              0                 0            0             0          K"),
+    QStringLiteral("Note1     Note2       a               b              c                 d            e             f          U"),
+    // clang-format on
 };
 
 void DeletePending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

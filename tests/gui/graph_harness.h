@@ -84,10 +84,9 @@ struct Harness {
   }
   CoeffRecord& Row(int r) { return state.gCoeff[static_cast<std::size_t>(r)]; }
   // Row r converts the raw count x to a + b x.
-  void Linear(int r, double a, double b) {
-    Row(r).CoefA = a;
-    Row(r).CoefB = b;
-  }
+  // clang-format off
+  void Linear(int r, double a, double b) { Row(r).CoefA = a; Row(r).CoefB = b; }
+  // clang-format on
 
   // A loaded WOD file: the channel ids of positions 1..n, and `records`
   // records whose position p of record k holds the raw count raw(k, p).

@@ -138,10 +138,9 @@ class GraphPictureTest : public QObject {
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
         if (Rgb(actual, x, y) != Rgb(expected, x, y))
-          differing << QStringLiteral("(%1,%2) %3/%4")
-                           .arg(x)
-                           .arg(y)
-                           .arg(Rgb(actual, x, y), 6, 16, QLatin1Char('0'))
+          // clang-format off
+          differing << QStringLiteral("(%1,%2) %3/%4").arg(x).arg(y).arg(Rgb(actual, x, y), 6, 16, QLatin1Char('0'))
+                           // clang-format on
                            .arg(Rgb(expected, x, y), 6, 16, QLatin1Char('0'));
     QVERIFY2(differing.isEmpty(), qPrintable(QStringLiteral("%1 pixels differ: ").arg(differing.size()) +
                                              differing.mid(0, 12).join(QStringLiteral(", "))));

@@ -148,28 +148,18 @@ class HandedFileTest : public QObject {
     QTest::addColumn<bool>("loaded");
     QTest::addColumn<QString>("message");  // empty: none
     QTest::addColumn<QString>("helpFile");
-    const QString missing =
-        QString::fromUtf8(kCoeffMissingText.data(), static_cast<qsizetype>(kCoeffMissingText.size()));
-    QTest::newRow("user's folder, help installed") << "-C-"
-                                                   << "--H" << true << ""
-                                                   << "{2}/Pindaro.hlp";
-    QTest::newRow("installed folder only") << "--C"
-                                           << "---" << true << ""
-                                           << "{0}/Pindaro.hlp";
-    QTest::newRow("beside wins over both") << "CDD"
-                                           << "HHH" << true << ""
-                                           << "{0}/Pindaro.hlp";
-    QTest::newRow("user's folder wins over installed") << "-CD"
-                                                       << "-HH" << true << ""
-                                                       << "{1}/Pindaro.hlp";
-    QTest::newRow("a folder beside stops the search") << "DCC"
-                                                      << "H--" << false << "{0}/echocoef.csv: Is a directory"
-                                                      << "{0}/Pindaro.hlp";
-    QTest::newRow("a folder in the user's place") << "-DC"
-                                                  << "---" << false << "{1}/echocoef.csv: Is a directory"
-                                                  << "{0}/Pindaro.hlp";
-    QTest::newRow("none anywhere") << "---"
-                                   << "-H-" << false << missing << "{1}/Pindaro.hlp";
+    // clang-format off
+    const QString missing = QString::fromUtf8(kCoeffMissingText.data(), static_cast<qsizetype>(kCoeffMissingText.size()));
+    QTest::newRow("user's folder, help installed") << "-C-" << "--H" << true << "" << "{2}/Pindaro.hlp";
+    QTest::newRow("installed folder only") << "--C" << "---" << true << "" << "{0}/Pindaro.hlp";
+    QTest::newRow("beside wins over both") << "CDD" << "HHH" << true << "" << "{0}/Pindaro.hlp";
+    QTest::newRow("user's folder wins over installed") << "-CD" << "-HH" << true << "" << "{1}/Pindaro.hlp";
+    QTest::newRow("a folder beside stops the search") << "DCC" << "H--" << false
+                                                      << "{0}/echocoef.csv: Is a directory" << "{0}/Pindaro.hlp";
+    QTest::newRow("a folder in the user's place") << "-DC" << "---" << false
+                                                  << "{1}/echocoef.csv: Is a directory" << "{0}/Pindaro.hlp";
+    QTest::newRow("none anywhere") << "---" << "-H-" << false << missing << "{1}/Pindaro.hlp";
+    // clang-format on
   }
   void startupFindsTheBundledFiles() {
     QFETCH(QString, coefficients);
@@ -286,12 +276,11 @@ class HandedFileTest : public QObject {
   void aRelativeNameOpensUnderItsFullPath_data() {
     QTest::addColumn<QString>("file");   // the golden file copied into the working folder
     QTest::addColumn<QString>("given");  // its name as given
-    QTest::newRow("WOD file") << "orbit-a.wod"
-                              << "orbit-a.wod";
-    QTest::newRow("WOD file, dot slash") << "orbit-a.wod"
-                                         << "./orbit-a.wod";
-    QTest::newRow("capture") << "capture-a.kiss"
-                             << "capture-a.kiss";
+    // clang-format off
+    QTest::newRow("WOD file") << "orbit-a.wod" << "orbit-a.wod";
+    QTest::newRow("WOD file, dot slash") << "orbit-a.wod" << "./orbit-a.wod";
+    QTest::newRow("capture") << "capture-a.kiss" << "capture-a.kiss";
+    // clang-format on
   }
   void aRelativeNameOpensUnderItsFullPath() {
     QFETCH(QString, file);

@@ -157,12 +157,9 @@ class MainWindowTest : public QObject {
     QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(w->centralWidget()->size(), QSize(283, 181));
 
-    struct Expected {
-      const char* name;
-      const char* text;
-      const char* toolTip;
-      QRect place;
-    };
+    // clang-format off
+    struct Expected { const char* name; const char* text; const char* toolTip; QRect place; };
+    // clang-format on
     const Expected controls[] = {
         {"frameDecode", "Decode Options", "", {8, 16, 161, 105}},
         {"optMode(0)", "Decode Real Time Telem", "", {8, 24, 145, 17}},
@@ -190,12 +187,11 @@ class MainWindowTest : public QObject {
                      (item->isSeparator() ? QStringLiteral("-") : item->text());
     }
     const QStringList expected = {
-        QStringLiteral("File=&File"),
-        QStringLiteral("  mnuOpenTLM=Open &TLM Data File"),
-        QStringLiteral("  mnuOpenFile=Open &WOD File"),
-        QStringLiteral("  seperator=-"),
-        QStringLiteral("  mnuExit=&Exit"),
-        QStringLiteral("Export=&Export"),
+        // clang-format off
+        QStringLiteral("File=&File"),           QStringLiteral("  mnuOpenTLM=Open &TLM Data File"),
+        QStringLiteral("  mnuOpenFile=Open &WOD File"), QStringLiteral("  seperator=-"),
+        QStringLiteral("  mnuExit=&Exit"),      QStringLiteral("Export=&Export"),
+        // clang-format on
         QStringLiteral("  mnucommadelim=&Write Comma Delimited File"),
         QStringLiteral("View=&View"),
         QStringLiteral("  mnuCoeff=&Coefficients"),

@@ -25,13 +25,11 @@ class RudakPanelsTest : public QObject {
                        << "Rudak A WOD"
                        << "Rudak A" << 47 << "A0" << true
                        << QPoint(TwipsToPixels(4800), TwipsToPixels(1080 + 22 * 240));
-    QTest::newRow("A Can/Lan") << 1 << "frmRudakACanLan"
-                               << "Rudak A Can/Lan WOD"
-                               << "Rudak A Can/Lan" << 16 << "A47" << true
-                               << QPoint(TwipsToPixels(240), TwipsToPixels(1080 + 15 * 240));
-    QTest::newRow("B") << 2 << "frmRudakB"
-                       << "Rudak B WOD"
-                       << "Rudak B" << 26 << "B0" << false
+    // clang-format off
+    QTest::newRow("A Can/Lan") << 1 << "frmRudakACanLan" << "Rudak A Can/Lan WOD" << "Rudak A Can/Lan" << 16 << "A47"
+                               << true << QPoint(TwipsToPixels(240), TwipsToPixels(1080 + 15 * 240));
+    QTest::newRow("B") << 2 << "frmRudakB" << "Rudak B WOD" << "Rudak B" << 26 << "B0" << false
+                       // clang-format on
                        << QPoint(TwipsToPixels(240), TwipsToPixels(1080 + 25 * 240));
     QTest::newRow("B Can/Lan") << 3 << "frmRudakBCanLan"
                                << "Rudak B Can/Lan WOD"
@@ -137,26 +135,16 @@ class RudakPanelsTest : public QObject {
   void panelCheckBoxes_data() {
     QTest::addColumn<int>("box");
     QTest::addColumn<QString>("activeUnit");
-    QTest::addColumn<QString>("aRow5");        // frmRudakA row 5 after the check
-    QTest::addColumn<QString>("aCanLanRow0");  // frmRudakACanLan row 0 after the check
-    QTest::newRow("Rudak A, unit A") << 0 << "A"
-                                     << "20"
-                                     << "3";
-    QTest::newRow("Rudak A Can/Lan, unit A") << 1 << "A"
-                                             << "20"
-                                             << "3";
-    QTest::newRow("Rudak B, unit A") << 2 << "A"
-                                     << "(none)"
-                                     << "(none)";
-    QTest::newRow("Rudak B Can/Lan, unit A") << 3 << "A"
-                                             << "(none)"
-                                             << "(none)";
-    QTest::newRow("Rudak A, no unit") << 0 << ""
-                                      << "--"
-                                      << "(none)";
-    QTest::newRow("Rudak A Can/Lan, no unit") << 1 << ""
-                                              << "(none)"
-                                              << "--";
+    // clang-format off
+    QTest::addColumn<QString>("aRow5");       // frmRudakA row 5 after the check
+    QTest::addColumn<QString>("aCanLanRow0"); // frmRudakACanLan row 0 after the check
+    QTest::newRow("Rudak A, unit A") << 0 << "A" << "20" << "3";
+    QTest::newRow("Rudak A Can/Lan, unit A") << 1 << "A" << "20" << "3";
+    QTest::newRow("Rudak B, unit A") << 2 << "A" << "(none)" << "(none)";
+    QTest::newRow("Rudak B Can/Lan, unit A") << 3 << "A" << "(none)" << "(none)";
+    QTest::newRow("Rudak A, no unit") << 0 << "" << "--" << "(none)";
+    QTest::newRow("Rudak A Can/Lan, no unit") << 1 << "" << "(none)" << "--";
+    // clang-format on
   }
   void panelCheckBoxes() {
     QFETCH(int, box);

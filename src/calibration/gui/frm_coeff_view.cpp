@@ -14,33 +14,14 @@ namespace pindaro {
 namespace {
 
 constexpr ControlSpec kControls[] = {
-    {.name = "txtCoeff",
-     .kind = ControlKind::TextBox,
-     .left = 600,
-     .top = 480,
-     .width = 11055,
-     .height = 7215,
-     .font = FontKind::Fixed,
-     .pointSize = 9.75},
-    {.name = "cmdExit",
-     .kind = ControlKind::Button,
-     .text = "Exit",
-     .left = 5880,
-     .top = 0,
-     .width = 735,
-     .height = 375,
-     .font = FontKind::Sans,
-     .pointSize = 8.25},
-    {.name = "lblRudakCoeff",
-     .kind = ControlKind::Label,
-     .left = 1440,
-     .top = 0,
-     .width = 975,
-     .height = 255,
-     .color = 0x0000FF,
-     .font = FontKind::Sans,
-     .pointSize = 9.75,
-     .bold = true},
+    // clang-format off
+    {.name = "txtCoeff", .kind = ControlKind::TextBox, .left = 600, .top = 480, .width = 11055, .height = 7215,
+     .font = FontKind::Fixed, .pointSize = 9.75},
+    {.name = "cmdExit", .kind = ControlKind::Button, .text = "Exit", .left = 5880, .top = 0, .width = 735,
+     .height = 375, .font = FontKind::Sans, .pointSize = 8.25},
+    {.name = "lblRudakCoeff", .kind = ControlKind::Label, .left = 1440, .top = 0, .width = 975, .height = 255,
+     .color = 0x0000FF, .font = FontKind::Sans, .pointSize = 9.75, .bold = true},
+    // clang-format on
 };
 
 constexpr MenuSpec kMenus[] = {

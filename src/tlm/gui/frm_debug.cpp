@@ -12,14 +12,10 @@ namespace pindaro {
 namespace {
 
 const ControlSpec kControls[] = {
-    {.name = "DebugBox",
-     .kind = ControlKind::TextBox,
-     .text = "Label1",
-     .left = 0,
-     .top = 0,
-     .width = 5400,
-     .height = 6000,
-     .font = FontKind::Fixed},
+    // clang-format off
+    {.name = "DebugBox", .kind = ControlKind::TextBox, .text = "Label1",
+     .left = 0, .top = 0, .width = 5400, .height = 6000, .font = FontKind::Fixed},
+    // clang-format on
 };
 
 // The first source character may be any code from 1 to 127. Controls among

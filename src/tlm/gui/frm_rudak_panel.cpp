@@ -41,18 +41,10 @@ ControlTable MakeControls(RudakPanel panel) {
   const RudakPanelInfo& info = RudakPanelOf(panel);
   const PanelLayout& layout = kLayouts[static_cast<std::size_t>(panel)];
   ControlTable t;
-  t.Add({.name = "Label1",
-         .kind = ControlKind::Label,
-         .text = info.title.data(),
-         .left = 240,
-         .top = 480,
-         .width = layout.width - 480,
-         .height = 375,
-         .align = Align::Center,
-         .color = kBlue,
-         .font = FontKind::Sans,
-         .pointSize = 9.75,
-         .bold = true});
+  // clang-format off
+  t.Add({.name = "Label1", .kind = ControlKind::Label, .text = info.title.data(), .left = 240, .top = 480,
+         .width = layout.width - 480, .height = 375, .align = Align::Center, .color = kBlue, .font = FontKind::Sans,
+         .pointSize = 9.75, .bold = true});
   const char* const prefixes[] = {"lblChanlNum", "lblChanl", "lblChanlData", "lblUnits"};
   for (int k = 0; k < info.rows; ++k) {
     const int column = k < layout.columnRows ? 0 : 1;
@@ -60,12 +52,9 @@ ControlTable MakeControls(RudakPanel panel) {
     const int x = layout.left[column];
     const int lefts[] = {x, x + 600, x + 1800, x + 3000};
     for (int i = 0; i < 4; ++i) {
-      t.Add({.name = t.Indexed(prefixes[i], k),
-             .kind = ControlKind::Label,
-             .left = lefts[i],
-             .top = top,
-             .width = i == 0 ? kNumberWidth : kTextWidth,
-             .height = kRowPitch});
+      t.Add({.name = t.Indexed(prefixes[i], k), .kind = ControlKind::Label, .left = lefts[i], .top = top,
+             .width = i == 0 ? kNumberWidth : kTextWidth, .height = kRowPitch});
+      // clang-format on
     }
   }
   return t;

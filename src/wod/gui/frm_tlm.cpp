@@ -19,31 +19,16 @@ constexpr int kLineWidthTwips = 2535;
 constexpr int kLineHeightTwips = 255;
 
 constexpr ControlSpec kControls[] = {
-    {.name = "lblTLMtime",
-     .kind = ControlKind::Label,
-     .text = "Telemetry Time",
-     .left = 480,
-     .top = 240,
-     .width = 2535,
-     .height = 255,
-     .align = Align::Center},
-    {.name = "lblTLMWhich", .kind = ControlKind::Label, .left = 3360, .top = 240, .width = 2415, .height = 255},
-    {.name = "cmdTLMClose",
-     .kind = ControlKind::Button,
-     .text = "Close",
-     .left = 8640,
-     .top = 6360,
-     .width = 1095,
-     .height = 495},
-    {.name = "cmdShowGuages",
-     .kind = ControlKind::Button,
-     .text = "Show Guages",
-     .left = 8640,
-     .top = 5640,
-     .width = 1215,
-     .height = 495,
-     .enabled = false,
-     .visible = false},
+    // clang-format off
+    {.name = "lblTLMtime", .kind = ControlKind::Label, .text = "Telemetry Time",
+     .left = 480, .top = 240, .width = 2535, .height = 255, .align = Align::Center},
+    {.name = "lblTLMWhich", .kind = ControlKind::Label,
+     .left = 3360, .top = 240, .width = 2415, .height = 255},
+    {.name = "cmdTLMClose", .kind = ControlKind::Button, .text = "Close",
+     .left = 8640, .top = 6360, .width = 1095, .height = 495},
+    {.name = "cmdShowGuages", .kind = ControlKind::Button, .text = "Show Guages",
+     .left = 8640, .top = 5640, .width = 1215, .height = 495, .enabled = false, .visible = false},
+    // clang-format on
 };
 
 // The lines are set in "Terminal" 6 pt bold. Its fixed-pitch stand-ins are
@@ -69,23 +54,14 @@ ControlTable MakeControls() {
   for (int j = 0; j < kEchoLines; ++j) {
     const int column = j < 25 ? 0 : (j < 50 ? 1 : 2);
     const int row = j - 25 * column;
-    t.Add({.name = t.Indexed("lblTLM", j),
-           .kind = ControlKind::Label,
-           .text = "---",
-           .left = 480 + 2760 * column,
-           .top = 720 + 240 * row,
-           .width = kLineWidthTwips,
+    // clang-format off
+    t.Add({.name = t.Indexed("lblTLM", j), .kind = ControlKind::Label, .text = "---",
+           .left = 480 + 2760 * column, .top = 720 + 240 * row, .width = kLineWidthTwips,
            .height = kLineHeightTwips});
   }
-  t.Add({.name = "cmdToggle",
-         .kind = ControlKind::WrappingButton,
-         .text = "Show Raw Value",
-         .left = 8880,
-         .top = 600,
-         .width = 975,
-         .height = 855,
-         .font = FontKind::Sans,
-         .pointSize = 9.75,
+  t.Add({.name = "cmdToggle", .kind = ControlKind::WrappingButton, .text = "Show Raw Value",
+         .left = 8880, .top = 600, .width = 975, .height = 855, .font = FontKind::Sans, .pointSize = 9.75,
+         // clang-format on
          .bold = true});
   return t;
 }
