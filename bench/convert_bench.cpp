@@ -35,15 +35,15 @@ SharedState LoadedState() {
   SharedState s;
   auto parsed = ParseCoefficients(kCoefficients);
   auto& t = std::get<CoefficientTables>(parsed);
-  s.gCoeff = t.gCoeff;
-  s.gCoeffAlt = t.gCoeffAlt;
-  s.gCoeffCount = t.gCoeffCount;
-  s.gCoeffLoaded = true;
+  s.calibration.gCoeff = t.gCoeff;
+  s.calibration.gCoeffAlt = t.gCoeffAlt;
+  s.calibration.gCoeffCount = t.gCoeffCount;
+  s.calibration.gCoeffLoaded = true;
   // Rows 28 and 30 for the dual-range channel and the one that picks its range.
-  s.gCoeff[28] = s.gCoeff[0];
-  s.gCoeff[28].CoefB = 0.0061;
-  s.gCoeff[30] = s.gCoeff[2];
-  s.gCoeff[30].CoefB = 0.3;
+  s.calibration.gCoeff[28] = s.calibration.gCoeff[0];
+  s.calibration.gCoeff[28].CoefB = 0.0061;
+  s.calibration.gCoeff[30] = s.calibration.gCoeff[2];
+  s.calibration.gCoeff[30].CoefB = 0.3;
   return s;
 }
 
@@ -65,7 +65,7 @@ void BM_ConvertWodChannel(benchmark::State& bs) {
     double sum = 0;
     for (const std::uint16_t c : counts) {
       double v;
-      ConvertWodChannel(s, row, v, static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8));
+      ConvertWodChannel(s.calibration, row, v, static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8));
       sum += v;
     }
     benchmark::DoNotOptimize(sum);
@@ -85,7 +85,7 @@ void BM_ConvertAndRender(benchmark::State& bs) {
     line.clear();
     for (const std::uint16_t c : counts) {
       double v;
-      ConvertWodChannel(s, row, v, static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8));
+      ConvertWodChannel(s.calibration, row, v, static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8));
       line += ',';
       char buf[kMaxStrForm];
       line.append(buf, WriteStrForm(buf, v));
@@ -101,8 +101,8 @@ BENCHMARK(BM_ConvertAndRender)->Arg(1)->Arg(2)->Arg(3);
 void BM_RecordsByPosition(benchmark::State& bs) {
   SharedState s = LoadedState();
   constexpr int kChannels = 32;
-  s.gNumChannels = kChannels;
-  for (int p = 1; p <= kChannels; ++p) s.gChannelIds[p] = static_cast<std::int16_t>(p - 1);
+  s.loaded.gNumChannels = kChannels;
+  for (int p = 1; p <= kChannels; ++p) s.loaded.gChannelIds[p] = static_cast<std::int16_t>(p - 1);
   const std::vector<std::uint16_t> counts = Counts(256 * kChannels);
   ByteString bytes;
   for (const std::uint16_t c : counts) {

@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
   pindaro::SharedState state;
   const std::string coefficients =
       argc == 3 ? argv[2] : (QCoreApplication::applicationDirPath() + QStringLiteral("/echocoef.csv")).toStdString();
-  if (auto message = pindaro::LoadCoefficients(state, coefficients)) {
+  if (auto message = pindaro::LoadCoefficients(state.calibration, coefficients)) {
     std::fprintf(stderr, "%s\n", message->text.c_str());
     return 1;
   }
@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "%s\n", error->Message().text.c_str());
     return 1;
   }
-  pindaro::CommitWodFile(state, std::move(std::get<pindaro::WodFile>(read)), argv[1]);
+  pindaro::CommitWodFile(state.loaded, std::move(std::get<pindaro::WodFile>(read)), argv[1]);
 
   Messages messages;
   pindaro::AppContext app{.state = state, .platform = {.messages = &messages}};
@@ -85,7 +85,7 @@ int main(int argc, char* argv[]) {
     clock.start();
     graph->BuildGraph();
     const double ms = clock.nsecsElapsed() / 1e6;
-    std::printf("build %d: %.1f ms over %d records, 5 lines\n", run, ms, state.gRecordCount);
+    std::printf("build %d: %.1f ms over %d records, 5 lines\n", run, ms, state.loaded.gRecordCount());
   }
   std::printf("memory: %ld MiB resident with the file loaded, peak %ld MiB during the builds (%+ld MiB)\n",
               before / 1024, StatusKiB("VmHWM:") / 1024, (StatusKiB("VmHWM:") - before) / 1024);

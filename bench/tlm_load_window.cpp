@@ -87,6 +87,7 @@ int main(int argc, char* argv[]) {
 
   const int lines = windows.tlm.frmDebug ? windows.tlm.frmDebug->findChild<QPlainTextEdit*>()->blockCount() - 1 : 0;
   std::printf("load %.1f ms, %d frames listed, %d stored, %lld event passes, longest gap %.1f ms, peak %ld MiB\n",
-              total / 1e6, lines, state.gRecordCount, static_cast<long long>(passes), longest / 1e6, PeakKiB() / 1024);
+              total / 1e6, lines, state.loaded.gRecordCount(), static_cast<long long>(passes), longest / 1e6,
+              PeakKiB() / 1024);
   return 0;
 }

@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ParseCoefficients(std::string_view(reinterpret_cast<const char*>(coeffBytes.data()), coeffBytes.size()));
   // A file that fails leaves the tables blank, as the start-up load does.
   if (auto* t = std::get_if<CoefficientTables>(&coeffs)) {
-    state.gCoeff = std::move(t->gCoeff);
-    state.gCoeffAlt = std::move(t->gCoeffAlt);
-    state.gCoeffCount = t->gCoeffCount;
-    state.gCoeffLoaded = true;
+    state.calibration.gCoeff = std::move(t->gCoeff);
+    state.calibration.gCoeffAlt = std::move(t->gCoeffAlt);
+    state.calibration.gCoeffCount = t->gCoeffCount;
+    state.calibration.gCoeffLoaded = true;
   }
 
   const fs::path& dir = ScratchFolder();
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path output = WodCsvPath(input);
   auto wod = ParseWodBytes(wodBytes);
   if (std::holds_alternative<WodError>(wod)) {
-    state.gInputFileName = input;
+    state.loaded.gInputFileName = input;
     FUZZ_CHECK(WriteWodCsv(state, output.string()).has_value(), "an export without data");
     FUZZ_CHECK(!fs::exists(output), "");
     return 0;

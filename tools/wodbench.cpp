@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
 
   SharedState state;
   if (mode != "load") {
-    if (auto failure = LoadCoefficients(state, argv[3])) {
+    if (auto failure = LoadCoefficients(state.calibration, argv[3])) {
       std::fprintf(stderr, "wodbench: %s: %s\n", argv[3], failure->text.c_str());
       return 1;
     }
@@ -68,9 +68,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wodbench: %s\n", error->Message().text.c_str());
     return 1;
   }
-  CommitWodFile(state, std::get<WodFile>(std::move(read)), file);
+  CommitWodFile(state.loaded, std::get<WodFile>(std::move(read)), file);
   std::printf("load_ms %.1f\n", MsSince(t0));
-  std::printf("records %d\n", state.gRecordCount);
+  std::printf("records %d\n", state.loaded.gRecordCount());
   std::printf("file_bytes %lld\n", FileBytes(file));
 
   if (mode == "export") {
@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
     const auto buffer = std::make_unique<char[]>(kBlockRecords * content.maxRecordBytes);
     std::size_t size = 0;
     const auto formatAll = [&](auto&& onBlock) {
-      for (std::int32_t k = 0; k < state.gRecordCount; k += kBlockRecords) {
-        const std::int32_t to = std::min(state.gRecordCount, k + kBlockRecords);
+      for (std::int32_t k = 0; k < state.loaded.gRecordCount(); k += kBlockRecords) {
+        const std::int32_t to = std::min(state.loaded.gRecordCount(), k + kBlockRecords);
         size = static_cast<std::size_t>(content.records(buffer.get(), k, to) - buffer.get());
         onBlock();
       }
@@ -114,5 +114,5 @@ int main(int argc, char** argv) {
   struct rusage usage {};
   ::getrusage(RUSAGE_SELF, &usage);
   std::printf("peak_rss_kb %ld\n", usage.ru_maxrss);
-  return seen == state.gRecordCount ? 0 : 1;
+  return seen == state.loaded.gRecordCount() ? 0 : 1;
 }

@@ -107,11 +107,11 @@ void FrmPindaro::closeEvent(QCloseEvent* event) {
 
 void RunStartup(AppContext& app, FrmPindaro& window) {
   app.helpFile = app.DataFile(QStringLiteral("Pindaro.hlp"));
-  app.state.gCoeffLoaded = false;
+  app.state.calibration.gCoeffLoaded = false;
   // Beside the executable, else the user's data folder, else the installed one.
   const QString coeffPath = app.DataFile(QString::fromLatin1(kCoeffFileName.data(), kCoeffFileName.size()));
   const std::string coeffFile = coeffPath.toStdString();
-  const auto message = LoadCoefficients(app.state, coeffFile);
+  const auto message = LoadCoefficients(app.state.calibration, coeffFile);
   // A coefficient file that failed stays in the dialog, so that the next open
   // dialog starts in the folder that needs a good one.
   app.cdDataFile.filter = "All Files (*.*)|*.*";
@@ -119,9 +119,9 @@ void RunStartup(AppContext& app, FrmPindaro& window) {
   if (message) app.platform.messages->ShowMessage(app.DialogParent(), *message);
 
   auto* wodMode = Child<QRadioButton>(&window, "optMode(2)");
-  if (app.state.gCoeffLoaded) {
-    app.state.gDataLoaded = false;
-    app.state.gActiveUnit = RudakUnit::A;
+  if (app.state.calibration.gCoeffLoaded) {
+    app.state.loaded.gDataLoaded = false;
+    app.state.cursor.gActiveUnit = RudakUnit::A;
     wodMode->setChecked(true);
     return;
   }

@@ -43,7 +43,7 @@ void OpenHandedFile(AppContext& app, ProgramWindows& windows, const QString& pat
     case DataFileKind::Capture: OpenTlmPath(app, windows.tlm, file); return;
     case DataFileKind::Wod:
       // As the WOD commands, which stay off without it.
-      if (!app.state.gCoeffLoaded)
+      if (!app.state.calibration.gCoeffLoaded)
         return tell(file + " is a WOD file; WOD files need the coefficient file echocoef.csv, which was not loaded.");
       OpenWodPath(app, windows.wod, file);
       return;

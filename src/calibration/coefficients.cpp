@@ -18,7 +18,7 @@ namespace pindaro {
 namespace {
 
 constexpr int kFieldsPerRecord = 13;
-constexpr int kMainRecordLimit = SharedState::kCoeffRows - 1;  // the terminator needs the last row
+constexpr int kMainRecordLimit = Calibration::kCoeffRows - 1;  // the terminator needs the last row
 constexpr std::size_t kExcerptChars = 40;                      // of a field's text quoted in a message
 
 // ---- Numbers -----------------------------------------------------------------
@@ -199,7 +199,7 @@ std::string CoeffError::Message() const {
       return "More than " + std::to_string(kMainRecordLimit) + " channel records (record " + rec + ", channel " +
              shown + ").";
     case CoeffErrorKind::TooManyAlternate:
-      return "More than " + std::to_string(SharedState::kCoeffAltRows) + " alternate channel records (record " + rec +
+      return "More than " + std::to_string(Calibration::kCoeffAltRows) + " alternate channel records (record " + rec +
              ", channel " + shown + ").";
   }
   return "Record " + rec + ": unreadable.";
@@ -243,7 +243,7 @@ std::variant<CoefficientTables, CoeffError> ParseCoefficients(std::string_view t
       if (i == kMainRecordLimit) return CoeffError{CoeffErrorKind::TooManyMain, record, 2, row.ChannelText};
       t.gCoeff[i++] = std::move(row);
     } else {
-      if (k == SharedState::kCoeffAltRows)
+      if (k == Calibration::kCoeffAltRows)
         return CoeffError{CoeffErrorKind::TooManyAlternate, record, 2, row.ChannelText};
       row.ChannelText = PlainForm(channel - 100);
       t.gCoeffAlt[k++] = std::move(row);
@@ -251,12 +251,12 @@ std::variant<CoefficientTables, CoeffError> ParseCoefficients(std::string_view t
   }
 }
 
-std::optional<UserMessage> LoadCoefficients(SharedState& state, const std::string& path) {
-  const auto blankTables = [&state] {
-    state.gCoeff = {};
-    state.gCoeffAlt = {};
-    state.gCoeffCount = 0;
-    state.gCoeffLoaded = false;
+std::optional<UserMessage> LoadCoefficients(Calibration& calibration, const std::string& path) {
+  const auto blankTables = [&calibration] {
+    calibration.gCoeff = {};
+    calibration.gCoeffAlt = {};
+    calibration.gCoeffCount = 0;
+    calibration.gCoeffLoaded = false;
   };
   std::variant<std::string, int> content = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -279,22 +279,22 @@ std::optional<UserMessage> LoadCoefficients(SharedState& state, const std::strin
     return UserMessage{error->Message(), std::string(kCoeffErrorTitle), MessageIcon::Error};
   }
   auto& tables = std::get<CoefficientTables>(parsed);
-  state.gCoeff = std::move(tables.gCoeff);
-  state.gCoeffAlt = std::move(tables.gCoeffAlt);
-  state.gCoeffCount = tables.gCoeffCount;
-  state.gCoeffLoaded = true;
+  calibration.gCoeff = std::move(tables.gCoeff);
+  calibration.gCoeffAlt = std::move(tables.gCoeffAlt);
+  calibration.gCoeffCount = tables.gCoeffCount;
+  calibration.gCoeffLoaded = true;
   return std::nullopt;
 }
 
-std::string ListCoefficients(const SharedState& state) {
+std::string ListCoefficients(const Calibration& calibration) {
   std::string out;
   // clang-format off
   out += "Chanl   Description           a              b              c               d             e          f      Units\r\n";
   out += "-----   -----------      -----------    -----------    -----------     -----------   -----------  -------    --------\r\n";
   // clang-format on
-  const int last = std::min<int>(state.gCoeffCount, SharedState::kCoeffRows - 1);
+  const int last = std::min<int>(calibration.gCoeffCount, Calibration::kCoeffRows - 1);
   for (int r = 0; r <= last; ++r) {
-    const CoeffRecord& row = state.gCoeff[r];
+    const CoeffRecord& row = calibration.gCoeff[r];
     Line line(out);
     line.Append(row.ChannelText);
     if (CodePoints(row.ChannelText) == 1) line.Append(" ");

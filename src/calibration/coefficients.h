@@ -19,8 +19,8 @@ inline constexpr std::string_view kCoeffErrorTitle = "Coefficient File Read Erro
 
 // The tables a successful parse produces, committed to the shared state whole.
 struct CoefficientTables {
-  std::array<CoeffRecord, SharedState::kCoeffRows> gCoeff{};
-  std::array<CoeffRecord, SharedState::kCoeffAltRows> gCoeffAlt{};
+  std::array<CoeffRecord, Calibration::kCoeffRows> gCoeff{};
+  std::array<CoeffRecord, Calibration::kCoeffAltRows> gCoeffAlt{};
   std::int16_t gCoeffCount = 0;
 };
 
@@ -51,9 +51,9 @@ std::variant<CoefficientTables, CoeffError> ParseCoefficients(std::string_view t
 // 0, gCoeffLoaded false, and the message to show is returned: the fixed
 // kCoeffMissingText when there is no such file, "PATH: reason" when it cannot
 // be read (a folder, a disk error), the parse error otherwise.
-std::optional<UserMessage> LoadCoefficients(SharedState& state, const std::string& path);
+std::optional<UserMessage> LoadCoefficients(Calibration& calibration, const std::string& path);
 
 // The coefficient listing text (CR LF after every line).
-std::string ListCoefficients(const SharedState& state);
+std::string ListCoefficients(const Calibration& calibration);
 
 }  // namespace pindaro

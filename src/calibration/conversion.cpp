@@ -10,43 +10,44 @@ constexpr double kDualRangeThreshold = 800;
 constexpr double kLowRangeLimit = 23;
 
 // A row outside the table acts as a blank row.
-inline double MainPolynomial(const SharedState& state, int row, double x) {
-  if (row < 0 || row >= SharedState::kCoeffRows) return 0;
-  return WodPolynomial(state.gCoeff[static_cast<std::size_t>(row)], x);
+inline double MainPolynomial(const Calibration& calibration, int row, double x) {
+  if (row < 0 || row >= Calibration::kCoeffRows) return 0;
+  return WodPolynomial(calibration.gCoeff[static_cast<std::size_t>(row)], x);
 }
 
 inline double RawCount(std::uint8_t low, std::uint8_t high) { return static_cast<double>(high * 256 + low); }
 
 }  // namespace
 
-void ConvertWodChannel(const SharedState& state, int row, double& result, std::uint8_t lowByte, std::uint8_t highByte) {
-  result = RoundDecimal(MainPolynomial(state, row, RawCount(lowByte, highByte)), 4);
+void ConvertWodChannel(const Calibration& calibration, int row, double& result, std::uint8_t lowByte,
+                       std::uint8_t highByte) {
+  result = RoundDecimal(MainPolynomial(calibration, row, RawCount(lowByte, highByte)), 4);
 }
 
-void ConvertDualRangeChannel(const SharedState& state, int row, double& result, std::uint8_t lowByte,
+void ConvertDualRangeChannel(const Calibration& calibration, int row, double& result, std::uint8_t lowByte,
                              std::uint8_t highByte, std::uint8_t otherLowByte, std::uint8_t otherHighByte) {
-  const double other = RoundDecimal(MainPolynomial(state, row + 2, RawCount(otherLowByte, otherHighByte)), 4);
+  const double other = RoundDecimal(MainPolynomial(calibration, row + 2, RawCount(otherLowByte, otherHighByte)), 4);
   const double x = RawCount(lowByte, highByte);
-  const double value = RoundDecimal(MainPolynomial(state, row, x), 4);
+  const double value = RoundDecimal(MainPolynomial(calibration, row, x), 4);
   if (!(other > kDualRangeThreshold)) {
     result = value;
   } else if (value < kLowRangeLimit) {
-    result = RoundDecimal(WodPolynomial(state.gCoeffAlt[1], x), 2);
+    result = RoundDecimal(WodPolynomial(calibration.gCoeffAlt[1], x), 2);
   } else {
-    result = RoundDecimal(WodPolynomial(state.gCoeffAlt[0], x), 4);
+    result = RoundDecimal(WodPolynomial(calibration.gCoeffAlt[0], x), 4);
   }
 }
 
-void ConvertRudakChannel(const SharedState& state, RudakUnit unit, std::string_view channelHex, std::uint8_t lowByte,
-                         std::uint8_t highByte, float& result) {
+void ConvertRudakChannel(const Calibration& calibration, RudakUnit unit, std::string_view channelHex,
+                         std::uint8_t lowByte, std::uint8_t highByte, float& result) {
   const std::int32_t channel = HexLiteralValue(channelHex);
-  const int rows = unit == RudakUnit::A ? SharedState::kRudakARows : SharedState::kRudakBRows;
+  const int rows = unit == RudakUnit::A ? Calibration::kRudakARows : Calibration::kRudakBRows;
   if (channel == 99 || channel < 0 || channel >= rows) {
     result = 0;
     return;
   }
   const auto r = static_cast<std::size_t>(channel);
-  const RudakCoeffRecord* row = unit == RudakUnit::A ? &state.gRudakACoeff[r] : &state.gRudakBCoeff[r];
+  const RudakCoeffRecord* row = unit == RudakUnit::A ? &calibration.gRudakACoeff[r] : &calibration.gRudakBCoeff[r];
   const bool quintic = channel >= RudakCanLanFirst(unit);
   const double x = static_cast<std::int16_t>(static_cast<std::uint16_t>(highByte * 256 + lowByte));
   const double x2 = x * x;
@@ -68,15 +69,15 @@ void ConvertRudakChannel(const SharedState& state, RudakUnit unit, std::string_v
 }
 
 double ConvertWodPosition(const SharedState& state, ByteView record, int position) {
-  if (position < 1 || position > SharedState::kMaxChannels) return 0;
-  const int id = state.gChannelIds[static_cast<std::size_t>(position)];
+  if (position < 1 || position > LoadedData::kMaxChannels) return 0;
+  const int id = state.loaded.gChannelIds[static_cast<std::size_t>(position)];
   const std::size_t p = static_cast<std::size_t>(position);
   double result = 0;
   if (id == kDualRangeChannel) {
-    ConvertDualRangeChannel(state, kDualRangeChannel, result, ByteAt(record, 2 * p - 1), ByteAt(record, 2 * p),
-                            ByteAt(record, 2 * p + 3), ByteAt(record, 2 * p + 4));
+    ConvertDualRangeChannel(state.calibration, kDualRangeChannel, result, ByteAt(record, 2 * p - 1),
+                            ByteAt(record, 2 * p), ByteAt(record, 2 * p + 3), ByteAt(record, 2 * p + 4));
   } else {
-    ConvertWodChannel(state, id, result, ByteAt(record, 2 * p - 1), ByteAt(record, 2 * p));
+    ConvertWodChannel(state.calibration, id, result, ByteAt(record, 2 * p - 1), ByteAt(record, 2 * p));
   }
   return result;
 }

@@ -28,17 +28,18 @@ inline double WodPolynomial(const CoeffRecord& c, double x) {
 
 // WOD polynomial of gCoeff row `row` at raw count high*256+low, rounded to four
 // decimals. A row outside the table acts as a blank row and gives 0.
-void ConvertWodChannel(const SharedState& state, int row, double& result, std::uint8_t lowByte, std::uint8_t highByte);
+void ConvertWodChannel(const Calibration& calibration, int row, double& result, std::uint8_t lowByte,
+                       std::uint8_t highByte);
 
 // Channel 28: switches to an alternate polynomial when the channel two positions
 // later reads above 800. Raw counts are unsigned 0..65535 in both channels.
-void ConvertDualRangeChannel(const SharedState& state, int row, double& result, std::uint8_t lowByte,
+void ConvertDualRangeChannel(const Calibration& calibration, int row, double& result, std::uint8_t lowByte,
                              std::uint8_t highByte, std::uint8_t otherLowByte, std::uint8_t otherHighByte);
 
 // RUDAK triplet value for `unit`, rounded to three decimals. Channel 99 and a
 // channel outside the unit's table give 0.
-void ConvertRudakChannel(const SharedState& state, RudakUnit unit, std::string_view channelHex, std::uint8_t lowByte,
-                         std::uint8_t highByte, float& result);
+void ConvertRudakChannel(const Calibration& calibration, RudakUnit unit, std::string_view channelHex,
+                         std::uint8_t lowByte, std::uint8_t highByte, float& result);
 
 // The value of channel position p (1-based) of a WOD record, with the routine
 // and rows the channel id calls for. Bytes the record lacks read as 0.

@@ -52,7 +52,7 @@ int RunExport(const Arguments& arguments) {
   }
 
   SharedState state;
-  if (auto failure = LoadCoefficients(state, coefficients)) {
+  if (auto failure = LoadCoefficients(state.calibration, coefficients)) {
     std::string text = failure->text;
     if (!searched.empty() && !FindDataFile(searched, kCoeffFileName))
       text += " (looked in " + JoinSearchDirs(searched) + ")";
@@ -73,14 +73,13 @@ int RunExport(const Arguments& arguments) {
       status = 1;
       continue;
     }
-    CommitWodFile(state, std::get<WodFile>(std::move(read)), path);
+    CommitWodFile(state.loaded, std::get<WodFile>(std::move(read)), path);
     if (auto failure = WriteWodCsv(state, WodCsvPath(path), hooks)) {
       Report(file, failure->text);
       status = 1;
     }
     // Only one file's records need to be held at a time.
-    state.gRecords.clear();
-    state.gRecordCount = 0;
+    state.loaded.gRecords.clear();
   }
   return status;
 }

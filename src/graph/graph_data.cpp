@@ -28,22 +28,22 @@ double Finite(double v) {
 
 GraphListItems MakeGraphListItems(const SharedState& state) {
   GraphListItems items;
-  const int n = std::clamp<int>(state.gNumChannels, 0, SharedState::kMaxChannels);
+  const int n = std::clamp<int>(state.loaded.gNumChannels, 0, LoadedData::kMaxChannels);
   for (int k = 0; k < n; ++k) {
     items.descriptions.push_back(GraphItemLabels(state, k).description);
-    items.hex.push_back(state.gChannelHex[static_cast<std::size_t>(k) + 1]);
+    items.hex.push_back(state.loaded.gChannelHex[static_cast<std::size_t>(k) + 1]);
   }
   return items;
 }
 
 GraphItemText GraphItemLabels(const SharedState& state, int item) {
-  if (item < 0 || item >= SharedState::kCoeffRows) return {};
-  const CoeffRecord& row = state.gCoeff[static_cast<std::size_t>(item)];
+  if (item < 0 || item >= Calibration::kCoeffRows) return {};
+  const CoeffRecord& row = state.calibration.gCoeff[static_cast<std::size_t>(item)];
   return {row.Description, row.Units};
 }
 
 double LineValue(const SharedState& state, int item, std::int64_t record) {
-  return ConvertWodPosition(state, state.Record(record), item + 1);
+  return ConvertWodPosition(state, state.loaded.Record(record), item + 1);
 }
 
 std::array<std::string, 5> GraphTimeLabels(double startTime, std::int32_t count, std::int16_t collInterval) {
@@ -133,7 +133,7 @@ int TraceColumn(std::int64_t record, std::int64_t count, int columns) {
 
 ReducedTrace ReduceTrace(const SharedState& state, int item, int columns) {
   ReducedTrace trace;
-  const std::int64_t count = state.gRecordCount;
+  const std::int64_t count = state.loaded.gRecordCount();
   if (count < 2 || columns < 1) return trace;
   trace.points.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, std::int64_t{4} * columns)));
 

@@ -173,13 +173,8 @@ CaptureResult ParseCaptureBytes(ByteView bytes, const CaptureProgressFn& progres
   return result;
 }
 
-void CommitCaptureFile(SharedState& state, CaptureFile&& file, const std::string& path) {
-  state.gInputFileName = path;
-  state.gRecordCount = static_cast<std::int32_t>(file.sources.size());
-  state.gRecords = std::move(file.records);
-  state.gRecordSource = std::move(file.sources);
-  state.gDataLoaded = true;
-  state.gLoadedKind = DataKind::Tlm;
+void CommitCaptureFile(LoadedData& loaded, CaptureFile&& file, const std::string& path) {
+  loaded.ReplaceRecords(DataKind::Tlm, std::move(file.records), std::move(file.sources), path);
 }
 
 }  // namespace pindaro

@@ -104,6 +104,6 @@ CaptureResult ParseCaptureBytes(ByteView bytes, const CaptureProgressFn& progres
 // Puts the stored frames into the shared state: records, sources, count, input
 // file name, gDataLoaded and the loaded kind. The WOD header values stay as the
 // last WOD load left them.
-void CommitCaptureFile(SharedState& state, CaptureFile&& file, const std::string& path);
+void CommitCaptureFile(LoadedData& loaded, CaptureFile&& file, const std::string& path);
 
 }  // namespace pindaro

@@ -18,12 +18,12 @@ constexpr std::array<RudakPanelInfo, kRudakPanels.size()> kPanelInfo = {{
 }};
 
 // Every row of the four panels is a row of its unit's table.
-static_assert(kPanelInfo[1].firstChannel + kPanelInfo[1].rows == SharedState::kRudakARows);
-static_assert(kPanelInfo[3].firstChannel + kPanelInfo[3].rows == SharedState::kRudakBRows);
+static_assert(kPanelInfo[1].firstChannel + kPanelInfo[1].rows == Calibration::kRudakARows);
+static_assert(kPanelInfo[3].firstChannel + kPanelInfo[3].rows == Calibration::kRudakBRows);
 
-const RudakCoeffRecord& TableRow(const SharedState& state, RudakUnit unit, int channel) {
+const RudakCoeffRecord& TableRow(const Calibration& calibration, RudakUnit unit, int channel) {
   const auto r = static_cast<std::size_t>(channel);
-  return unit == RudakUnit::A ? state.gRudakACoeff[r] : state.gRudakBCoeff[r];
+  return unit == RudakUnit::A ? calibration.gRudakACoeff[r] : calibration.gRudakBCoeff[r];
 }
 
 }  // namespace
@@ -40,12 +40,12 @@ std::optional<RudakRow> RudakRowOf(RudakUnit unit, int channel) {
   return std::nullopt;
 }
 
-std::vector<RudakRowText> NewRudakPanelRows(const SharedState& state, RudakPanel panel) {
+std::vector<RudakRowText> NewRudakPanelRows(const Calibration& calibration, RudakPanel panel) {
   const RudakPanelInfo& info = RudakPanelOf(panel);
   std::vector<RudakRowText> rows;
   rows.reserve(static_cast<std::size_t>(info.rows));
   for (int k = 0; k < info.rows; ++k) {
-    const RudakCoeffRecord& r = TableRow(state, info.unit, info.firstChannel + k);
+    const RudakCoeffRecord& r = TableRow(calibration, info.unit, info.firstChannel + k);
     rows.push_back({r.ChannelText, r.Description, std::string(kRudakNoValue), r.Units});
   }
   return rows;
@@ -53,7 +53,7 @@ std::vector<RudakRowText> NewRudakPanelRows(const SharedState& state, RudakPanel
 
 RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView payload) {
   RudakDecode decode;
-  if (!state.gDataLoaded) return decode;
+  if (!state.loaded.gDataLoaded) return decode;
   decode.ran = true;
   const std::size_t triplets =
       payload.size() > kFrameHeadBytes ? (payload.size() - kFrameHeadBytes) / kTripletBytes : 0;
@@ -63,7 +63,7 @@ RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView 
     const std::optional<RudakRow> row = RudakRowOf(unit, channel);
     if (!row) continue;
     float value = 0;
-    ConvertRudakChannel(state, unit, HexText(channel), payload[p + 2], payload[p + 1], value);
+    ConvertRudakChannel(state.calibration, unit, HexText(channel), payload[p + 2], payload[p + 1], value);
     decode.data[static_cast<std::size_t>(row->panel)][row->row] = PlainForm(value);
   }
   return decode;

@@ -48,7 +48,7 @@ struct RudakRowText {
   std::string units;        // lblUnits
 };
 // A panel as its creation fills it: table texts, "--" in every data label.
-std::vector<RudakRowText> NewRudakPanelRows(const SharedState& state, RudakPanel panel);
+std::vector<RudakRowText> NewRudakPanelRows(const Calibration& calibration, RudakPanel panel);
 
 inline constexpr std::string_view kRudakNoValue = "--";
 

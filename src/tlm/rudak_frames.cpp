@@ -18,16 +18,16 @@ std::int32_t ScrollTarget(std::int32_t position, std::int32_t count) {
   return std::clamp(position, std::min(0, last), std::max(0, last));
 }
 
-ByteView FrameAt(const SharedState& state, std::int64_t index) { return state.Record(index); }
+ByteView FrameAt(const LoadedData& loaded, std::int64_t index) { return loaded.Record(index); }
 
-std::string_view FrameSource(const SharedState& state, std::int64_t index) {
-  if (index < 0 || index >= state.gRecordCount) return {};
+std::string_view FrameSource(const LoadedData& loaded, std::int64_t index) {
+  if (index < 0 || index >= loaded.gRecordCount()) return {};
   const auto k = static_cast<std::size_t>(index);
-  return k < state.gRecordSource.size() ? std::string_view(state.gRecordSource[k]) : std::string_view();
+  return k < loaded.gRecordSource.size() ? std::string_view(loaded.gRecordSource[k]) : std::string_view();
 }
 
-std::optional<RudakUnit> FrameUnit(const SharedState& state, std::int64_t index) {
-  const std::string_view source = FrameSource(state, index);
+std::optional<RudakUnit> FrameUnit(const LoadedData& loaded, std::int64_t index) {
+  const std::string_view source = FrameSource(loaded, index);
   if (source == "RUDAKA") return RudakUnit::A;
   if (source == "RUDAKB") return RudakUnit::B;
   return std::nullopt;
@@ -50,8 +50,8 @@ FrameTime ShowFrameTime(ByteView payload, std::string_view shortDateFormat, std:
 }
 
 FrameTime ShowFrameTime(SharedState& state, std::string_view shortDateFormat, std::string_view longTimeFormat) {
-  FrameTime time = ShowFrameTime(FrameAt(state, state.gCurrentRecord), shortDateFormat, longTimeFormat);
-  if (time.date) state.gStartTime = *time.date;
+  FrameTime time = ShowFrameTime(FrameAt(state.loaded, state.cursor.gCurrentRecord), shortDateFormat, longTimeFormat);
+  if (time.date) state.loaded.gStartTime = *time.date;
   return time;
 }
 
@@ -75,8 +75,8 @@ std::string ShowRawRecord(std::int64_t index, std::string_view source, ByteView 
 }
 
 std::string ShowRawRecord(const SharedState& state) {
-  const std::int64_t k = state.gCurrentRecord;
-  return ShowRawRecord(k, FrameSource(state, k), FrameAt(state, k));
+  const std::int64_t k = state.cursor.gCurrentRecord;
+  return ShowRawRecord(k, FrameSource(state.loaded, k), FrameAt(state.loaded, k));
 }
 
 }  // namespace pindaro

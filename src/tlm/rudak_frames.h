@@ -26,12 +26,12 @@ std::int32_t ScrollTarget(std::int32_t position, std::int32_t count);
 
 // The payload of slot `index`, empty when the slot holds no frame of the
 // current load (negative or at/above gRecordCount).
-ByteView FrameAt(const SharedState& state, std::int64_t index);
+ByteView FrameAt(const LoadedData& loaded, std::int64_t index);
 // Source call of slot `index`, empty when the slot holds none.
-std::string_view FrameSource(const SharedState& state, std::int64_t index);
+std::string_view FrameSource(const LoadedData& loaded, std::int64_t index);
 // The unit whose decoder a move runs: "RUDAKA" or "RUDAKB" exactly, anything
 // else (and a slot without a frame) decodes nothing.
-std::optional<RudakUnit> FrameUnit(const SharedState& state, std::int64_t index);
+std::optional<RudakUnit> FrameUnit(const LoadedData& loaded, std::int64_t index);
 // The unit's letter, as the frame sources and the panel captions spell it.
 std::string_view RudakUnitLetter(RudakUnit unit);
 

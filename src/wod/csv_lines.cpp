@@ -29,13 +29,13 @@ inline double Polynomial(const CoeffRecord& c, int degree, double x) {
 }  // namespace
 
 CsvLinePlan::CsvLinePlan(const SharedState& state) : state_(state) {
-  const int n = std::clamp<int>(state.gNumChannels, 0, SharedState::kMaxChannels);
+  const int n = std::clamp<int>(state.loaded.gNumChannels, 0, LoadedData::kMaxChannels);
   positions_.reserve(static_cast<std::size_t>(n));
   for (int p = 1; p <= n; ++p) {
-    const int id = state.gChannelIds[static_cast<std::size_t>(p)];
-    const bool inTable = id >= 0 && id < SharedState::kCoeffRows;
+    const int id = state.loaded.gChannelIds[static_cast<std::size_t>(p)];
+    const bool inTable = id >= 0 && id < Calibration::kCoeffRows;
     // A row outside the table converts as a blank row: every value 0.
-    const CoeffRecord* row = inTable ? &state.gCoeff[static_cast<std::size_t>(id)] : &kBlankRow;
+    const CoeffRecord* row = inTable ? &state.calibration.gCoeff[static_cast<std::size_t>(id)] : &kBlankRow;
     const double higher[] = {row->CoefC, row->CoefD, row->CoefE, row->CoefF};
     int degree = 1;
     for (int d = 2; d <= 5; ++d)
@@ -49,14 +49,14 @@ char* CsvLinePlan::WriteLines(char* out, std::int32_t from, std::int32_t to) con
   const SharedState& s = state_;
   const std::size_t fullRecord = 2 * positions_.size();
   for (std::int32_t k = from; k < to; ++k) {
-    out = WriteDateMDY(out, WodRecordTime(s.gStartTime, s.gCollInterval, k));
-    const ByteView record = s.Record(k);
+    out = WriteDateMDY(out, WodRecordTime(s.loaded.gStartTime, s.loaded.gCollInterval, k));
+    const ByteView record = s.loaded.Record(k);
     const bool whole = record.size() >= fullRecord;
     // The record's polynomials first, each independent of the others, so the
     // processor overlaps them; then the text, whose every value starts where
     // the one before ended.
-    double values[SharedState::kMaxChannels];
-    std::int64_t counts[SharedState::kMaxChannels];
+    double values[LoadedData::kMaxChannels];
+    std::int64_t counts[LoadedData::kMaxChannels];
     if (whole) {
       for (std::size_t i = 0; i < positions_.size(); ++i) {
         const Position& pos = positions_[i];

@@ -55,13 +55,13 @@ std::string EchoRawLine(std::string_view description, int raw) {
 }
 
 std::vector<std::string> ShowEchoChannelsLines(const SharedState& state, bool raw) {
-  const int n = std::min<int>(state.gNumChannels, kEchoLines);
+  const int n = std::min<int>(state.loaded.gNumChannels, kEchoLines);
   std::vector<std::string> lines;
   if (n <= 0) return lines;
   lines.reserve(static_cast<std::size_t>(n));
-  const ByteView record = state.Record(state.gCurrentRecord);
+  const ByteView record = state.loaded.Record(state.cursor.gCurrentRecord);
   for (int i = 1; i <= n; ++i) {
-    const CoeffRecord& row = state.gCoeff[static_cast<std::size_t>(i - 1)];
+    const CoeffRecord& row = state.calibration.gCoeff[static_cast<std::size_t>(i - 1)];
     if (raw) {
       const auto p = static_cast<std::size_t>(i);
       lines.push_back(EchoRawLine(row.Description, ByteAt(record, 2 * p) * 256 + ByteAt(record, 2 * p - 1)));

@@ -93,10 +93,10 @@ std::variant<WodHeader, WodError> CheckHeader(ByteView head, const std::string& 
   }
   WodHeader header = DecodeHeader(head.first(kHeaderSize));
   const int n = header.numChannels;
-  if (n < 1 || n > SharedState::kMaxChannels) {
+  if (n < 1 || n > LoadedData::kMaxChannels) {
     return MakeError(WodErrorKind::BadChannelCount, 10, path,
                      "the channel count is " + std::to_string(n) + ", not 1 to " +
-                         std::to_string(SharedState::kMaxChannels) + AtOffset(10));
+                         std::to_string(LoadedData::kMaxChannels) + AtOffset(10));
   }
   return header;
 }
@@ -201,10 +201,9 @@ std::variant<WodFile, WodError> ReadWodFile(const std::string& path, const WodRe
 
   WodFile result;
   result.header = std::move(header);
-  result.recordCount = static_cast<std::int32_t>(filled / recordLength);
   // FixedLength trims the incomplete tail in place: no second copy of the data.
   result.records = RecordStore::FixedLength(std::move(bytes), recordLength);
-  if (progress.onRecords) progress.onRecords(result.recordCount);
+  if (progress.onRecords) progress.onRecords(result.recordCount());
   return result;
 }
 
@@ -231,27 +230,24 @@ std::variant<WodFile, WodError> ParseWodBytes(ByteView bytes, const WodReadProgr
   }
   WodFile result;
   result.header = std::move(header);
-  result.recordCount = static_cast<std::int32_t>(records);
   result.records = RecordStore::FixedLength(std::move(copy), recordLength);
-  if (progress.onRecords) progress.onRecords(result.recordCount);
+  if (progress.onRecords) progress.onRecords(result.recordCount());
   return result;
 }
 
-void CommitWodFile(SharedState& state, WodFile&& file, const std::string& path) {
+void CommitWodFile(LoadedData& loaded, WodFile&& file, const std::string& path) {
   WodHeader& h = file.header;
-  state.gInputFileName = path;
-  state.gHeaderBytes = std::move(h.headerBytes);
-  state.gStartTime = h.startTime;
-  state.gCollInterval = h.collInterval;
-  state.gNumChannels = h.numChannels;
-  for (std::size_t p = 1; p <= h.channelIds.size() && p <= SharedState::kMaxChannels; ++p) {
-    state.gChannelIds[p] = h.channelIds[p - 1];
-    state.gChannelHex[p] = HexText(h.channelIds[p - 1]);
+  loaded.gHeaderBytes = std::move(h.headerBytes);
+  loaded.gStartTime = h.startTime;
+  loaded.gCollInterval = h.collInterval;
+  loaded.gNumChannels = h.numChannels;
+  for (std::size_t p = 1; p <= h.channelIds.size() && p <= LoadedData::kMaxChannels; ++p) {
+    loaded.gChannelIds[p] = h.channelIds[p - 1];
+    loaded.gChannelHex[p] = HexText(h.channelIds[p - 1]);
   }
-  state.gRecords = std::move(file.records);
-  state.gRecordCount = file.recordCount;
-  state.gDataLoaded = true;
-  state.gLoadedKind = DataKind::Wod;
+  // The source calls of an earlier capture load stay, unread: the capture views
+  // read nothing while WOD records are loaded.
+  loaded.ReplaceRecords(DataKind::Wod, std::move(file.records), std::move(loaded.gRecordSource), path);
 }
 
 }  // namespace pindaro

@@ -27,7 +27,7 @@ struct WodHeader {
 struct WodFile {
   WodHeader header;
   RecordStore records;
-  std::int32_t recordCount = 0;
+  std::int32_t recordCount() const { return static_cast<std::int32_t>(records.size()); }
 };
 
 enum class WodErrorKind {
@@ -64,6 +64,6 @@ std::variant<WodFile, WodError> ParseWodBytes(ByteView bytes, const WodReadProgr
 
 // Puts a read file into the shared state: header values, channel list, records,
 // count, input file name, gDataLoaded, and the loaded kind.
-void CommitWodFile(SharedState& state, WodFile&& file, const std::string& path);
+void CommitWodFile(LoadedData& loaded, WodFile&& file, const std::string& path);
 
 }  // namespace pindaro

@@ -400,36 +400,35 @@ TEST_F(CaptureFileTest, StreamingHandsEachFrameToTheSinkAndKeepsNothing) {
 
 TEST(CaptureCommitTest, StoredFramesReplaceTheRecordsAndTheWodHeaderStays) {
   SharedState st;
-  st.gNumChannels = 3;
-  st.gCollInterval = 60;
-  st.gStartTime = 25570.5;
-  st.gChannelIds[1] = 28;
-  st.gChannelHex[1] = "1C";
-  st.gHeaderBytes = ByteString(11, 7);
-  st.gLoadedKind = DataKind::Wod;
-  st.gRecords = RecordStore::FixedLength(ByteString(60, 1), 6);
-  st.gRecordCount = 10;
+  st.loaded.gNumChannels = 3;
+  st.loaded.gCollInterval = 60;
+  st.loaded.gStartTime = 25570.5;
+  st.loaded.gChannelIds[1] = 28;
+  st.loaded.gChannelHex[1] = "1C";
+  st.loaded.gHeaderBytes = ByteString(11, 7);
+  st.loaded.gLoadedKind = DataKind::Wod;
+  st.loaded.gRecords = RecordStore::FixedLength(ByteString(60, 1), 6);
 
   const ByteString input =
       kFend + kRudakA + kFend + kBeacon + kFend + Head("TLMI", "RUDAKB", 0xE0, 0x61) + kBody + kFend;
   CaptureResult r = ParseCaptureBytes(input);
   ASSERT_TRUE(r.ok());
-  CommitCaptureFile(st, std::move(r.file), "/data/x.kiss");
+  CommitCaptureFile(st.loaded, std::move(r.file), "/data/x.kiss");
 
-  EXPECT_EQ(st.gRecordCount, 2);
-  EXPECT_EQ(st.gRecordSource, (std::vector<std::string>{"RUDAKA", "RUDAKB0"}));
-  EXPECT_EQ(ByteString(st.Record(1).begin(), st.Record(1).end()), kBody);
-  EXPECT_TRUE(st.Record(2).empty());
-  EXPECT_EQ(st.gInputFileName, "/data/x.kiss");
-  EXPECT_TRUE(st.gDataLoaded);
-  EXPECT_EQ(st.gLoadedKind, DataKind::Tlm);
-  EXPECT_FALSE(st.HasWodData());
-  EXPECT_EQ(st.gNumChannels, 3);
-  EXPECT_EQ(st.gCollInterval, 60);
-  EXPECT_EQ(st.gStartTime, 25570.5);
-  EXPECT_EQ(st.gChannelIds[1], 28);
-  EXPECT_EQ(st.gChannelHex[1], "1C");
-  EXPECT_EQ(st.gHeaderBytes, ByteString(11, 7));
+  EXPECT_EQ(st.loaded.gRecordCount(), 2);
+  EXPECT_EQ(st.loaded.gRecordSource, (std::vector<std::string>{"RUDAKA", "RUDAKB0"}));
+  EXPECT_EQ(ByteString(st.loaded.Record(1).begin(), st.loaded.Record(1).end()), kBody);
+  EXPECT_TRUE(st.loaded.Record(2).empty());
+  EXPECT_EQ(st.loaded.gInputFileName, "/data/x.kiss");
+  EXPECT_TRUE(st.loaded.gDataLoaded);
+  EXPECT_EQ(st.loaded.gLoadedKind, DataKind::Tlm);
+  EXPECT_FALSE(st.loaded.HasWodData());
+  EXPECT_EQ(st.loaded.gNumChannels, 3);
+  EXPECT_EQ(st.loaded.gCollInterval, 60);
+  EXPECT_EQ(st.loaded.gStartTime, 25570.5);
+  EXPECT_EQ(st.loaded.gChannelIds[1], 28);
+  EXPECT_EQ(st.loaded.gChannelHex[1], "1C");
+  EXPECT_EQ(st.loaded.gHeaderBytes, ByteString(11, 7));
 }
 
 // ---- Dump lines -----------------------------------------------------------------------

@@ -384,10 +384,10 @@ class LoadCoefficientsTest : public ::testing::Test {
   }
   // Leftovers that a failed load must clear.
   void MakeStale() {
-    state_.gCoeff[3].Description = "stale";
-    state_.gCoeffAlt[1].CoefA = 4;
-    state_.gCoeffCount = 9;
-    state_.gCoeffLoaded = true;
+    calibration_.gCoeff[3].Description = "stale";
+    calibration_.gCoeffAlt[1].CoefA = 4;
+    calibration_.gCoeffCount = 9;
+    calibration_.gCoeffLoaded = true;
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -397,14 +397,14 @@ class LoadCoefficientsTest : public ::testing::Test {
     return path;
   }
   void ExpectBlankState() {
-    EXPECT_FALSE(state_.gCoeffLoaded);
-    EXPECT_EQ(state_.gCoeffCount, 0);
-    for (const CoeffRecord& r : state_.gCoeff) ExpectBlank(r);
-    for (const CoeffRecord& r : state_.gCoeffAlt) ExpectBlank(r);
+    EXPECT_FALSE(calibration_.gCoeffLoaded);
+    EXPECT_EQ(calibration_.gCoeffCount, 0);
+    for (const CoeffRecord& r : calibration_.gCoeff) ExpectBlank(r);
+    for (const CoeffRecord& r : calibration_.gCoeffAlt) ExpectBlank(r);
   }
 
   std::filesystem::path dir_;
-  SharedState state_;
+  Calibration calibration_;
 };
 
 TEST_F(LoadCoefficientsTest, AFileThatCannotBeReadGivesItsMessageAndBlankTables) {
@@ -425,7 +425,7 @@ TEST_F(LoadCoefficientsTest, AFileThatCannotBeReadGivesItsMessageAndBlankTables)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     MakeStale();
-    const auto message = LoadCoefficients(state_, c.path);
+    const auto message = LoadCoefficients(calibration_, c.path);
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(message->text, c.text);
     EXPECT_EQ(message->title, "Coefficient File Read Error");
@@ -436,7 +436,7 @@ TEST_F(LoadCoefficientsTest, AFileThatCannotBeReadGivesItsMessageAndBlankTables)
 
 TEST_F(LoadCoefficientsTest, BadContentIsReportedAndLeavesTheMissingFileState) {
   const std::string path = Write(Rec("C0", "0") + "C1,1,d,x,0,0,0,0,0,V,0,0,e\r\n" + kNotes);
-  const auto message = LoadCoefficients(state_, path);
+  const auto message = LoadCoefficients(calibration_, path);
   ASSERT_TRUE(message.has_value());
   EXPECT_EQ(message->text, "Record 2, field 4: \"x\" is not a number.");
   EXPECT_EQ(message->title, "Coefficient File Read Error");
@@ -445,41 +445,41 @@ TEST_F(LoadCoefficientsTest, BadContentIsReportedAndLeavesTheMissingFileState) {
 }
 
 TEST_F(LoadCoefficientsTest, SharedTestFileLoadsWithItsQuirks) {
-  const auto message = LoadCoefficients(state_, std::string(PINDARO_TEST_DATA_DIR) + "/echocoef-test.csv");
+  const auto message = LoadCoefficients(calibration_, std::string(PINDARO_TEST_DATA_DIR) + "/echocoef-test.csv");
   ASSERT_FALSE(message.has_value()) << message->text;
-  EXPECT_TRUE(state_.gCoeffLoaded);
-  ASSERT_EQ(state_.gCoeffCount, 40);
-  for (int r = 0; r < 40; ++r) EXPECT_EQ(state_.gCoeff[r].ChannelText, std::to_string(r));
-  EXPECT_EQ(state_.gCoeff[1].Description, "+Tx Panel");
-  EXPECT_EQ(state_.gCoeff[5].Description, "Bus Sun, Array");
-  EXPECT_EQ(state_.gCoeff[30].Description, "-Battery Power");
-  EXPECT_EQ(state_.gCoeff[4].CoefBText, "1.5E-03");
-  EXPECT_DOUBLE_EQ(state_.gCoeff[4].CoefB, 1.5e-3);
-  EXPECT_EQ(state_.gCoeff[0].CoefC, 1e-6);
-  EXPECT_EQ(state_.gCoeff[17].Description, "Heater Temp");  // right after the alternates
+  EXPECT_TRUE(calibration_.gCoeffLoaded);
+  ASSERT_EQ(calibration_.gCoeffCount, 40);
+  for (int r = 0; r < 40; ++r) EXPECT_EQ(calibration_.gCoeff[r].ChannelText, std::to_string(r));
+  EXPECT_EQ(calibration_.gCoeff[1].Description, "+Tx Panel");
+  EXPECT_EQ(calibration_.gCoeff[5].Description, "Bus Sun, Array");
+  EXPECT_EQ(calibration_.gCoeff[30].Description, "-Battery Power");
+  EXPECT_EQ(calibration_.gCoeff[4].CoefBText, "1.5E-03");
+  EXPECT_DOUBLE_EQ(calibration_.gCoeff[4].CoefB, 1.5e-3);
+  EXPECT_EQ(calibration_.gCoeff[0].CoefC, 1e-6);
+  EXPECT_EQ(calibration_.gCoeff[17].Description, "Heater Temp");  // right after the alternates
   for (int k = 0; k < 2; ++k) {
-    EXPECT_EQ(state_.gCoeffAlt[k].ChannelText, "28");
-    EXPECT_EQ(state_.gCoeffAlt[k].Description, "Alt, range");
+    EXPECT_EQ(calibration_.gCoeffAlt[k].ChannelText, "28");
+    EXPECT_EQ(calibration_.gCoeffAlt[k].Description, "Alt, range");
   }
-  EXPECT_EQ(state_.gCoeffAlt[1].CoefA, 1.5);
-  EXPECT_EQ(state_.gCoeffAlt[1].CoefB, 0.002);
-  ExpectBlank(state_.gCoeffAlt[2]);
-  const CoeffRecord& term = state_.gCoeff[40];
+  EXPECT_EQ(calibration_.gCoeffAlt[1].CoefA, 1.5);
+  EXPECT_EQ(calibration_.gCoeffAlt[1].CoefB, 0.002);
+  ExpectBlank(calibration_.gCoeffAlt[2]);
+  const CoeffRecord& term = calibration_.gCoeff[40];
   EXPECT_EQ(term.ChannelText, "nn");
   EXPECT_EQ(term.Description, "terminator text");
   EXPECT_EQ(term.Units, "units");
   EXPECT_EQ(term.CoefA, 0);
-  ExpectBlank(state_.gCoeff[41]);
+  ExpectBlank(calibration_.gCoeff[41]);
 }
 
 TEST_F(LoadCoefficientsTest, ShippedCoefficientFileLoads) {
-  const auto message = LoadCoefficients(state_, std::string(PINDARO_BIN_DIR) + "/echocoef.csv");
+  const auto message = LoadCoefficients(calibration_, std::string(PINDARO_BIN_DIR) + "/echocoef.csv");
   ASSERT_FALSE(message.has_value()) << message->text;
-  ASSERT_EQ(state_.gCoeffCount, 70);
-  for (int r = 0; r < 70; ++r) EXPECT_EQ(state_.gCoeff[r].ChannelText, std::to_string(r));
-  EXPECT_EQ(state_.gCoeffAlt[0].ChannelText, "28");
-  EXPECT_EQ(state_.gCoeffAlt[1].ChannelText, "28");
-  EXPECT_EQ(state_.gCoeff[4].Units,
+  ASSERT_EQ(calibration_.gCoeffCount, 70);
+  for (int r = 0; r < 70; ++r) EXPECT_EQ(calibration_.gCoeff[r].ChannelText, std::to_string(r));
+  EXPECT_EQ(calibration_.gCoeffAlt[0].ChannelText, "28");
+  EXPECT_EQ(calibration_.gCoeffAlt[1].ChannelText, "28");
+  EXPECT_EQ(calibration_.gCoeff[4].Units,
             "\xC2\xB0"
             "C");
 }

@@ -14,7 +14,7 @@ using testing::Set;
 
 double Wod(const SharedState& s, int row, int low, int high) {
   double result = -999;
-  ConvertWodChannel(s, row, result, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high));
+  ConvertWodChannel(s.calibration, row, result, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high));
   return result;
 }
 
@@ -43,14 +43,14 @@ TEST(ConvertWodChannel, PolynomialOfTheUnsignedCountRoundedToFourDecimals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.low << "," << c.high << " -> " << c.expected);
     SharedState s;
-    Set(s.gCoeff[17], c.c);
+    Set(s.calibration.gCoeff[17], c.c);
     EXPECT_DOUBLE_EQ(Wod(s, 17, c.low, c.high), c.expected);
   }
 }
 
 TEST(ConvertWodChannel, RowsOutsideTheTableActAsBlank) {
   SharedState s;
-  for (CoeffRecord& r : s.gCoeff) Set(r, {5, 1, 0, 0, 0, 0});
+  for (CoeffRecord& r : s.calibration.gCoeff) Set(r, {5, 1, 0, 0, 0, 0});
   EXPECT_EQ(Wod(s, 100, 1, 0), 6);
   for (const int row : {-1, 101, 255, -32768}) EXPECT_EQ(Wod(s, row, 1, 0), 0) << row;
 }
@@ -81,49 +81,49 @@ TEST(ConvertDualRangeChannel, OtherChannelAbove800SwitchesToAnAlternateRow) {
   for (const DualCase& c : cases) {
     SCOPED_TRACE(c.name);
     SharedState s;
-    Set(s.gCoeff[28], {c.own, 0, 0, 0, 0, 0});
-    Set(s.gCoeff[30], {c.other, 0, 0, 0, 0, 0});
-    Set(s.gCoeffAlt[0], c.alt0);
-    Set(s.gCoeffAlt[1], c.alt1);
+    Set(s.calibration.gCoeff[28], {c.own, 0, 0, 0, 0, 0});
+    Set(s.calibration.gCoeff[30], {c.other, 0, 0, 0, 0, 0});
+    Set(s.calibration.gCoeffAlt[0], c.alt0);
+    Set(s.calibration.gCoeffAlt[1], c.alt1);
     double result = -999;
-    ConvertDualRangeChannel(s, 28, result, 1, 2, 3, 4);
+    ConvertDualRangeChannel(s.calibration, 28, result, 1, 2, 3, 4);
     EXPECT_DOUBLE_EQ(result, c.expected);
   }
 }
 
 TEST(ConvertDualRangeChannel, AllThreePolynomialsTakeTheUnsignedRawCounts) {
   SharedState s;
-  Set(s.gCoeff[28], {0, 0.001, 0, 0, 0, 0});  // 40000 counts -> 40
-  Set(s.gCoeff[30], {0, 0.025, 0, 0, 0, 0});  // 32768 counts -> 819.2
-  Set(s.gCoeffAlt[0], {0, 1, 0, 0, 0, 0});
-  Set(s.gCoeffAlt[1], {0, 2, 0, 0, 0, 0});
+  Set(s.calibration.gCoeff[28], {0, 0.001, 0, 0, 0, 0});  // 40000 counts -> 40
+  Set(s.calibration.gCoeff[30], {0, 0.025, 0, 0, 0, 0});  // 32768 counts -> 819.2
+  Set(s.calibration.gCoeffAlt[0], {0, 1, 0, 0, 0, 0});
+  Set(s.calibration.gCoeffAlt[1], {0, 2, 0, 0, 0, 0});
   double result = 0;
-  ConvertDualRangeChannel(s, 28, result, 0x40, 0x9C, 0x00, 0x80);  // 40000, 32768
+  ConvertDualRangeChannel(s.calibration, 28, result, 0x40, 0x9C, 0x00, 0x80);  // 40000, 32768
   EXPECT_EQ(result, 40000);
-  ConvertDualRangeChannel(s, 28, result, 0x10, 0x27, 0xFF, 0xFF);  // 10000 -> 10 < 23
+  ConvertDualRangeChannel(s.calibration, 28, result, 0x10, 0x27, 0xFF, 0xFF);  // 10000 -> 10 < 23
   EXPECT_EQ(result, 20000);
-  ConvertDualRangeChannel(s, 28, result, 0x10, 0x27, 0x00, 0x7D);  // other 32000 -> 800
+  ConvertDualRangeChannel(s.calibration, 28, result, 0x10, 0x27, 0x00, 0x7D);  // other 32000 -> 800
   EXPECT_EQ(result, 10);
 }
 
 TEST(ConvertDualRangeChannel, MatchesTheOrdinaryConversionUpTo800) {
   SharedState s;
-  Set(s.gCoeff[40], {-12.5, 0.0371, 2.5e-06, -1e-10, 0, 0});
-  Set(s.gCoeff[42], {0, 0.1, 0, 0, 0, 0});
-  Set(s.gCoeffAlt[0], {99, 0, 0, 0, 0, 0});
-  Set(s.gCoeffAlt[1], {99, 0, 0, 0, 0, 0});
+  Set(s.calibration.gCoeff[40], {-12.5, 0.0371, 2.5e-06, -1e-10, 0, 0});
+  Set(s.calibration.gCoeff[42], {0, 0.1, 0, 0, 0, 0});
+  Set(s.calibration.gCoeffAlt[0], {99, 0, 0, 0, 0, 0});
+  Set(s.calibration.gCoeffAlt[1], {99, 0, 0, 0, 0, 0});
   for (int raw = 0; raw < 65536; raw += 331) {
     double dual = 0;
-    ConvertDualRangeChannel(s, 40, dual, raw & 0xFF, raw >> 8, 0x40, 0x1F);  // other 800
+    ConvertDualRangeChannel(s.calibration, 40, dual, raw & 0xFF, raw >> 8, 0x40, 0x1F);  // other 800
     EXPECT_EQ(dual, Wod(s, 40, raw & 0xFF, raw >> 8)) << raw;
   }
 }
 
 TEST(ConvertDualRangeChannel, RowsOutsideTheTableActAsBlank) {
   SharedState s;
-  for (CoeffRecord& r : s.gCoeff) Set(r, {900, 0, 0, 0, 0, 0});
-  Set(s.gCoeffAlt[0], {7, 0, 0, 0, 0, 0});
-  Set(s.gCoeffAlt[1], {7, 0, 0, 0, 0, 0});
+  for (CoeffRecord& r : s.calibration.gCoeff) Set(r, {900, 0, 0, 0, 0, 0});
+  Set(s.calibration.gCoeffAlt[0], {7, 0, 0, 0, 0, 0});
+  Set(s.calibration.gCoeffAlt[1], {7, 0, 0, 0, 0, 0});
   struct Case {
     int row;
     double expected;
@@ -131,20 +131,20 @@ TEST(ConvertDualRangeChannel, RowsOutsideTheTableActAsBlank) {
   // 98 reads row 100 (other above 800); 99 and 100 lack the other row (0); 101 has neither.
   for (const Case c : {Case{98, 7}, Case{99, 900}, Case{100, 900}, Case{101, 0}, Case{-2, 7}, Case{-3, 0}}) {
     double result = -1;
-    ConvertDualRangeChannel(s, c.row, result, 0, 0, 0, 0);
+    ConvertDualRangeChannel(s.calibration, c.row, result, 0, 0, 0, 0);
     EXPECT_EQ(result, c.expected) << c.row;
   }
 }
 
 TEST(ConvertWodPosition, PicksTheRoutineByChannelIdAndReadsMissingBytesAsZero) {
   SharedState s;
-  for (int r = 0; r <= 100; ++r) Set(s.gCoeff[r], {static_cast<double>(r), 1, 0, 0, 0, 0});
-  Set(s.gCoeff[30], {0, 1, 0, 0, 0, 0});
-  Set(s.gCoeffAlt[0], {0, 2, 0, 0, 0, 0});
-  Set(s.gCoeffAlt[1], {0, 3, 0, 0, 0, 0});
+  for (int r = 0; r <= 100; ++r) Set(s.calibration.gCoeff[r], {static_cast<double>(r), 1, 0, 0, 0, 0});
+  Set(s.calibration.gCoeff[30], {0, 1, 0, 0, 0, 0});
+  Set(s.calibration.gCoeffAlt[0], {0, 2, 0, 0, 0, 0});
+  Set(s.calibration.gCoeffAlt[1], {0, 3, 0, 0, 0, 0});
   // Positions: 1 -> id 3, 2 -> id 28, 3 -> id 7, 4 -> id 30, 5 -> id 200.
   const std::int16_t ids[] = {3, 28, 7, 30, 200};
-  for (int p = 1; p <= 5; ++p) s.gChannelIds[p] = ids[p - 1];
+  for (int p = 1; p <= 5; ++p) s.loaded.gChannelIds[p] = ids[p - 1];
   const ByteString record = {0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x21, 0x03, 0x05, 0x00};
   EXPECT_EQ(ConvertWodPosition(s, record, 1), 3 + 16);
   EXPECT_EQ(ConvertWodPosition(s, record, 2), 2 * 32);  // other = 0x321 = 801 -> alt row 0
@@ -160,15 +160,16 @@ TEST(ConvertWodPosition, PicksTheRoutineByChannelIdAndReadsMissingBytesAsZero) {
 
 float Rudak(const SharedState& s, RudakUnit unit, std::string_view hex, int low, int high) {
   float result = -999;
-  ConvertRudakChannel(s, unit, hex, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high), result);
+  ConvertRudakChannel(s.calibration, unit, hex, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high),
+                      result);
   return result;
 }
 
 TEST(ConvertRudakChannel, QuadraticOrQuinticByUnitAndChannel) {
   SharedState s;
   // At raw 0 the quadratic gives CoefC, the quintic CoefF.
-  for (RudakCoeffRecord& r : s.gRudakACoeff) Set(r, {0, 0, 3, 0, 0, 7});
-  for (RudakCoeffRecord& r : s.gRudakBCoeff) Set(r, {0, 0, 4, 0, 0, 8});
+  for (RudakCoeffRecord& r : s.calibration.gRudakACoeff) Set(r, {0, 0, 3, 0, 0, 7});
+  for (RudakCoeffRecord& r : s.calibration.gRudakBCoeff) Set(r, {0, 0, 4, 0, 0, 8});
   constexpr RudakUnit A = RudakUnit::A, B = RudakUnit::B;
   struct Case {
     RudakUnit unit;
@@ -203,7 +204,7 @@ TEST(ConvertRudakChannel, SignedRawCountAndCoefficientOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.hex << " " << c.low << "," << c.high);
     SharedState s;
-    Set(s.gRudakACoeff[static_cast<std::size_t>(std::stoi(c.hex, nullptr, 16))], c.c);
+    Set(s.calibration.gRudakACoeff[static_cast<std::size_t>(std::stoi(c.hex, nullptr, 16))], c.c);
     EXPECT_FLOAT_EQ(Rudak(s, RudakUnit::A, c.hex, c.low, c.high), c.expected);
   }
 }

@@ -63,21 +63,20 @@ CoeffRecord Row(const char* description, double a, double b, const char* units) 
 // Rows i-1 give description and units; the value comes from the channel id's row.
 SharedState StateWithRecord(ByteString record, std::vector<std::int16_t> ids) {
   SharedState st;
-  st.gDataLoaded = true;
-  st.gLoadedKind = DataKind::Wod;
-  st.gNumChannels = static_cast<std::int16_t>(ids.size());
-  for (std::size_t p = 0; p < ids.size(); ++p) st.gChannelIds[p + 1] = ids[p];
+  st.loaded.gDataLoaded = true;
+  st.loaded.gLoadedKind = DataKind::Wod;
+  st.loaded.gNumChannels = static_cast<std::int16_t>(ids.size());
+  for (std::size_t p = 0; p < ids.size(); ++p) st.loaded.gChannelIds[p + 1] = ids[p];
   const std::size_t len = record.size();
-  st.gRecords = RecordStore::FixedLength(std::move(record), len);
-  st.gRecordCount = 1;
+  st.loaded.gRecords = RecordStore::FixedLength(std::move(record), len);
   return st;
 }
 
 TEST(ShowEchoChannelsLines, ConvertsEachPositionWithItsIdButLabelsByPosition) {
   SharedState st = StateWithRecord({2, 1, 10, 0}, {5, 0});
-  st.gCoeff[0] = Row("Battery", 1, 0.5, "V");
-  st.gCoeff[1] = Row("Temp", 0, 0, "C");
-  st.gCoeff[5] = Row("Unused", 1, 0.5, "X");
+  st.calibration.gCoeff[0] = Row("Battery", 1, 0.5, "V");
+  st.calibration.gCoeff[1] = Row("Temp", 0, 0, "C");
+  st.calibration.gCoeff[5] = Row("Unused", 1, 0.5, "X");
   const auto lines = ShowEchoChannelsLines(st, false);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], EchoChannelLine("Battery", 130, "V"));  // id 5: 1 + 0.5 * 258
@@ -91,20 +90,21 @@ TEST(ShowEchoChannelsLines, ConvertsEachPositionWithItsIdButLabelsByPosition) {
 TEST(ShowEchoChannelsLines, StopsAtTheLastLabelAndNeverReadsOutsideTheRecord) {
   // 100 channels but a 4-byte record: the positions the record lacks read as 0.
   SharedState st = StateWithRecord({1, 0, 2, 0}, std::vector<std::int16_t>(100, 1));
-  st.gCoeff[1] = Row("", 7, 1, "");
-  for (int r = 0; r <= 68; ++r) st.gCoeff[static_cast<std::size_t>(r)].Description = "D" + std::to_string(r);
+  st.calibration.gCoeff[1] = Row("", 7, 1, "");
+  for (int r = 0; r <= 68; ++r)
+    st.calibration.gCoeff[static_cast<std::size_t>(r)].Description = "D" + std::to_string(r);
   const auto lines = ShowEchoChannelsLines(st, false);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kEchoLines));
   EXPECT_EQ(lines[0], EchoChannelLine("D0", 8, ""));
   EXPECT_EQ(lines[1], EchoChannelLine("D1", 9, ""));
   EXPECT_EQ(lines[68], EchoChannelLine("D68", 7, ""));
   // Dual-range id 28 at the last position wants bytes beyond the record.
-  st.gChannelIds[2] = 28;
+  st.loaded.gChannelIds[2] = 28;
   EXPECT_EQ(ShowEchoChannelsLines(st, false)[1], EchoChannelLine("D1", 0, ""));
   // A record index outside the store gives zeros, not a crash.
-  st.gCurrentRecord = 5;
+  st.cursor.gCurrentRecord = 5;
   EXPECT_EQ(ShowEchoChannelsLines(st, true)[0], EchoRawLine("D0", 0));
-  st.gNumChannels = 0;
+  st.loaded.gNumChannels = 0;
   EXPECT_TRUE(ShowEchoChannelsLines(st, false).empty());
 }
 

@@ -28,19 +28,19 @@ using testing::Slurp;
 // a blank row, and ids outside the table. Records of random counts.
 SharedState ManyRecords(std::int32_t records, const std::string& path) {
   SharedState st;
-  st.gDataLoaded = true;
-  st.gLoadedKind = DataKind::Wod;
-  st.gInputFileName = path;
-  st.gStartTime = 25569 + 90010.0 / 86400;
-  st.gCollInterval = 7;
+  st.loaded.gDataLoaded = true;
+  st.loaded.gLoadedKind = DataKind::Wod;
+  st.loaded.gInputFileName = path;
+  st.loaded.gStartTime = 25569 + 90010.0 / 86400;
+  st.loaded.gCollInterval = 7;
   const std::vector<int> ids = {0,  1,  2,  28, 4,  30, 6,  7,  8,  9,  10,  11,  12,  13, 14,
                                 15, 16, 17, 18, 19, 20, 21, 22, 23, 99, 101, 150, 255, 5,  3};
-  st.gNumChannels = static_cast<std::int16_t>(ids.size());
+  st.loaded.gNumChannels = static_cast<std::int16_t>(ids.size());
   std::mt19937_64 rng(3);
   std::uniform_real_distribution<double> coef(-2.0, 2.0);
   for (int row = 0; row < 100; ++row) {
     if (row == 99) continue;  // blank
-    CoeffRecord& c = st.gCoeff[static_cast<std::size_t>(row)];
+    CoeffRecord& c = st.calibration.gCoeff[static_cast<std::size_t>(row)];
     c.Description = "Ch " + std::to_string(row);
     c.CoefA = coef(rng) * 100;
     c.CoefB = coef(rng) / 10;
@@ -48,29 +48,28 @@ SharedState ManyRecords(std::int32_t records, const std::string& path) {
     if (row % 3 == 0) c.CoefD = coef(rng) * 1e-11;
     if (row % 5 == 0) c.CoefE = coef(rng) * 1e-16, c.CoefF = coef(rng) * 1e-21;
   }
-  st.gCoeffAlt[0].CoefA = 1.5, st.gCoeffAlt[0].CoefB = 0.25;
-  st.gCoeffAlt[1].CoefA = -3.25, st.gCoeffAlt[1].CoefB = 0.0005;
+  st.calibration.gCoeffAlt[0].CoefA = 1.5, st.calibration.gCoeffAlt[0].CoefB = 0.25;
+  st.calibration.gCoeffAlt[1].CoefA = -3.25, st.calibration.gCoeffAlt[1].CoefB = 0.0005;
   for (std::size_t p = 1; p <= ids.size(); ++p) {
-    st.gChannelIds[p] = static_cast<std::int16_t>(ids[p - 1]);
-    st.gChannelHex[p] = HexText(static_cast<std::uint32_t>(ids[p - 1]));
+    st.loaded.gChannelIds[p] = static_cast<std::int16_t>(ids[p - 1]);
+    st.loaded.gChannelHex[p] = HexText(static_cast<std::uint32_t>(ids[p - 1]));
   }
   ByteString bytes(2 * ids.size() * static_cast<std::size_t>(records));
   std::uniform_int_distribution<int> byte(0, 255);
   for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(rng));
-  st.gRecords = RecordStore::FixedLength(std::move(bytes), 2 * ids.size());
-  st.gRecordCount = records;
+  st.loaded.gRecords = RecordStore::FixedLength(std::move(bytes), 2 * ids.size());
   return st;
 }
 
 // The record lines as a loop over records and positions builds them.
 std::string LinesOneByOne(const SharedState& st) {
   std::string out;
-  for (std::int32_t k = 0; k < st.gRecordCount; ++k) {
-    AppendDateMDY(out, WodRecordTime(st.gStartTime, st.gCollInterval, k));
-    for (int p = 1; p <= st.gNumChannels; ++p) {
+  for (std::int32_t k = 0; k < st.loaded.gRecordCount(); ++k) {
+    AppendDateMDY(out, WodRecordTime(st.loaded.gStartTime, st.loaded.gCollInterval, k));
+    for (int p = 1; p <= st.loaded.gNumChannels; ++p) {
       out += ',';
       char buf[kMaxStrForm];
-      out.append(buf, WriteStrForm(buf, ConvertWodPosition(st, st.Record(k), p)));
+      out.append(buf, WriteStrForm(buf, ConvertWodPosition(st, st.loaded.Record(k), p)));
     }
     out += "\r\n";
   }

@@ -35,12 +35,12 @@ ByteString Counts(std::initializer_list<int> counts) {
 // A loaded WOD file: the channel list `ids` and records of 2n bytes each.
 SharedState WodState(const std::vector<std::int16_t>& ids, const std::vector<ByteString>& records) {
   SharedState st;
-  st.gDataLoaded = true;
-  st.gLoadedKind = DataKind::Wod;
-  st.gNumChannels = static_cast<std::int16_t>(ids.size());
+  st.loaded.gDataLoaded = true;
+  st.loaded.gLoadedKind = DataKind::Wod;
+  st.loaded.gNumChannels = static_cast<std::int16_t>(ids.size());
   for (std::size_t p = 0; p < ids.size(); ++p) {
-    st.gChannelIds[p + 1] = ids[p];
-    st.gChannelHex[p + 1] = HexText(static_cast<std::uint32_t>(ids[p]));
+    st.loaded.gChannelIds[p + 1] = ids[p];
+    st.loaded.gChannelHex[p + 1] = HexText(static_cast<std::uint32_t>(ids[p]));
   }
   const std::size_t length = 2 * ids.size();
   ByteString bytes;
@@ -48,8 +48,7 @@ SharedState WodState(const std::vector<std::int16_t>& ids, const std::vector<Byt
     EXPECT_EQ(r.size(), length);
     bytes.insert(bytes.end(), r.begin(), r.end());
   }
-  st.gRecords = RecordStore::FixedLength(std::move(bytes), length);
-  st.gRecordCount = static_cast<std::int32_t>(records.size());
+  st.loaded.gRecords = RecordStore::FixedLength(std::move(bytes), length);
   return st;
 }
 
@@ -57,11 +56,11 @@ SharedState WodState(const std::vector<std::int16_t>& ids, const std::vector<Byt
 
 TEST(GraphListItems, ItemKIsNamedByRowKAndByTheHexOfItsChannelId) {
   SharedState st = WodState({5, 28, 3, 255}, {});
-  for (int r = 0; r < SharedState::kCoeffRows; ++r) {
-    st.gCoeff[static_cast<std::size_t>(r)].Description = "Row " + std::to_string(r);
-    st.gCoeff[static_cast<std::size_t>(r)].Units = "U" + std::to_string(r);
+  for (int r = 0; r < Calibration::kCoeffRows; ++r) {
+    st.calibration.gCoeff[static_cast<std::size_t>(r)].Description = "Row " + std::to_string(r);
+    st.calibration.gCoeff[static_cast<std::size_t>(r)].Units = "U" + std::to_string(r);
   }
-  st.gCoeff[2].Description = "";  // a blank description keeps its place in the list
+  st.calibration.gCoeff[2].Description = "";  // a blank description keeps its place in the list
 
   const GraphListItems items = MakeGraphListItems(st);
   EXPECT_EQ(items.descriptions, (std::vector<std::string>{"Row 0", "Row 1", "", "Row 3"}));
@@ -82,7 +81,7 @@ TEST(GraphListItems, ItemKIsNamedByRowKAndByTheHexOfItsChannelId) {
     EXPECT_EQ(text.units, c.units) << c.item;
   }
 
-  st.gNumChannels = 0;
+  st.loaded.gNumChannels = 0;
   const GraphListItems none = MakeGraphListItems(st);
   EXPECT_TRUE(none.descriptions.empty());
   EXPECT_TRUE(none.hex.empty());
@@ -92,8 +91,8 @@ TEST(GraphListItems, AHundredChannelsGiveAHundredItems) {
   std::vector<std::int16_t> ids(100);
   for (int p = 0; p < 100; ++p) ids[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(99 - p);
   SharedState st = WodState(ids, {});
-  for (int r = 0; r < SharedState::kCoeffRows; ++r)
-    st.gCoeff[static_cast<std::size_t>(r)].Description = "D" + std::to_string(r);
+  for (int r = 0; r < Calibration::kCoeffRows; ++r)
+    st.calibration.gCoeff[static_cast<std::size_t>(r)].Description = "D" + std::to_string(r);
   const GraphListItems items = MakeGraphListItems(st);
   ASSERT_EQ(items.descriptions.size(), 100u);
   ASSERT_EQ(items.hex.size(), 100u);
@@ -110,12 +109,12 @@ TEST(GraphListItems, AHundredChannelsGiveAHundredItems) {
 // itself; the alternate rows give 2x (row 0) and x / 2 (row 1).
 SharedState RowNamingState(const std::vector<std::int16_t>& ids, const std::vector<ByteString>& records) {
   SharedState st = WodState(ids, records);
-  for (int r = 0; r < SharedState::kCoeffRows; ++r)
-    Set(st.gCoeff[static_cast<std::size_t>(r)], {100.0 * r, 1, 0, 0, 0, 0});
-  Set(st.gCoeff[28], {0, 1, 0, 0, 0, 0});
-  Set(st.gCoeff[30], {0, 1, 0, 0, 0, 0});
-  Set(st.gCoeffAlt[0], {0, 2, 0, 0, 0, 0});
-  Set(st.gCoeffAlt[1], {0, 0.5, 0, 0, 0, 0});
+  for (int r = 0; r < Calibration::kCoeffRows; ++r)
+    Set(st.calibration.gCoeff[static_cast<std::size_t>(r)], {100.0 * r, 1, 0, 0, 0, 0});
+  Set(st.calibration.gCoeff[28], {0, 1, 0, 0, 0, 0});
+  Set(st.calibration.gCoeff[30], {0, 1, 0, 0, 0, 0});
+  Set(st.calibration.gCoeffAlt[0], {0, 2, 0, 0, 0, 0});
+  Set(st.calibration.gCoeffAlt[1], {0, 0.5, 0, 0, 0, 0});
   return st;
 }
 
@@ -148,9 +147,9 @@ TEST(GraphLineValue, ConvertsItemKWithTheRowOfTheChannelIdAtPositionKPlus1) {
     EXPECT_DOUBLE_EQ(LineValue(st, c.item, c.record), c.expected);
   }
   // Every item of every record agrees with the export's conversion of its position.
-  for (int r = 0; r < st.gRecordCount; ++r)
-    for (int k = 0; k < st.gNumChannels; ++k)
-      EXPECT_EQ(LineValue(st, k, r), ConvertWodPosition(st, st.Record(r), k + 1)) << r << " " << k;
+  for (int r = 0; r < st.loaded.gRecordCount(); ++r)
+    for (int k = 0; k < st.loaded.gNumChannels; ++k)
+      EXPECT_EQ(LineValue(st, k, r), ConvertWodPosition(st, st.loaded.Record(r), k + 1)) << r << " " << k;
 }
 
 TEST(GraphLineValue, InTheUsualChannelListItem28IsDualRangeOverPositions29And31) {
@@ -182,8 +181,7 @@ TEST(GraphLineValue, BytesAndRecordsThatAreNotThereReadAsZero) {
   // A third record, shorter than the channel list (as a frame payload can be
   // after a capture load): position 2 has its low byte only.
   const ByteString shortRecord = {0x07, 0x00, 0x2C};
-  st.gRecords.Append(shortRecord);
-  st.gRecordCount = 3;
+  st.loaded.gRecords.Append(shortRecord);
   struct Case {
     int item;
     double expected;
@@ -203,11 +201,6 @@ TEST(GraphLineValue, BytesAndRecordsThatAreNotThereReadAsZero) {
     EXPECT_EQ(LineValue(st, 1, record), 0);  // row 28 has no constant term
   }
   EXPECT_DOUBLE_EQ(LineValue(st, 0, -1), 500);
-
-  // A record the store holds beyond gRecordCount is not there either.
-  st.gRecordCount = 1;
-  EXPECT_DOUBLE_EQ(LineValue(st, 0, 1), 500);
-  EXPECT_DOUBLE_EQ(LineValue(st, 0, 0), 507);
 
   // Items that stand for no position give 0.
   EXPECT_EQ(LineValue(st, -1, 0), 0);
@@ -401,20 +394,20 @@ TEST(GraphTraceColumn, FirstRecordLeftEdgeLastRecordRightEdgeInBetweenMonotone) 
 // other channel itself.
 SharedState TraceState(const std::vector<int>& counts, const std::vector<int>& others = {}) {
   SharedState st;
-  st.gDataLoaded = true;
-  st.gLoadedKind = DataKind::Wod;
-  st.gNumChannels = 4;
+  st.loaded.gDataLoaded = true;
+  st.loaded.gLoadedKind = DataKind::Wod;
+  st.loaded.gNumChannels = 4;
   const std::int16_t ids[] = {4, 28, 6, 30};
   for (int p = 1; p <= 4; ++p) {
-    st.gChannelIds[static_cast<std::size_t>(p)] = ids[p - 1];
-    st.gChannelHex[static_cast<std::size_t>(p)] = HexText(static_cast<std::uint32_t>(ids[p - 1]));
+    st.loaded.gChannelIds[static_cast<std::size_t>(p)] = ids[p - 1];
+    st.loaded.gChannelHex[static_cast<std::size_t>(p)] = HexText(static_cast<std::uint32_t>(ids[p - 1]));
   }
-  Set(st.gCoeff[4], {-50.2, 0.0512, -1.2e-06, 0, 0, 0});
-  Set(st.gCoeff[28], {0, 0.01, 0, 0, 0, 0});
-  Set(st.gCoeff[30], {0, 1, 0, 0, 0, 0});
-  Set(st.gCoeff[6], {3, 0.25, 0, 0, 0, 0});
-  Set(st.gCoeffAlt[0], {1, 0.02, 0, 0, 0, 0});
-  Set(st.gCoeffAlt[1], {2, 0.125, 0, 0, 0, 0});
+  Set(st.calibration.gCoeff[4], {-50.2, 0.0512, -1.2e-06, 0, 0, 0});
+  Set(st.calibration.gCoeff[28], {0, 0.01, 0, 0, 0, 0});
+  Set(st.calibration.gCoeff[30], {0, 1, 0, 0, 0, 0});
+  Set(st.calibration.gCoeff[6], {3, 0.25, 0, 0, 0, 0});
+  Set(st.calibration.gCoeffAlt[0], {1, 0.02, 0, 0, 0, 0});
+  Set(st.calibration.gCoeffAlt[1], {2, 0.125, 0, 0, 0, 0});
   ByteString bytes;
   bytes.reserve(8 * counts.size());
   for (std::size_t r = 0; r < counts.size(); ++r) {
@@ -424,14 +417,13 @@ SharedState TraceState(const std::vector<int>& counts, const std::vector<int>& o
       bytes.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
     }
   }
-  st.gRecords = RecordStore::FixedLength(std::move(bytes), 8);
-  st.gRecordCount = static_cast<std::int32_t>(counts.size());
+  st.loaded.gRecords = RecordStore::FixedLength(std::move(bytes), 8);
   return st;
 }
 
 // Checks a reduced trace against every record of item `item`.
 void ExpectReductionOf(const SharedState& st, int item, int columns, const ReducedTrace& trace) {
-  const std::int64_t count = st.gRecordCount;
+  const std::int64_t count = st.loaded.gRecordCount();
   std::vector<double> values(static_cast<std::size_t>(count));
   for (std::int64_t r = 0; r < count; ++r) values[static_cast<std::size_t>(r)] = LineValue(st, item, r);
 
@@ -556,11 +548,6 @@ TEST(GraphReduceTrace, FewerThanTwoRecordsOrNoColumnsGiveNoPoints) {
 
   EXPECT_TRUE(ReduceTrace(TraceState({1000}), 0, 700).points.empty());
   EXPECT_TRUE(ReduceTrace(TraceState({1000, 2000, 3000}), 0, 0).points.empty());
-
-  // gRecordCount, not the size of the store, says how many records there are.
-  SharedState two = TraceState({1000, 2000});
-  two.gRecordCount = 1;
-  EXPECT_TRUE(ReduceTrace(two, 0, 700).points.empty());
 }
 
 TEST(GraphReduceTrace, TwoOrThreeRecordsSpanTheWholeWidth) {
@@ -576,8 +563,8 @@ TEST(GraphReduceTrace, ValuesThatAreNotFiniteAreDrawnFinite) {
   // Absurd but readable coefficients: e x^4 overflows to +inf for large counts,
   // and with f x^5 of the opposite sign the sum is inf - inf.
   SharedState st = TraceState({0, 65535, 1, 65535, 2});
-  Set(st.gCoeff[4], {0, 0, 0, 0, 1e300, 0});
-  Set(st.gCoeff[6], {0, 0, 0, 0, 1e300, -1e300});
+  Set(st.calibration.gCoeff[4], {0, 0, 0, 0, 1e300, 0});
+  Set(st.calibration.gCoeff[6], {0, 0, 0, 0, 1e300, -1e300});
   ASSERT_TRUE(std::isinf(LineValue(st, 0, 1)));
   ASSERT_TRUE(std::isnan(LineValue(st, 2, 1)));
   for (const int item : {0, 2}) {

@@ -56,7 +56,7 @@ CoeffRecord Row(std::string channel, std::string desc, std::string a = "aa") {
 
 // Lists a table whose only data row is `row`, followed by a terminator row.
 std::string ListOne(const CoeffRecord& row) {
-  SharedState s;
+  Calibration s;
   s.gCoeff[0] = row;
   s.gCoeff[1] = Row("NT", "end");
   s.gCoeffCount = 1;
@@ -130,7 +130,7 @@ TEST(ListCoefficients, ShowsTheCoefficientTextsAsWritten) {
 }
 
 TEST(ListCoefficients, NoDataRowsGiveTheHeadersAndTheTerminatorLine) {
-  SharedState s;
+  Calibration s;
   s.gCoeff[0] = Row("", "NOTES", "a");
   s.gCoeff[1] = Row("77", "never listed");
   EXPECT_EQ(ListCoefficients(s),
@@ -140,7 +140,7 @@ TEST(ListCoefficients, NoDataRowsGiveTheHeadersAndTheTerminatorLine) {
 }
 
 TEST(ListCoefficients, OneLinePerRowUpToTheCount) {
-  SharedState s;
+  Calibration s;
   for (int r = 0; r <= 100; ++r) s.gCoeff[r] = Row(std::to_string(r), "row " + std::to_string(r));
   s.gCoeffCount = 100;
   const std::vector<std::string> rows = Rows(ListCoefficients(s));

@@ -15,7 +15,7 @@ using Rows = std::map<int, std::string>;
 
 SharedState LoadedState() {
   SharedState s;
-  s.gDataLoaded = true;
+  s.loaded.gDataLoaded = true;
   return s;
 }
 
@@ -24,12 +24,12 @@ SharedState LoadedState() {
 // only its polynomial uses.
 SharedState ChannelNamingTables() {
   SharedState s = LoadedState();
-  for (int c = 0; c < SharedState::kRudakARows; ++c) {
-    auto& r = s.gRudakACoeff[static_cast<std::size_t>(c)];
+  for (int c = 0; c < Calibration::kRudakARows; ++c) {
+    auto& r = s.calibration.gRudakACoeff[static_cast<std::size_t>(c)];
     (c <= 46 ? r.CoefC : r.CoefF) = (c <= 46 ? 1000 : 2000) + c;
   }
-  for (int c = 0; c < SharedState::kRudakBRows; ++c) {
-    auto& r = s.gRudakBCoeff[static_cast<std::size_t>(c)];
+  for (int c = 0; c < Calibration::kRudakBRows; ++c) {
+    auto& r = s.calibration.gRudakBCoeff[static_cast<std::size_t>(c)];
     (c <= 25 ? r.CoefC : r.CoefF) = (c <= 25 ? 1000 : 2000) + c;
   }
   return s;
@@ -67,9 +67,9 @@ TEST(RudakRows, EachChannelHasOneRowOrNone) {
 
 TEST(RudakRows, PanelsAreCreatedFromTheirTableRowsWithNoValues) {
   SharedState s;
-  s.gRudakACoeff[47] = {"47", "CAN current", 0, 0, 0, 0, 0, 0, "mA"};
-  s.gRudakACoeff[46] = {"46", "Last of A", 0, 0, 0, 0, 0, 0, "V"};
-  s.gRudakBCoeff[26] = {"26", "LAN volts", 0, 0, 0, 0, 0, 0, "V"};
+  s.calibration.gRudakACoeff[47] = {"47", "CAN current", 0, 0, 0, 0, 0, 0, "mA"};
+  s.calibration.gRudakACoeff[46] = {"46", "Last of A", 0, 0, 0, 0, 0, 0, "V"};
+  s.calibration.gRudakBCoeff[26] = {"26", "LAN volts", 0, 0, 0, 0, 0, 0, "V"};
   struct Case {
     RudakPanel panel;
     std::size_t rows;
@@ -82,7 +82,7 @@ TEST(RudakRows, PanelsAreCreatedFromTheirTableRowsWithNoValues) {
       {RudakPanel::BCanLan, 16, 0, {"26", "LAN volts", "--", "V"}},
   };
   for (const Case& c : cases) {
-    const std::vector<RudakRowText> rows = NewRudakPanelRows(s, c.panel);
+    const std::vector<RudakRowText> rows = NewRudakPanelRows(s.calibration, c.panel);
     ASSERT_EQ(rows.size(), c.rows) << RudakPanelOf(c.panel).name;
     EXPECT_EQ(rows[c.row].number, c.text.number) << RudakPanelOf(c.panel).name << " row " << c.row;
     EXPECT_EQ(rows[c.row].description, c.text.description);
@@ -123,11 +123,11 @@ TEST(RudakDecoders, EveryChannelOfTheUnitFillsItsOwnRowAndNoOther) {
 
 TEST(RudakDecoders, TripletsAreChannelHighLowConvertedAndShownInPlainForm) {
   SharedState s = LoadedState();
-  s.gRudakACoeff[5].CoefB = 0.5;
-  s.gRudakACoeff[6].CoefB = 1;
-  s.gRudakACoeff[7].CoefC = 1.23456;
-  s.gRudakACoeff[8].CoefB = 0.001;
-  s.gRudakBCoeff[30].CoefE = 2;  // quintic: x term
+  s.calibration.gRudakACoeff[5].CoefB = 0.5;
+  s.calibration.gRudakACoeff[6].CoefB = 1;
+  s.calibration.gRudakACoeff[7].CoefC = 1.23456;
+  s.calibration.gRudakACoeff[8].CoefB = 0.001;
+  s.calibration.gRudakBCoeff[30].CoefE = 2;  // quintic: x term
   struct Case {
     RudakUnit unit;
     std::array<std::uint8_t, 3> triplet;
@@ -190,14 +190,14 @@ TEST(RudakDecoders, OnlyWholeTripletsAfterTheHeadAreRead) {
 
 TEST(RudakDecoders, AChannelTwiceShowsItsLastValue) {
   SharedState s = LoadedState();
-  s.gRudakACoeff[3].CoefB = 1;
+  s.calibration.gRudakACoeff[3].CoefB = 1;
   const RudakDecode d = DecodeRudakFrame(s, RudakUnit::A, Frame({{3, 0, 1}, {4, 0, 9}, {3, 0, 2}}));
   EXPECT_EQ(d.Of(RudakPanel::A), (Rows{{3, "2"}, {4, "0"}}));
 }
 
 TEST(RudakDecoders, NothingHappensBeforeAnyDataIsLoaded) {
   SharedState s = ChannelNamingTables();
-  s.gDataLoaded = false;
+  s.loaded.gDataLoaded = false;
   for (RudakUnit unit : {RudakUnit::A, RudakUnit::B}) {
     const RudakDecode d = DecodeRudakFrame(s, unit, Frame({{0, 0, 0}, {30, 0, 0}}));
     EXPECT_FALSE(d.ran);
@@ -209,9 +209,8 @@ TEST(RudakDecoders, NothingHappensBeforeAnyDataIsLoaded) {
 // later frame lacks is the panel's own doing (gui rudak_panels_test).
 TEST(RudakDecoders, TheFrameOnShowGivesTheRowsItHolds) {
   SharedState s = ChannelNamingTables();
-  s.gRecords.Append(Frame({{3, 0, 0}, {47, 0, 0}}));
-  s.gRecords.Append(Frame({{4, 0, 0}}));
-  s.gRecordCount = 2;
+  s.loaded.gRecords.Append(Frame({{3, 0, 0}, {47, 0, 0}}));
+  s.loaded.gRecords.Append(Frame({{4, 0, 0}}));
   struct Case {
     std::int32_t index;
     Rows a, canLan;
@@ -222,12 +221,12 @@ TEST(RudakDecoders, TheFrameOnShowGivesTheRowsItHolds) {
       {2, {}, {}},  // no frame at the index: nothing to decode
   };
   for (const Case& c : cases) {
-    const RudakDecode d = DecodeRudakFrame(s, RudakUnit::A, FrameAt(s, c.index));
+    const RudakDecode d = DecodeRudakFrame(s, RudakUnit::A, FrameAt(s.loaded, c.index));
     EXPECT_TRUE(d.ran) << c.index;
     EXPECT_EQ(d.Of(RudakPanel::A), c.a) << c.index;
     EXPECT_EQ(d.Of(RudakPanel::ACanLan), c.canLan) << c.index;
   }
-  EXPECT_EQ(DecodeRudakFrame(s, RudakUnit::B, FrameAt(s, 0)).Of(RudakPanel::B), (Rows{{3, "1003"}}));
+  EXPECT_EQ(DecodeRudakFrame(s, RudakUnit::B, FrameAt(s.loaded, 0)).Of(RudakPanel::B), (Rows{{3, "1003"}}));
 }
 
 }  // namespace

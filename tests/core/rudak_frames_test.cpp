@@ -13,11 +13,10 @@ namespace {
 SharedState Loaded(const std::vector<std::pair<std::string, ByteString>>& frames) {
   SharedState s;
   for (const auto& [source, payload] : frames) {
-    s.gRecords.Append(payload);
-    s.gRecordSource.push_back(source);
+    s.loaded.gRecords.Append(payload);
+    s.loaded.gRecordSource.push_back(source);
   }
-  s.gRecordCount = static_cast<std::int32_t>(frames.size());
-  s.gDataLoaded = true;
+  s.loaded.gDataLoaded = true;
   return s;
 }
 
@@ -47,7 +46,7 @@ TEST(RudakFrameSource, OnlyTheExactCallsOfAKeptFrameSelectADecoder) {
                           {"RUDAKA ", {3, 0xF0}},
                           {"RUDAK", {3, 0xF0}},
                           {"", {3, 0xF0}}});
-  s.gRecordSource.push_back("RUDAKA");  // a slot beyond the count, left by an earlier load
+  s.loaded.gRecordSource.push_back("RUDAKA");  // a slot beyond the count, left by an earlier load
   struct Case {
     std::int64_t index;
     std::optional<RudakUnit> expected;
@@ -56,12 +55,12 @@ TEST(RudakFrameSource, OnlyTheExactCallsOfAKeptFrameSelectADecoder) {
       {0, RudakUnit::A}, {1, RudakUnit::B}, {2, std::nullopt}, {3, std::nullopt},
       {4, std::nullopt}, {5, std::nullopt}, {6, std::nullopt}, {-1, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(FrameUnit(s, c.index), c.expected) << "index " << c.index;
+  for (const Case& c : cases) EXPECT_EQ(FrameUnit(s.loaded, c.index), c.expected) << "index " << c.index;
 
-  // A count the sources do not cover (a WOD load after a shorter TLM load).
-  s.gRecordCount = 9;
-  EXPECT_EQ(FrameSource(s, 7), "");
-  EXPECT_EQ(FrameUnit(s, 8), std::nullopt);
+  // Records the sources do not cover.
+  for (int k = 0; k < 3; ++k) s.loaded.gRecords.Append(ByteString{3, 0xF0});
+  EXPECT_EQ(FrameSource(s.loaded, 7), "");
+  EXPECT_EQ(FrameUnit(s.loaded, 8), std::nullopt);
 }
 
 TEST(RudakFrameTime, TimeBytesAreSignedLittleEndianSeconds) {
@@ -111,10 +110,10 @@ TEST(RudakFrameTime, TheFrameOnShowSetsTheStartTimeWhenItHasATime) {
   };
   for (const Case& c : cases) {
     SharedState s = Loaded({{"RUDAKA", {3, 0xF0, 0x80, 0x51, 0x01, 0x00}}, {"RUDAKB", {3, 0xF0, 1, 2, 3}}});
-    s.gStartTime = earlier;
-    s.gCurrentRecord = c.current;
+    s.loaded.gStartTime = earlier;
+    s.cursor.gCurrentRecord = c.current;
     EXPECT_EQ(ShowFrameTime(s, "M/d/yyyy", "H:mm:ss").text, c.text) << "index " << c.current;
-    EXPECT_DOUBLE_EQ(s.gStartTime, c.startTime) << "index " << c.current;
+    EXPECT_DOUBLE_EQ(s.loaded.gStartTime, c.startTime) << "index " << c.current;
   }
 }
 
@@ -160,7 +159,7 @@ TEST(RudakRawRecord, HeadingNamesThePositionAndSourceOfTheFrameOnShow) {
       {2, "Telemetry Record #3  From: \r\n\r\n"},  // no frame of this load there
   };
   for (const Case& c : cases) {
-    s.gCurrentRecord = c.current;
+    s.cursor.gCurrentRecord = c.current;
     EXPECT_EQ(ShowRawRecord(s), c.text);
   }
   EXPECT_EQ(ShowRawRecord(41, "RUDAKB", {}), "Telemetry Record #42  From: RUDAKB\r\n\r\n");

@@ -23,13 +23,34 @@ TEST(RecordStore, VariableLengthRecordsKeepTheirOwnLengths) {
   EXPECT_EQ(ByteAt(s[1], 0), 0);
 }
 
-TEST(SharedState, RecordOutsideTheCountIsEmpty) {
-  SharedState st;
-  st.gRecords = RecordStore::FixedLength(ByteString(6, 7), 2);
-  st.gRecordCount = 2;  // the third record is not counted
-  EXPECT_EQ(st.Record(1).size(), 2u);
-  EXPECT_TRUE(st.Record(2).empty());
-  EXPECT_TRUE(st.Record(-1).empty());
+TEST(LoadedData, RecordOutsideTheStoreIsEmpty) {
+  LoadedData d;
+  d.gRecords = RecordStore::FixedLength(ByteString(6, 7), 2);
+  EXPECT_EQ(d.gRecordCount(), 3);
+  EXPECT_EQ(d.Record(2).size(), 2u);
+  EXPECT_TRUE(d.Record(3).empty());
+  EXPECT_TRUE(d.Record(-1).empty());
+}
+
+// A link grows a capture load frame by frame; the next load replaces it whole
+// and leaves the WOD header values alone.
+TEST(LoadedData, FramesAppendedThenReplacedByALoad) {
+  LoadedData d;
+  d.gNumChannels = 4;
+  d.ReplaceRecords(DataKind::Tlm, {}, {}, "/pass.kiss");
+  d.AppendFrame(ByteString{3, 0xF0, 1}, "RUDAKA");
+  d.AppendFrame(ByteString{3, 0xF0}, "RUDAKB");
+  EXPECT_EQ(d.gRecordCount(), 2);
+  EXPECT_EQ(d.Record(0).size(), 3u);
+  EXPECT_EQ(d.gRecordSource, (std::vector<std::string>{"RUDAKA", "RUDAKB"}));
+  EXPECT_TRUE(d.HasTlmData());
+
+  d.ReplaceRecords(DataKind::Wod, RecordStore::FixedLength(ByteString(8, 1), 8), {}, "/a.wod");
+  EXPECT_EQ(d.gRecordCount(), 1);
+  EXPECT_TRUE(d.gRecordSource.empty());
+  EXPECT_EQ(d.gInputFileName, "/a.wod");
+  EXPECT_EQ(d.gNumChannels, 4);
+  EXPECT_TRUE(d.HasWodData());
 }
 
 }  // namespace

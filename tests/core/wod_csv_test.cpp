@@ -44,10 +44,10 @@ class WodCsvTest : public testing::TempDirTest {
  protected:
   // The program's road: coefficients at start-up, then the WOD file.
   void Open(SharedState& st, const std::string& path) {
-    ASSERT_FALSE(LoadCoefficients(st, (kFixtures / "echocoef-test.csv").string()));
+    ASSERT_FALSE(LoadCoefficients(st.calibration, (kFixtures / "echocoef-test.csv").string()));
     auto r = ReadWodFile(path);
     ASSERT_TRUE(std::holds_alternative<WodFile>(r)) << std::get<WodError>(r).Message().text;
-    CommitWodFile(st, std::get<WodFile>(std::move(r)), path);
+    CommitWodFile(st.loaded, std::get<WodFile>(std::move(r)), path);
   }
 
   std::string CopyFixture(const std::string& name) {
@@ -78,11 +78,11 @@ TEST_F(WodCsvTest, GoldenFilesExportByteForByte) {
     EXPECT_EQ(WodCsvText(st), expected);
 
     std::int32_t last = -1, calls = 0;
-    EXPECT_FALSE(WriteWodCsv(st, WodCsvPath(st.gInputFileName), [&](std::int32_t k) { last = k, ++calls; }));
+    EXPECT_FALSE(WriteWodCsv(st, WodCsvPath(st.loaded.gInputFileName), [&](std::int32_t k) { last = k, ++calls; }));
     EXPECT_EQ(Slurp(path + ".csv"), expected);
-    EXPECT_EQ(calls, st.gRecordCount);
-    if (st.gRecordCount > 0) {
-      EXPECT_EQ(last, st.gRecordCount);
+    EXPECT_EQ(calls, st.loaded.gRecordCount());
+    if (st.loaded.gRecordCount() > 0) {
+      EXPECT_EQ(last, st.loaded.gRecordCount());
     }
   }
 }
@@ -112,22 +112,21 @@ void ExpectOpenRefusal(const std::optional<UserMessage>& m) {
 // gives the same values.
 SharedState ThreeChannels(std::int32_t records, const char* second = "+5V Bus") {
   SharedState st;
-  st.gDataLoaded = true;
-  st.gLoadedKind = DataKind::Wod;
-  st.gInputFileName = "/d/x.wod";
-  st.gStartTime = 25569 + 90010.0 / 86400;  // 9A 5F 01 00
-  st.gCollInterval = 60;
-  st.gNumChannels = 3;
+  st.loaded.gDataLoaded = true;
+  st.loaded.gLoadedKind = DataKind::Wod;
+  st.loaded.gInputFileName = "/d/x.wod";
+  st.loaded.gStartTime = 25569 + 90010.0 / 86400;  // 9A 5F 01 00
+  st.loaded.gCollInterval = 60;
+  st.loaded.gNumChannels = 3;
   const char* descriptions[] = {"Battery", second, "Temp"};
   const double values[] = {12.5, -0.25, 0.5};
   for (int p = 1; p <= 3; ++p) {
-    st.gChannelIds[p] = static_cast<std::int16_t>(p - 1);
-    st.gChannelHex[p] = std::to_string(p - 1);
-    st.gCoeff[p - 1].Description = descriptions[p - 1];
-    st.gCoeff[p - 1].CoefA = values[p - 1];
+    st.loaded.gChannelIds[p] = static_cast<std::int16_t>(p - 1);
+    st.loaded.gChannelHex[p] = std::to_string(p - 1);
+    st.calibration.gCoeff[p - 1].Description = descriptions[p - 1];
+    st.calibration.gCoeff[p - 1].CoefA = values[p - 1];
   }
-  st.gRecords = RecordStore::FixedLength(ByteString(6 * records, 0), 6);
-  st.gRecordCount = records;
+  st.loaded.gRecords = RecordStore::FixedLength(ByteString(6 * records, 0), 6);
   return st;
 }
 
@@ -143,17 +142,17 @@ TEST_F(WodCsvTest, TitlesSeparatorsValuesAndTimes) {
 
 TEST_F(WodCsvTest, NothingLoadedOrNotWodWritesNothing) {
   SharedState none = ThreeChannels(1);
-  none.gDataLoaded = false;
+  none.loaded.gDataLoaded = false;
   SharedState tlm = ThreeChannels(1);
-  tlm.gLoadedKind = DataKind::Tlm;  // frame payloads are not WOD records
+  tlm.loaded.gLoadedKind = DataKind::Tlm;  // frame payloads are not WOD records
   struct Case {
     SharedState* st;
     std::string_view text;
   };
   for (const Case& c : {Case{&none, kNoDataText}, Case{&tlm, kNoWodText}}) {
     SCOPED_TRACE(c.text);
-    c.st->gInputFileName = (dir_ / "x.wod").string();
-    const auto m = WriteWodCsv(*c.st, WodCsvPath(c.st->gInputFileName));
+    c.st->loaded.gInputFileName = (dir_ / "x.wod").string();
+    const auto m = WriteWodCsv(*c.st, WodCsvPath(c.st->loaded.gInputFileName));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->text, c.text);
     EXPECT_EQ(m->title, kNoDataTitle);
@@ -164,11 +163,11 @@ TEST_F(WodCsvTest, NothingLoadedOrNotWodWritesNothing) {
 
 TEST_F(WodCsvTest, ExistingExportIsReplacedKeepingItsMode) {
   SharedState st = ThreeChannels(2);
-  st.gInputFileName = (dir_ / "x.wod").string();
+  st.loaded.gInputFileName = (dir_ / "x.wod").string();
   const fs::path out = dir_ / "x.wod.csv";
   Spit(out, std::string(100000, 'z'));  // longer than the new text: must not survive as a tail
   ::chmod(out.c_str(), 0640);
-  EXPECT_FALSE(WriteWodCsv(st, WodCsvPath(st.gInputFileName)));
+  EXPECT_FALSE(WriteWodCsv(st, WodCsvPath(st.loaded.gInputFileName)));
   EXPECT_EQ(Slurp(out), WodCsvText(st));
   struct stat s {};
   ASSERT_EQ(::stat(out.c_str(), &s), 0);
@@ -178,15 +177,15 @@ TEST_F(WodCsvTest, ExistingExportIsReplacedKeepingItsMode) {
 
 TEST_F(WodCsvTest, OutputThatCannotBeCreatedIsReported) {
   SharedState st = ThreeChannels(1);
-  st.gInputFileName = (dir_ / "no-such-folder" / "x.wod").string();
-  ExpectOpenRefusal(WriteWodCsv(st, WodCsvPath(st.gInputFileName)));
+  st.loaded.gInputFileName = (dir_ / "no-such-folder" / "x.wod").string();
+  ExpectOpenRefusal(WriteWodCsv(st, WodCsvPath(st.loaded.gInputFileName)));
 }
 
 // A full disk, made by a file size limit: the write fails part way, the old
 // export is untouched and the temporary file is gone.
 TEST_F(WodCsvTest, FailedWriteKeepsTheOldExport) {
   SharedState st = ThreeChannels(200000);  // several MB of text
-  st.gInputFileName = (dir_ / "x.wod").string();
+  st.loaded.gInputFileName = (dir_ / "x.wod").string();
   const fs::path out = dir_ / "x.wod.csv";
   Spit(out, "old export\r\n");
 
@@ -197,7 +196,7 @@ TEST_F(WodCsvTest, FailedWriteKeepsTheOldExport) {
   small.rlim_cur = 64 * 1024;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::vector<std::string> told;
-  const auto m = WriteWodCsv(st, WodCsvPath(st.gInputFileName),
+  const auto m = WriteWodCsv(st, WodCsvPath(st.loaded.gInputFileName),
                              {.onRecord = {}, .onTempFile = [&](const std::string& p) { told.push_back(p); }});
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
@@ -219,17 +218,17 @@ TEST_F(WodCsvTest, FailedWriteKeepsTheOldExport) {
 // it exists: a short name in the export's folder.
 TEST_F(WodCsvTest, TheTemporaryFileIsNamedWhileItExists) {
   SharedState st = ThreeChannels(3);
-  st.gInputFileName = (dir_ / "x.wod").string();
+  st.loaded.gInputFileName = (dir_ / "x.wod").string();
   std::vector<std::string> told;
-  EXPECT_FALSE(
-      WriteWodCsv(st, WodCsvPath(st.gInputFileName), {.onRecord = {}, .onTempFile = [&](const std::string& p) {
-                                                        if (!p.empty()) {
-                                                          EXPECT_EQ(fs::path(p).parent_path(), dir_);
-                                                          EXPECT_LE(fs::path(p).filename().string().size(), 15u) << p;
-                                                          EXPECT_TRUE(fs::exists(p)) << p;
-                                                        }
-                                                        told.push_back(p);
-                                                      }}));
+  EXPECT_FALSE(WriteWodCsv(st, WodCsvPath(st.loaded.gInputFileName),
+                           {.onRecord = {}, .onTempFile = [&](const std::string& p) {
+                              if (!p.empty()) {
+                                EXPECT_EQ(fs::path(p).parent_path(), dir_);
+                                EXPECT_LE(fs::path(p).filename().string().size(), 15u) << p;
+                                EXPECT_TRUE(fs::exists(p)) << p;
+                              }
+                              told.push_back(p);
+                            }}));
   ASSERT_FALSE(told.empty());
   EXPECT_EQ(told.back(), "");
   EXPECT_EQ(Listing(dir_), std::vector<std::string>{"x.wod.csv"});
@@ -270,8 +269,8 @@ TEST_F(WodCsvTest, PermissionsDecideHowTheExportIsWritten) {
       const std::vector<std::string> before = Listing(folder);
 
       SharedState st = ThreeChannels(2);
-      st.gInputFileName = (folder / "x.wod").string();
-      const auto m = WriteWodCsv(st, WodCsvPath(st.gInputFileName));
+      st.loaded.gInputFileName = (folder / "x.wod").string();
+      const auto m = WriteWodCsv(st, WodCsvPath(st.loaded.gInputFileName));
       if (c.outcome == Outcome::Refused) {
         ExpectOpenRefusal(m);
         if (c.old == Old::File) {
@@ -300,8 +299,8 @@ TEST_F(WodCsvTest, AnExportWithoutWriteBitsIsKeptWhoeverWrites) {
   Spit(out, "kept\r\n");
   ::chmod(out.c_str(), 0444);
   SharedState st = ThreeChannels(2);
-  st.gInputFileName = (dir_ / "x.wod").string();
-  ExpectOpenRefusal(WriteWodCsv(st, WodCsvPath(st.gInputFileName)));
+  st.loaded.gInputFileName = (dir_ / "x.wod").string();
+  ExpectOpenRefusal(WriteWodCsv(st, WodCsvPath(st.loaded.gInputFileName)));
   EXPECT_EQ(Slurp(out), "kept\r\n");
   EXPECT_EQ(Listing(dir_), std::vector<std::string>{"x.wod.csv"});
 }
@@ -331,8 +330,8 @@ TEST_F(WodCsvTest, ALinkedExportKeepsItsLink) {
     for (const auto& [link, to] : c.links) fs::create_symlink(to, dir_ / link);
 
     SharedState st = ThreeChannels(2);
-    st.gInputFileName = (dir_ / "x.wod").string();
-    const auto m = WriteWodCsv(st, WodCsvPath(st.gInputFileName));
+    st.loaded.gInputFileName = (dir_ / "x.wod").string();
+    const auto m = WriteWodCsv(st, WodCsvPath(st.loaded.gInputFileName));
     EXPECT_FALSE(m) << m->text;
     for (const auto& [link, to] : c.links) EXPECT_EQ(fs::read_symlink(dir_ / link), to);
     EXPECT_EQ(Slurp(target), WodCsvText(st));
@@ -346,8 +345,8 @@ TEST_F(WodCsvTest, ALinkedExportKeepsItsLink) {
 TEST_F(WodCsvTest, ALinkThatLoopsIsRefused) {
   fs::create_symlink("x.wod.csv", dir_ / "x.wod.csv");
   SharedState st = ThreeChannels(1);
-  st.gInputFileName = (dir_ / "x.wod").string();
-  ExpectOpenRefusal(WriteWodCsv(st, WodCsvPath(st.gInputFileName)));
+  st.loaded.gInputFileName = (dir_ / "x.wod").string();
+  ExpectOpenRefusal(WriteWodCsv(st, WodCsvPath(st.loaded.gInputFileName)));
   EXPECT_EQ(Listing(dir_), std::vector<std::string>{"x.wod.csv"});
 }
 
@@ -356,10 +355,10 @@ TEST_F(WodCsvTest, ALinkThatLoopsIsRefused) {
 TEST_F(WodCsvTest, LongestInputNamesExport) {
   const std::string name = std::string(246, 'w') + ".wod";  // 250 bytes, export 254
   SharedState st = ThreeChannels(2);
-  st.gInputFileName = (dir_ / name).string();
+  st.loaded.gInputFileName = (dir_ / name).string();
   for (const char* round : {"new export", "replaced export"}) {
     SCOPED_TRACE(round);
-    const auto m = WriteWodCsv(st, WodCsvPath(st.gInputFileName));
+    const auto m = WriteWodCsv(st, WodCsvPath(st.loaded.gInputFileName));
     EXPECT_FALSE(m) << m->text;
     EXPECT_EQ(Slurp(dir_ / (name + ".csv")), WodCsvText(st));
     EXPECT_EQ(Listing(dir_), std::vector<std::string>{name + ".csv"});

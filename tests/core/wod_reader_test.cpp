@@ -44,7 +44,7 @@ class WodReaderTest : public testing::TempDirTest {
     return std::get<WodFile>(std::move(r));
   }
 
-  void Load(SharedState& st, const std::string& path) { CommitWodFile(st, Read(path), path); }
+  void Load(SharedState& st, const std::string& path) { CommitWodFile(st.loaded, Read(path), path); }
 };
 
 TEST_F(WodReaderTest, HeaderExampleGivesItsValuesChannelsAndRecords) {
@@ -62,25 +62,25 @@ TEST_F(WodReaderTest, HeaderExampleGivesItsValuesChannelsAndRecords) {
   EXPECT_EQ(events.back(), "records 2");
 
   SharedState st;
-  st.gCurrentRecord = 5;
-  CommitWodFile(st, std::move(file), path);
-  EXPECT_EQ(st.gInputFileName, path);
+  st.cursor.gCurrentRecord = 5;
+  CommitWodFile(st.loaded, std::move(file), path);
+  EXPECT_EQ(st.loaded.gInputFileName, path);
   const ByteString example = ExampleFile();
-  EXPECT_EQ(st.gHeaderBytes, ByteString(example.begin(), example.begin() + 11));
-  EXPECT_EQ(FormatDateMDY(st.gStartTime), "1/2/1970 1:00:10");
-  EXPECT_EQ(st.gCollInterval, 60);
-  EXPECT_EQ(st.gNumChannels, 3);
-  EXPECT_EQ(st.gChannelIds[3], 28);
-  EXPECT_EQ(st.gChannelHex[1], "0");
-  EXPECT_EQ(st.gChannelHex[2], "1");
-  EXPECT_EQ(st.gChannelHex[3], "1C");
-  EXPECT_EQ(st.gRecordCount, 2);
-  ASSERT_EQ(st.Record(1).size(), 6u);
-  EXPECT_EQ(st.Record(1)[0], 0x16);  // record 1 starts right after record 0's six bytes
-  EXPECT_EQ(st.Record(1)[5], 0x1B);
-  EXPECT_TRUE(st.gDataLoaded);
-  EXPECT_EQ(st.gLoadedKind, DataKind::Wod);
-  EXPECT_EQ(st.gCurrentRecord, 5);  // the window moves it, not the reader
+  EXPECT_EQ(st.loaded.gHeaderBytes, ByteString(example.begin(), example.begin() + 11));
+  EXPECT_EQ(FormatDateMDY(st.loaded.gStartTime), "1/2/1970 1:00:10");
+  EXPECT_EQ(st.loaded.gCollInterval, 60);
+  EXPECT_EQ(st.loaded.gNumChannels, 3);
+  EXPECT_EQ(st.loaded.gChannelIds[3], 28);
+  EXPECT_EQ(st.loaded.gChannelHex[1], "0");
+  EXPECT_EQ(st.loaded.gChannelHex[2], "1");
+  EXPECT_EQ(st.loaded.gChannelHex[3], "1C");
+  EXPECT_EQ(st.loaded.gRecordCount(), 2);
+  ASSERT_EQ(st.loaded.Record(1).size(), 6u);
+  EXPECT_EQ(st.loaded.Record(1)[0], 0x16);  // record 1 starts right after record 0's six bytes
+  EXPECT_EQ(st.loaded.Record(1)[5], 0x1B);
+  EXPECT_TRUE(st.loaded.gDataLoaded);
+  EXPECT_EQ(st.loaded.gLoadedKind, DataKind::Wod);
+  EXPECT_EQ(st.cursor.gCurrentRecord, 5);  // the window moves it, not the reader
 }
 
 TEST_F(WodReaderTest, RecordCountIsTheWholeRecordsAfterTheChannelList) {
@@ -90,7 +90,7 @@ TEST_F(WodReaderTest, RecordCountIsTheWholeRecordsAfterTheChannelList) {
   };
   for (const Case c : {Case{0, 0}, Case{5, 0}, Case{12, 2}, Case{17, 2}, Case{18, 3}}) {
     SCOPED_TRACE(c.recordBytes);
-    EXPECT_EQ(Read(Write("n.wod", ExampleFile(c.recordBytes))).recordCount, c.count);
+    EXPECT_EQ(Read(Write("n.wod", ExampleFile(c.recordBytes))).recordCount(), c.count);
   }
 }
 
@@ -109,30 +109,30 @@ TEST_F(WodReaderTest, StartTimeIsSigned) {
 
 // Everything a failed load must leave alone.
 void ExpectSameState(const SharedState& a, const SharedState& b) {
-  EXPECT_EQ(a.gInputFileName, b.gInputFileName);
-  EXPECT_EQ(a.gHeaderBytes, b.gHeaderBytes);
-  EXPECT_EQ(a.gStartTime, b.gStartTime);
-  EXPECT_EQ(a.gCollInterval, b.gCollInterval);
-  EXPECT_EQ(a.gNumChannels, b.gNumChannels);
-  EXPECT_EQ(a.gChannelIds, b.gChannelIds);
-  EXPECT_EQ(a.gChannelHex, b.gChannelHex);
-  EXPECT_EQ(a.gRecordCount, b.gRecordCount);
-  EXPECT_EQ(a.gCurrentRecord, b.gCurrentRecord);
-  EXPECT_EQ(a.gDataLoaded, b.gDataLoaded);
-  EXPECT_EQ(a.gLoadedKind, b.gLoadedKind);
-  ASSERT_EQ(a.gRecords.size(), b.gRecords.size());
-  for (std::size_t k = 0; k < a.gRecords.size(); ++k) {
-    EXPECT_TRUE(std::ranges::equal(a.gRecords[k], b.gRecords[k]));
+  EXPECT_EQ(a.loaded.gInputFileName, b.loaded.gInputFileName);
+  EXPECT_EQ(a.loaded.gHeaderBytes, b.loaded.gHeaderBytes);
+  EXPECT_EQ(a.loaded.gStartTime, b.loaded.gStartTime);
+  EXPECT_EQ(a.loaded.gCollInterval, b.loaded.gCollInterval);
+  EXPECT_EQ(a.loaded.gNumChannels, b.loaded.gNumChannels);
+  EXPECT_EQ(a.loaded.gChannelIds, b.loaded.gChannelIds);
+  EXPECT_EQ(a.loaded.gChannelHex, b.loaded.gChannelHex);
+  EXPECT_EQ(a.loaded.gRecordCount(), b.loaded.gRecordCount());
+  EXPECT_EQ(a.cursor.gCurrentRecord, b.cursor.gCurrentRecord);
+  EXPECT_EQ(a.loaded.gDataLoaded, b.loaded.gDataLoaded);
+  EXPECT_EQ(a.loaded.gLoadedKind, b.loaded.gLoadedKind);
+  ASSERT_EQ(a.loaded.gRecords.size(), b.loaded.gRecords.size());
+  for (std::size_t k = 0; k < a.loaded.gRecords.size(); ++k) {
+    EXPECT_TRUE(std::ranges::equal(a.loaded.gRecords[k], b.loaded.gRecords[k]));
   }
 }
 
 TEST_F(WodReaderTest, BadFilesAreRejectedAndTheLoadedFileStays) {
   SharedState st;
   Load(st, Write("good.wod", ExampleFile()));
-  st.gCurrentRecord = 1;
+  st.cursor.gCurrentRecord = 1;
   SharedState before;
   Load(before, Write("good.wod", ExampleFile()));
-  before.gCurrentRecord = 1;
+  before.cursor.gCurrentRecord = 1;
 
   auto withHeader = [](std::uint8_t b9, std::uint8_t b10, std::uint8_t b11) {
     ByteString f = ExampleFile();
@@ -231,13 +231,13 @@ TEST_F(WodReaderTest, BytesReadLikeTheFile) {
     const WodFile& b = std::get<WodFile>(fromBytes);
     const WodFile& f = std::get<WodFile>(fromFile);
     EXPECT_TRUE(headerSeen);
-    EXPECT_EQ(reported, b.recordCount);
+    EXPECT_EQ(reported, b.recordCount());
     EXPECT_EQ(b.header.headerBytes, f.header.headerBytes);
     EXPECT_EQ(b.header.startTime, f.header.startTime);
     EXPECT_EQ(b.header.collInterval, f.header.collInterval);
     EXPECT_EQ(b.header.numChannels, f.header.numChannels);
     EXPECT_EQ(b.header.channelIds, f.header.channelIds);
-    EXPECT_EQ(b.recordCount, f.recordCount);
+    EXPECT_EQ(b.recordCount(), f.recordCount());
     ASSERT_EQ(b.records.size(), f.records.size());
     for (std::size_t k = 0; k < b.records.size(); ++k) EXPECT_TRUE(std::ranges::equal(b.records[k], f.records[k]));
   }
@@ -273,29 +273,28 @@ TEST_F(WodReaderTest, SmallerLoadKeepsTheChannelsAboveItsCount) {
   Load(st, Write("a.wod", ExampleFile()));
   ByteString small = {0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 1, 0x05, 0x34, 0x12};
   Load(st, Write("b.wod", small));
-  EXPECT_EQ(st.gNumChannels, 1);
-  EXPECT_EQ(st.gCollInterval, 10);
-  EXPECT_EQ(st.gChannelIds[1], 5);
-  EXPECT_EQ(st.gChannelIds[3], 28);
-  EXPECT_EQ(st.gChannelHex[3], "1C");
-  EXPECT_EQ(st.gRecordCount, 1);
-  EXPECT_EQ(st.Record(0)[1], 0x12);
-  EXPECT_TRUE(st.Record(1).empty());
+  EXPECT_EQ(st.loaded.gNumChannels, 1);
+  EXPECT_EQ(st.loaded.gCollInterval, 10);
+  EXPECT_EQ(st.loaded.gChannelIds[1], 5);
+  EXPECT_EQ(st.loaded.gChannelIds[3], 28);
+  EXPECT_EQ(st.loaded.gChannelHex[3], "1C");
+  EXPECT_EQ(st.loaded.gRecordCount(), 1);
+  EXPECT_EQ(st.loaded.Record(0)[1], 0x12);
+  EXPECT_TRUE(st.loaded.Record(1).empty());
 }
 
 TEST_F(WodReaderTest, WodLoadAfterTlmLoadKeepsTheSourceCalls) {
   SharedState st;
-  st.gDataLoaded = true;
-  st.gLoadedKind = DataKind::Tlm;
-  st.gRecords.Append(ByteString{0x03, 0xF0, 1, 2, 3, 4});
-  st.gRecordSource = {"RUDAKA", "RUDAKB"};
-  st.gRecordCount = 1;
-  st.gCurrentRecord = 0;
+  st.loaded.gDataLoaded = true;
+  st.loaded.gLoadedKind = DataKind::Tlm;
+  st.loaded.gRecords.Append(ByteString{0x03, 0xF0, 1, 2, 3, 4});
+  st.loaded.gRecordSource = {"RUDAKA", "RUDAKB"};
+  st.cursor.gCurrentRecord = 0;
   Load(st, Write("a.wod", ExampleFile()));
-  EXPECT_EQ(st.gRecordSource, (std::vector<std::string>{"RUDAKA", "RUDAKB"}));
-  EXPECT_EQ(st.gLoadedKind, DataKind::Wod);
-  EXPECT_EQ(st.gRecordCount, 2);
-  EXPECT_EQ(st.Record(0).size(), 6u);
+  EXPECT_EQ(st.loaded.gRecordSource, (std::vector<std::string>{"RUDAKA", "RUDAKB"}));
+  EXPECT_EQ(st.loaded.gLoadedKind, DataKind::Wod);
+  EXPECT_EQ(st.loaded.gRecordCount(), 2);
+  EXPECT_EQ(st.loaded.Record(0).size(), 6u);
 }
 
 // Several read chunks: every record lands where it belongs and the counter only
@@ -314,7 +313,7 @@ TEST_F(WodReaderTest, LargeFileReadsInChunks) {
   WodReadProgress progress;
   progress.onRecords = [&](std::int32_t k) { counts.push_back(k); };
   const WodFile file = Read(Write("big.wod", f), progress);
-  EXPECT_EQ(file.recordCount, kRecords);
+  EXPECT_EQ(file.recordCount(), kRecords);
   ASSERT_GE(counts.size(), 3u);
   EXPECT_TRUE(std::ranges::is_sorted(counts));
   EXPECT_EQ(counts.back(), kRecords);
@@ -338,7 +337,7 @@ TEST_F(WodReaderTest, PipeReadsLikeAFile) {
   writer.join();
   ASSERT_TRUE(std::holds_alternative<WodFile>(r));
   const WodFile& file = std::get<WodFile>(r);
-  EXPECT_EQ(file.recordCount, 1'000'000);
+  EXPECT_EQ(file.recordCount(), 1'000'000);
   EXPECT_EQ(file.records.size(), 1'000'000u);
   EXPECT_EQ(file.records[999'999][5], f[14 + 6 * 999'999 + 5]);
 }

@@ -64,8 +64,8 @@ class CoeffViewTest : public QObject {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(kCoefficients);
     f.close();
-    QVERIFY(!LoadCoefficients(state_, path.toStdString()).has_value());
-    QCOMPARE(state_.gCoeffCount, 4);
+    QVERIFY(!LoadCoefficients(state_.calibration, path.toStdString()).has_value());
+    QCOMPARE(state_.calibration.gCoeffCount, 4);
   }
 
   void cleanup() { delete calibration_.frmCoeffView.data(); }

@@ -26,8 +26,8 @@ struct Harness {
   ProgramWindows windows{app};
 
   explicit Harness(int channels) {
-    for (int r = 0; r < SharedState::kCoeffRows; ++r) {
-      CoeffRecord& row = state.gCoeff[static_cast<std::size_t>(r)];
+    for (int r = 0; r < Calibration::kCoeffRows; ++r) {
+      CoeffRecord& row = state.calibration.gCoeff[static_cast<std::size_t>(r)];
       row.Description = "Channel " + std::to_string(r);
       row.CoefA = 0.5;
       row.CoefB = 2;
@@ -47,13 +47,12 @@ struct Harness {
         bytes.push_back(static_cast<std::uint8_t>(raw & 0xFF));
         bytes.push_back(static_cast<std::uint8_t>(raw >> 8));
       }
-    state.gRecords = RecordStore::FixedLength(std::move(bytes), static_cast<std::size_t>(2 * channels));
-    state.gRecordCount = 2;
-    state.gNumChannels = static_cast<std::int16_t>(channels);
+    state.loaded.gRecords = RecordStore::FixedLength(std::move(bytes), static_cast<std::size_t>(2 * channels));
+    state.loaded.gNumChannels = static_cast<std::int16_t>(channels);
     for (int p = 1; p <= channels; ++p)
-      state.gChannelIds[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(p - 1);
-    state.gDataLoaded = true;
-    state.gLoadedKind = DataKind::Wod;
+      state.loaded.gChannelIds[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(p - 1);
+    state.loaded.gDataLoaded = true;
+    state.loaded.gLoadedKind = DataKind::Wod;
   }
   FrmWODFile* Wod() {
     return EnsureWindow(windows.wod.frmWODFile, [this] { return new FrmWODFile(app, windows.wod); });
@@ -113,11 +112,11 @@ class EchoPanelWindowTest : public QObject {
 
   void nothingBeforeALoad() {
     Harness h(3);
-    h.state.gDataLoaded = false;
+    h.state.loaded.gDataLoaded = false;
     ShowEchoChannels(h.app, h.windows.wod);
     QVERIFY(!h.windows.wod.frmTLM);
-    h.state.gDataLoaded = true;
-    h.state.gLoadedKind = DataKind::Tlm;
+    h.state.loaded.gDataLoaded = true;
+    h.state.loaded.gLoadedKind = DataKind::Tlm;
     ShowEchoChannels(h.app, h.windows.wod);
     QVERIFY(!h.windows.wod.frmTLM);
   }

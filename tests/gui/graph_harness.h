@@ -67,13 +67,13 @@ struct Harness {
 
   Harness() {
     // Row r reads the raw count itself.
-    for (int r = 0; r < SharedState::kCoeffRows; ++r) {
+    for (int r = 0; r < Calibration::kCoeffRows; ++r) {
       CoeffRecord& row = Row(r);
       row.Description = "Desc " + std::to_string(r);
       row.Units = "U" + std::to_string(r);
       row.CoefB = 1;
     }
-    state.gCoeffLoaded = true;
+    state.calibration.gCoeffLoaded = true;
   }
   ~Harness() {
     delete windows.graph.frmGraph.data();
@@ -82,7 +82,7 @@ struct Harness {
     for (QPointer<FrmRudakPanel>& panel : windows.tlm.rudakPanels) delete panel.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  CoeffRecord& Row(int r) { return state.gCoeff[static_cast<std::size_t>(r)]; }
+  CoeffRecord& Row(int r) { return state.calibration.gCoeff[static_cast<std::size_t>(r)]; }
   // Row r converts the raw count x to a + b x.
   // clang-format off
   void Linear(int r, double a, double b) { Row(r).CoefA = a; Row(r).CoefB = b; }
@@ -97,18 +97,17 @@ struct Harness {
     for (int k = 0; k < records; ++k)
       for (std::size_t p = 1; p <= n; ++p)
         for (int shift : {0, 8}) bytes.push_back(static_cast<std::uint8_t>(raw(k, static_cast<int>(p)) >> shift));
-    state.gRecords = RecordStore::FixedLength(std::move(bytes), 2 * n);
-    state.gRecordCount = records;
-    state.gNumChannels = static_cast<std::int16_t>(n);
+    state.loaded.gRecords = RecordStore::FixedLength(std::move(bytes), 2 * n);
+    state.loaded.gNumChannels = static_cast<std::int16_t>(n);
     for (std::size_t p = 1; p <= n; ++p) {
-      state.gChannelIds[p] = static_cast<std::int16_t>(ids[p - 1]);
-      state.gChannelHex[p] = HexText(static_cast<std::uint32_t>(ids[p - 1]));
+      state.loaded.gChannelIds[p] = static_cast<std::int16_t>(ids[p - 1]);
+      state.loaded.gChannelHex[p] = HexText(static_cast<std::uint32_t>(ids[p - 1]));
     }
-    state.gStartTime = start;
-    state.gCollInterval = static_cast<std::int16_t>(interval);
-    state.gInputFileName = "/data/orbit.wod";
-    state.gDataLoaded = true;
-    state.gLoadedKind = DataKind::Wod;
+    state.loaded.gStartTime = start;
+    state.loaded.gCollInterval = static_cast<std::int16_t>(interval);
+    state.loaded.gInputFileName = "/data/orbit.wod";
+    state.loaded.gDataLoaded = true;
+    state.loaded.gLoadedKind = DataKind::Wod;
   }
 
   FrmGraph* Open() {

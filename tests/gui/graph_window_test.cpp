@@ -38,7 +38,8 @@ class GraphWindowTest : public QObject {
       QCOMPARE(h.List(j)->count(), 5);
       QCOMPARE(h.List(j)->currentIndex(), -1);
       for (int k = 0; k < 5; ++k) {
-        const std::string& item = j == 0 ? h.Row(k).Description : h.state.gChannelHex[static_cast<std::size_t>(k + 1)];
+        const std::string& item =
+            j == 0 ? h.Row(k).Description : h.state.loaded.gChannelHex[static_cast<std::size_t>(k + 1)];
         QCOMPARE(h.List(j)->itemText(k), QString::fromStdString(item));
       }
     }
@@ -216,7 +217,7 @@ class GraphWindowTest : public QObject {
     const auto labels = [&h] { return h.Texts("lblCnl") + h.Texts("lblUnits") + h.Texts("lblX") + h.Texts("lblY"); };
     const QStringList before = labels();
     if (tlm)  // the store holds frames, which are no WOD records
-      h.state.gLoadedKind = DataKind::Tlm;
+      h.state.loaded.gLoadedKind = DataKind::Tlm;
     else
       h.Select(0, -1);
     h.Build();

@@ -175,8 +175,8 @@ class HandedFileTest : public QObject {
     }
     run.Start();
 
-    QCOMPARE(run.state.gCoeffLoaded, loaded);
-    QCOMPARE(run.state.gCoeffCount, loaded ? 40 : 0);
+    QCOMPARE(run.state.calibration.gCoeffLoaded, loaded);
+    QCOMPARE(run.state.calibration.gCoeffCount, loaded ? 40 : 0);
     QCOMPARE(run.app.helpFile, Fill(helpFile, run.places));
     if (message.isEmpty()) {
       QVERIFY(run.Shown().empty());
@@ -233,8 +233,8 @@ class HandedFileTest : public QObject {
     QCOMPARE(run.WodText("lblReadCount"), QStringLiteral("12"));
     QCOMPARE(run.WodText("lblNumChan"), QStringLiteral("35"));
     QCOMPARE(run.WodText("lblPos"), QStringLiteral("1"));
-    QVERIFY(run.state.gDataLoaded);
-    QCOMPARE(QString::fromStdString(run.state.gInputFileName), path);
+    QVERIFY(run.state.loaded.gDataLoaded);
+    QCOMPARE(QString::fromStdString(run.state.loaded.gInputFileName), path);
     QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName), path);
     QVERIFY(!run.windows.tlm.frmTLMData);
     // The next Open WOD File dialog opens on it, as after a choice there.
@@ -263,7 +263,7 @@ class HandedFileTest : public QObject {
     QCOMPARE(run.windows.tlm.frmTLMData->windowTitle(), QStringLiteral("Rudak Telemetry Data"));
     QCOMPARE(run.TlmText("lblReadCount"), QStringLiteral("4"));
     QCOMPARE(run.TlmText("lblInputFileName"), path);
-    QCOMPARE(run.state.gRecordCount, 4);
+    QCOMPARE(run.state.loaded.gRecordCount(), 4);
     QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName), path);
     QVERIFY(!run.windows.wod.frmWODFile);
     QVERIFY(!run.app.loadRunning);
@@ -295,8 +295,8 @@ class HandedFileTest : public QObject {
     QDir::setCurrent(previous);
 
     QVERIFY(run.Shown().empty());
-    QVERIFY(run.state.gDataLoaded);
-    QCOMPARE(QString::fromStdString(run.state.gInputFileName), full);
+    QVERIFY(run.state.loaded.gDataLoaded);
+    QCOMPARE(QString::fromStdString(run.state.loaded.gInputFileName), full);
     QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName), full);
   }
 
@@ -376,7 +376,7 @@ class HandedFileTest : public QObject {
     QVERIFY(!run.windows.wod.frmWODFile || !run.windows.wod.frmWODFile->isVisible());
     QVERIFY(!run.windows.tlm.frmTLMData);
     QVERIFY(!run.windows.tlm.frmDebug);
-    QVERIFY(!run.state.gDataLoaded);
+    QVERIFY(!run.state.loaded.gDataLoaded);
     if (title == QStringLiteral("Pindaro")) QCOMPARE(run.app.cdDataFile.fileName, dialogName);
   }
 };

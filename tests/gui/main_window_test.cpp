@@ -63,7 +63,7 @@ struct Run {
     app.platform = Platform{&messages, &fake.fileDialog, &fake.help};
     app.programDir = dir.path();
     app.endProgram = [this] { ++endCalls; };
-    state.gDataLoaded = true;                // the start-up must clear it
+    state.loaded.gDataLoaded = true;         // the start-up must clear it
     CreateMainWindow(app, windows)->show();  // as the program does
   }
   ~Run() {  // as the program ends: every window goes, none is closed
@@ -110,10 +110,10 @@ class MainWindowTest : public QObject {
     Run run(file == 0 ? nullptr : file == 1 ? kGoodFile : kBadFile);
 
     QCOMPARE(run.app.helpFile, run.dir.path() + QStringLiteral("/Pindaro.hlp"));
-    QCOMPARE(run.state.gCoeffLoaded, loaded);
-    QCOMPARE(run.state.gDataLoaded, !loaded);
-    QCOMPARE(run.state.gActiveUnit.has_value(), loaded);
-    QCOMPARE(run.state.gActiveUnit == RudakUnit::A, loaded);
+    QCOMPARE(run.state.calibration.gCoeffLoaded, loaded);
+    QCOMPARE(run.state.loaded.gDataLoaded, !loaded);
+    QCOMPARE(run.state.cursor.gActiveUnit.has_value(), loaded);
+    QCOMPARE(run.state.cursor.gActiveUnit == RudakUnit::A, loaded);
     // The dialog holds the path of a coefficient file that failed, nothing after a good one.
     QCOMPARE(run.app.cdDataFile.filter, std::string("All Files (*.*)|*.*"));
     QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName),
@@ -206,7 +206,7 @@ class MainWindowTest : public QObject {
   // export with nothing loaded says so.
   void buttonsDoWhatTheirMenuItemsDo() {
     Run run(kGoodFile);
-    run.state.gDataLoaded = false;
+    run.state.loaded.gDataLoaded = false;
     run.Action("mnuOpenFile")->trigger();
     const std::size_t byMenu = run.fake.fileDialog.asked.size();
     QCOMPARE(byMenu, std::size_t(1));

@@ -23,8 +23,8 @@ class HangGuard {
 
 // What the user sees of the loaded data, to compare before and after.
 QStringList Looks(const Harness& h) {
-  QStringList s{QString::number(h.state.gRecordCount), QString::fromStdString(h.state.gInputFileName),
-                QString::number(int(h.state.gLoadedKind))};
+  QStringList s{QString::number(h.state.loaded.gRecordCount()), QString::fromStdString(h.state.loaded.gInputFileName),
+                QString::number(int(h.state.loaded.gLoadedKind))};
   if (h.windows.tlm.frmTLMData)
     for (const char* l : {"lblInputFileName", "lblReadCount", "lblPos", "lblTime", "lblTemp"}) s << h.Text(l);
   if (h.windows.wod.frmWODFile)
@@ -60,12 +60,12 @@ class PipesAndFoldersTest : public QObject {
     QFETCH(int, loadedBefore);
     QFETCH(QString, text);
     Harness h;
-    h.state.gCoeffLoaded = true;
+    h.state.calibration.gCoeffLoaded = true;
     if (loadedBefore == 1) h.Load(Counting(4));
     if (loadedBefore == 2) OpenWodPath(h.app, h.windows.wod, h.WriteWod(12).toStdString());
     QVERIFY(h.fake.messages.shown.empty());
     const QStringList before = Looks(h);
-    const bool dataLoaded = h.state.gDataLoaded;
+    const bool dataLoaded = h.state.loaded.gDataLoaded;
 
     const QString path = h.dir.filePath(QStringLiteral("chosen"));
     if (pipe) {
@@ -85,7 +85,7 @@ class PipesAndFoldersTest : public QObject {
     QCOMPARE(m.title, std::string(wod ? "WOD File Read Error" : "TLM File Read Error"));
     QCOMPARE(m.icon, MessageIcon::Error);
     QCOMPARE(Looks(h), before);
-    QCOMPARE(h.state.gDataLoaded, dataLoaded);
+    QCOMPARE(h.state.loaded.gDataLoaded, dataLoaded);
     if (loadedBefore == 0) {
       QVERIFY(!h.windows.tlm.frmTLMData);
       QVERIFY(!h.windows.wod.frmWODFile);

@@ -110,7 +110,7 @@ class RudakPanelsTest : public QObject {
       QCOMPARE(h.Text("lblTime"), TimeText(kT0 + 60 * k));
       before[0] = h.Pos();
       before[1] = h.Text("lblTime");
-      before[3] = QString::number(h.state.gStartTime, 'g', 17);
+      before[3] = QString::number(h.state.loaded.gStartTime, 'g', 17);
       QCOMPARE(h.Snapshot(), before);
     }
 
@@ -152,8 +152,8 @@ class RudakPanelsTest : public QObject {
     QFETCH(QString, aRow5);
     QFETCH(QString, aCanLanRow0);
     Harness h;
-    h.state.gActiveUnit.reset();
-    if (activeUnit == QStringLiteral("A")) h.state.gActiveUnit = RudakUnit::A;
+    h.state.cursor.gActiveUnit.reset();
+    if (activeUnit == QStringLiteral("A")) h.state.cursor.gActiveUnit = RudakUnit::A;
     h.Load({{"RUDAKB", Payload(kT0, {{5, 0, 20}, {47, 0, 3}, {26, 0, 4}})}});
     h.Click("cmdFwd");
     QCOMPARE(h.Data(kB, 5), QStringLiteral("20"));
@@ -228,7 +228,7 @@ class RudakPanelsTest : public QObject {
   // boxes leave everything as it was.
   void afterAWodLoadTheMovesChangeNothing() {
     Harness h;
-    h.state.gCoeffLoaded = true;
+    h.state.calibration.gCoeffLoaded = true;
     h.Load(Counting(20));
     h.Box("chkRawData")->setChecked(true);
     h.Click("cmdFwd10");
@@ -246,16 +246,16 @@ class RudakPanelsTest : public QObject {
     }
     OpenWodFile(h.app, h.windows.wod);
     QVERIFY(h.fake.messages.shown.empty());
-    QCOMPARE(h.state.gRecordCount, 50);
+    QCOMPARE(h.state.loaded.gRecordCount(), 50);
 
-    const std::int32_t current = h.state.gCurrentRecord;
+    const std::int32_t current = h.state.cursor.gCurrentRecord;
     const QStringList before = h.Snapshot();
     for (const char* b : kMoveButtons) h.Click(b);
     h.Scroll()->setValue(4);
     h.Box("chkViewRudakA")->click();
     QVERIFY(h.Shown(kA));
     QCOMPARE(h.Snapshot(), before);
-    QCOMPARE(h.state.gCurrentRecord, current);
+    QCOMPARE(h.state.cursor.gCurrentRecord, current);
   }
 
   // Closing a panel, by File Exit or its close box, discards it and clears

@@ -71,14 +71,14 @@ class TlmDataWindowTest : public QObject {
     QFETCH(QString, button);
     QFETCH(int, position);
     Harness h;
-    h.state.gCurrentRecord = 20;
+    h.state.cursor.gCurrentRecord = 20;
     h.Load(Counting(frames));
     QCOMPARE(h.Pos(), QStringLiteral("-"));
     h.Click(button.toLatin1().constData());
     QCOMPARE(h.Pos(), QString::number(position));
-    QCOMPARE(h.state.gCurrentRecord, position - 1);
+    QCOMPARE(h.state.cursor.gCurrentRecord, position - 1);
     QCOMPARE(h.Text("lblTime"), TimeText(kT0 + 60 * (position - 1)));
-    QCOMPARE(h.state.gStartTime, UnixToDate(kT0 + 60 * (position - 1)));
+    QCOMPARE(h.state.loaded.gStartTime, UnixToDate(kT0 + 60 * (position - 1)));
     QCOMPARE(h.Scroll()->value(), position - 1);
   }
 
@@ -105,7 +105,7 @@ class TlmDataWindowTest : public QObject {
       h.Click(clicks[i].toLatin1().constData());
       const int k = positions[i] - 1;
       QCOMPARE(h.Pos(), QString::number(positions[i]));
-      QCOMPARE(h.state.gCurrentRecord, k);
+      QCOMPARE(h.state.cursor.gCurrentRecord, k);
       QCOMPARE(h.Scroll()->value(), k);
       QCOMPARE(h.Text("lblTime"), TimeText(kT0 + 60 * k));
     }
@@ -164,7 +164,7 @@ class TlmDataWindowTest : public QObject {
     QCOMPARE(h.Text("lblTime"), QStringLiteral("Data Ready for Viewing"));
     h.Click(button.toLatin1().constData());
     QCOMPARE(h.Pos(), QString::number(position));
-    QCOMPARE(h.state.gCurrentRecord, position - 1);
+    QCOMPARE(h.state.cursor.gCurrentRecord, position - 1);
     QCOMPARE(h.Scroll()->value(), position - 1);
     QCOMPARE(h.Text("lblTime"), TimeText(kT0 + 60 * (position - 1)));
     QVERIFY(h.Text("lblTemp").startsWith(QStringLiteral("Telemetry Record #%1  From: RUDAKA\r\n").arg(position)));
@@ -183,7 +183,7 @@ class TlmDataWindowTest : public QObject {
     h.Box("chkRawData")->setChecked(true);
     h.Click("cmdEnd");
     h.Load({});
-    QCOMPARE(h.state.gRecordCount, 0);
+    QCOMPARE(h.state.loaded.gRecordCount(), 0);
     QStringList before = h.Snapshot();
     h.Click(button.toLatin1().constData());
     QCOMPARE(h.Pos(), QStringLiteral("-"));
@@ -202,17 +202,17 @@ class TlmDataWindowTest : public QObject {
     QCOMPARE(h.Pos(), QStringLiteral("5"));
     // The index is shared with the other navigation window; it may stand
     // beyond this capture's frames.
-    h.state.gCurrentRecord = 7;
+    h.state.cursor.gCurrentRecord = 7;
     QStringList before = h.Snapshot();
     h.Click("cmdRev");  // index 6, with 5 frames
-    QCOMPARE(h.state.gCurrentRecord, 6);
+    QCOMPARE(h.state.cursor.gCurrentRecord, 6);
     QCOMPARE(h.Pos(), QStringLiteral("-"));
     QCOMPARE(h.Text("lblTime"), QStringLiteral("-"));
     before[0] = before[1] = QStringLiteral("-");
     QCOMPARE(h.Snapshot(), before);
     h.Click("cmdFwd");
     QCOMPARE(h.Pos(), QStringLiteral("1"));
-    QCOMPARE(h.state.gCurrentRecord, 0);
+    QCOMPARE(h.state.cursor.gCurrentRecord, 0);
     QCOMPARE(h.Text("lblTime"), TimeText(kT0));
   }
 
@@ -220,7 +220,7 @@ class TlmDataWindowTest : public QObject {
   // naming the capture and offering moves, until the next capture load.
   void wodLoadLeavesTheWindowWithoutACapture() {
     Harness h;
-    h.state.gCoeffLoaded = true;
+    h.state.calibration.gCoeffLoaded = true;
     h.Load(Counting(20));
     h.Box("chkRawData")->setChecked(true);
     h.Click("cmdFwd10");
@@ -228,7 +228,7 @@ class TlmDataWindowTest : public QObject {
 
     OpenWodPath(h.app, h.windows.wod, h.WriteWod(50).toStdString());
     QVERIFY(h.fake.messages.shown.empty());
-    QCOMPARE(h.state.gRecordCount, 50);
+    QCOMPARE(h.state.loaded.gRecordCount(), 50);
     QCOMPARE(h.Text("lblInputFileName"), QStringLiteral("No capture loaded"));
     QCOMPARE(h.tlm()->Label("lblInputFileName")->toolTip(), QString());
     QCOMPARE(h.Text("lblReadCount"), QString());
@@ -272,11 +272,11 @@ class TlmDataWindowTest : public QObject {
     h.Load({{"RUDAKA", Payload(kT0, {{5, 0, 10}})}, {"RUDAKA", QByteArray("\x03\xF0\x01", 3)}});
     h.Box("chkRawData")->setChecked(true);
     h.Click("cmdFwd");
-    const double shownTime = h.state.gStartTime;
+    const double shownTime = h.state.loaded.gStartTime;
     h.Click("cmdFwd");
     QCOMPARE(h.Pos(), QStringLiteral("2"));
     QCOMPARE(h.Text("lblTime"), QStringLiteral("-"));
-    QCOMPARE(h.state.gStartTime, shownTime);
+    QCOMPARE(h.state.loaded.gStartTime, shownTime);
     QCOMPARE(h.Text("lblTemp"), QStringLiteral("Telemetry Record #2  From: RUDAKA\r\n\r\n03,F0,01,"));
     QCOMPARE(h.Data(kA, 5), QStringLiteral("10"));
   }

@@ -150,7 +150,7 @@ struct Harness {
       app.programDir = QStringLiteral("/program/dir");
       main = std::make_unique<QWidget>();
       app.frmPindaro = main.get();
-      state.gActiveUnit = RudakUnit::A;
+      state.cursor.gActiveUnit = RudakUnit::A;
     }
   }
   ~Harness() {
@@ -241,8 +241,8 @@ class TlmLoadTest : public QObject {
     QCOMPARE(h.windows.tlm.frmDebug->windowTitle(), QStringLiteral("Debug Screen"));
     QCOMPARE(h.DebugScreenText(), QStringLiteral("Label1"));
     QVERIFY(!h.windows.tlm.frmTLMData);
-    QVERIFY(!h.state.gDataLoaded);
-    QVERIFY(h.state.gInputFileName.empty());
+    QVERIFY(!h.state.loaded.gDataLoaded);
+    QVERIFY(h.state.loaded.gInputFileName.empty());
     QVERIFY(h.fake.messages.shown.empty());
     QVERIFY(!h.Busy());
     // The shared dialog opens on the name it last held.
@@ -267,15 +267,15 @@ class TlmLoadTest : public QObject {
                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                  .size();
     Harness h;
-    h.state.gCurrentRecord = 7;  // a load leaves the place where it was
+    h.state.cursor.gCurrentRecord = 7;  // a load leaves the place where it was
     h.Open(capture, kOftenPacing);
 
     QVERIFY(h.fake.messages.shown.empty());
     QCOMPARE(h.DebugScreenText(), DebugText(lines));
-    QCOMPARE(h.state.gRecordCount, static_cast<std::int32_t>(stored));
-    QVERIFY(h.state.gDataLoaded);
-    QCOMPARE(QString::fromStdString(h.state.gInputFileName), capture);
-    QCOMPARE(h.state.gCurrentRecord, 7);
+    QCOMPARE(h.state.loaded.gRecordCount(), static_cast<std::int32_t>(stored));
+    QVERIFY(h.state.loaded.gDataLoaded);
+    QCOMPARE(QString::fromStdString(h.state.loaded.gInputFileName), capture);
+    QCOMPARE(h.state.cursor.gCurrentRecord, 7);
 
     FrmTLMData* w = h.tlm();
     QVERIFY(w && w->isVisible());
@@ -311,7 +311,7 @@ class TlmLoadTest : public QObject {
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
     // The second load replaced the frames of the first.
-    QCOMPARE(h.state.gRecordCount, 24);
+    QCOMPARE(h.state.loaded.gRecordCount(), 24);
     QCOMPARE(h.Text("lblReadCount"), QStringLiteral("24"));
 
     QPointer<FrmDebug> first = h.windows.tlm.frmDebug;
@@ -343,7 +343,7 @@ class TlmLoadTest : public QObject {
     QVERIFY(lines[1].startsWith(QStringLiteral("TLMI - ")));
     QVERIFY(lines[1].endsWith(QStringLiteral("UDAKA")));
     QCOMPARE(lines[2], QStringLiteral("TLMI - RUDAKB"));
-    QCOMPARE(h.state.gRecordCount, 3);
+    QCOMPARE(h.state.loaded.gRecordCount(), 3);
   }
 
   void whileLoadingTheMovesAreOffAndThePointerBusy() {
@@ -419,8 +419,8 @@ class TlmLoadTest : public QObject {
       QCOMPARE(m.title, std::string("Pindaro"));
     }
     QCOMPARE(h.fake.fileDialog.asked.size(), std::size_t{1});  // only the load that ran
-    QCOMPARE(h.state.gRecordCount, bigFrames_);
-    QCOMPARE(QString::fromStdString(h.state.gInputFileName), big_);
+    QCOMPARE(h.state.loaded.gRecordCount(), bigFrames_);
+    QCOMPARE(QString::fromStdString(h.state.loaded.gInputFileName), big_);
     QCOMPARE(h.DebugLines(), bigFrames_);
     QVERIFY(!h.windows.wod.frmWODFile);
 
@@ -455,8 +455,8 @@ class TlmLoadTest : public QObject {
     QVERIFY(ran);
     QVERIFY(both);
     QVERIFY(h.fake.messages.shown.empty());
-    QCOMPARE(h.state.gRecordCount, bigFrames_);
-    QVERIFY(h.state.gDataLoaded);
+    QCOMPARE(h.state.loaded.gRecordCount(), bigFrames_);
+    QVERIFY(h.state.loaded.gDataLoaded);
     QVERIFY(!h.Busy());
     QVERIFY(!h.app.loadRunning);
 
@@ -503,8 +503,8 @@ class TlmLoadTest : public QObject {
     // was kept and nothing was said.
     QVERIFY(h.DebugLines() < bigFrames_ / 2);
     QVERIFY(h.fake.messages.shown.empty());
-    QCOMPARE(h.state.gRecordCount, 0);
-    QVERIFY(!h.state.gDataLoaded);
+    QCOMPARE(h.state.loaded.gRecordCount(), 0);
+    QVERIFY(!h.state.loaded.gDataLoaded);
     QVERIFY(!h.app.loadRunning);
   }
 
@@ -539,9 +539,9 @@ class TlmLoadTest : public QObject {
     QVERIFY2(m.text.find(std::to_string(failAt)) != std::string::npos, m.text.c_str());
     QCOMPARE(messages.busy, std::vector<bool>{false});  // the pointer was back before the message
 
-    QCOMPARE(h.state.gRecordCount, kept);
-    QVERIFY(h.state.gDataLoaded);
-    QCOMPARE(QString::fromStdString(h.state.gInputFileName), big_);
+    QCOMPARE(h.state.loaded.gRecordCount(), kept);
+    QVERIFY(h.state.loaded.gDataLoaded);
+    QCOMPARE(QString::fromStdString(h.state.loaded.gInputFileName), big_);
     QCOMPARE(h.DebugLines(), kept);
     QCOMPARE(h.Text("lblReadCount"), QString::number(kept));
     QCOMPARE(h.Text("lblTime"), QStringLiteral("Data Ready for Viewing"));
@@ -570,8 +570,8 @@ class TlmLoadTest : public QObject {
       QVERIFY2(h.fake.messages.shown[0].text.find(path.toStdString()) != std::string::npos,
                h.fake.messages.shown[0].text.c_str());
       QVERIFY(!h.windows.tlm.frmTLMData);
-      QVERIFY(!h.state.gDataLoaded);
-      QVERIFY(h.state.gInputFileName.empty());
+      QVERIFY(!h.state.loaded.gDataLoaded);
+      QVERIFY(h.state.loaded.gInputFileName.empty());
       QVERIFY(!h.Busy());
       QVERIFY(!h.app.loadRunning);
     }
@@ -583,8 +583,8 @@ class TlmLoadTest : public QObject {
     const QString debug = h.DebugScreenText();
     h.Open(path);
     QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
-    QCOMPARE(h.state.gRecordCount, 4);
-    QCOMPARE(QString::fromStdString(h.state.gInputFileName), good);
+    QCOMPARE(h.state.loaded.gRecordCount(), 4);
+    QCOMPARE(QString::fromStdString(h.state.loaded.gInputFileName), good);
     QCOMPARE(h.Text("lblInputFileName"), good);
     QCOMPARE(h.Text("lblReadCount"), QStringLiteral("4"));
     QCOMPARE(h.Text("lblTime"), time);
@@ -598,9 +598,9 @@ class TlmLoadTest : public QObject {
     Harness h;
     h.Open(empty_);
     QVERIFY(h.fake.messages.shown.empty());
-    QCOMPARE(h.state.gRecordCount, 0);
-    QVERIFY(h.state.gDataLoaded);
-    QCOMPARE(QString::fromStdString(h.state.gInputFileName), empty_);
+    QCOMPARE(h.state.loaded.gRecordCount(), 0);
+    QVERIFY(h.state.loaded.gDataLoaded);
+    QCOMPARE(QString::fromStdString(h.state.loaded.gInputFileName), empty_);
     QVERIFY(h.tlm() && h.tlm()->isVisible());
     QCOMPARE(h.Text("lblTime"), QStringLiteral("Data Ready for Viewing"));
     QCOMPARE(h.Text("lblInputFileName"), empty_);
@@ -616,7 +616,7 @@ class TlmLoadTest : public QObject {
     Harness h;
     h.Open(Golden("capture-a.kiss"));
     h.Open(empty_);
-    QCOMPARE(h.state.gRecordCount, 0);
+    QCOMPARE(h.state.loaded.gRecordCount(), 0);
     QCOMPARE(h.Text("lblReadCount"), QStringLiteral("0"));
     QCOMPARE(h.Text("lblTime"), QStringLiteral("Data Ready for Viewing"));
     QCOMPARE(h.Text("lblInputFileName"), empty_);

@@ -96,16 +96,16 @@ struct Harness {
   // and channel in its texts.
   Harness() {
     app.programDir = QStringLiteral("/program/dir");
-    state.gActiveUnit = RudakUnit::A;
-    for (int c = 0; c < SharedState::kRudakARows; ++c) {
-      RudakCoeffRecord& r = state.gRudakACoeff[static_cast<std::size_t>(c)];
+    state.cursor.gActiveUnit = RudakUnit::A;
+    for (int c = 0; c < Calibration::kRudakARows; ++c) {
+      RudakCoeffRecord& r = state.calibration.gRudakACoeff[static_cast<std::size_t>(c)];
       r.ChannelText = "A" + std::to_string(c);
       r.Description = "Rudak A channel " + std::to_string(c);
       r.Units = "uA" + std::to_string(c);
       (c <= 46 ? r.CoefB : r.CoefE) = 1;
     }
-    for (int c = 0; c < SharedState::kRudakBRows; ++c) {
-      RudakCoeffRecord& r = state.gRudakBCoeff[static_cast<std::size_t>(c)];
+    for (int c = 0; c < Calibration::kRudakBRows; ++c) {
+      RudakCoeffRecord& r = state.calibration.gRudakBCoeff[static_cast<std::size_t>(c)];
       r.ChannelText = "B" + std::to_string(c);
       r.Description = "Rudak B channel " + std::to_string(c);
       r.Units = "uB" + std::to_string(c);
@@ -170,7 +170,7 @@ struct Harness {
 
   // What a look at the window and the panels shows, to compare before and after.
   QStringList Snapshot() const {
-    QStringList s{Pos(), Text("lblTime"), Text("lblTemp"), QString::number(state.gStartTime, 'g', 17)};
+    QStringList s{Pos(), Text("lblTime"), Text("lblTemp"), QString::number(state.loaded.gStartTime, 'g', 17)};
     for (RudakPanel p : kRudakPanels) s << Data(p, 0) << Data(p, 5) << Data(p, 6);
     return s;
   }

@@ -40,7 +40,7 @@ class WindowRestoreTest : public QObject {
     QFETCH(bool, wod);
     QFETCH(bool, maximised);
     Harness h;
-    h.state.gCoeffLoaded = true;
+    h.state.calibration.gCoeffLoaded = true;
     LoadOfKind(h, wod);
     QWidget* w = WindowNamed(h, window);
     QVERIFY(w && w->isVisible());

@@ -65,13 +65,13 @@ struct Harness {
   Harness() {
     app.programDir = QStringLiteral("/program/dir");
     // Row r reads the raw count itself, in units of its own.
-    for (int r = 0; r < SharedState::kCoeffRows; ++r) {
-      CoeffRecord& row = state.gCoeff[static_cast<std::size_t>(r)];
+    for (int r = 0; r < Calibration::kCoeffRows; ++r) {
+      CoeffRecord& row = state.calibration.gCoeff[static_cast<std::size_t>(r)];
       row.Description = "Chan " + std::to_string(r);
       row.CoefB = 1;
       row.Units = "u" + std::to_string(r);
     }
-    state.gCoeffLoaded = true;
+    state.calibration.gCoeffLoaded = true;
   }
   ~Harness() {
     delete windows.wod.frmWODFile.data();
@@ -132,7 +132,7 @@ class WodWindowTest : public QObject {
 
   void loadShowsHeaderAndFirstRecord() {
     Harness h;
-    h.state.gCurrentRecord = 42;  // a load does not reset it; the window's activation does
+    h.state.cursor.gCurrentRecord = 42;  // a load does not reset it; the window's activation does
     h.Open(hundred_);
     QVERIFY(h.wod() && h.wod()->isVisible());
     QCOMPARE(h.Text("lblCollInterval"), QStringLiteral("60"));
@@ -140,7 +140,7 @@ class WodWindowTest : public QObject {
     QCOMPARE(h.Text("lblStart"), QStringLiteral("1/2/1970 1:00:10"));
     QCOMPARE(h.Text("lblReadCount"), QStringLiteral("100"));
     QCOMPARE(h.Pos(), QStringLiteral("1"));
-    QCOMPARE(h.state.gCurrentRecord, 0);
+    QCOMPARE(h.state.cursor.gCurrentRecord, 0);
     QCOMPARE(h.Text("lblTime"), SystemGeneralDateText(UnixToDate(kStartSeconds)));
     QVERIFY(h.Text("lblTime").contains(QStringLiteral("1:00:10")));
     const FileDialogSettings& asked = h.fake.fileDialog.asked.back();
@@ -178,8 +178,8 @@ class WodWindowTest : public QObject {
     for (qsizetype i = 0; i < clicks.size(); ++i) {
       h.Click(clicks[i].toUtf8().constData());
       QCOMPARE(h.Pos(), positions[i]);
-      QCOMPARE(h.state.gCurrentRecord + 1, positions[i].toInt());
-      QCOMPARE(h.Scroll()->value(), h.state.gCurrentRecord);
+      QCOMPARE(h.state.cursor.gCurrentRecord + 1, positions[i].toInt());
+      QCOMPARE(h.Scroll()->value(), h.state.cursor.gCurrentRecord);
       QCOMPARE(h.Scroll()->maximum(), 99);
     }
   }
@@ -210,7 +210,7 @@ class WodWindowTest : public QObject {
     Harness h;
     h.Open(hundred_);
     delete h.windows.wod.frmWODFile.data();
-    h.state.gCurrentRecord = 50;
+    h.state.cursor.gCurrentRecord = 50;
     h.windows.wod.frmWODFile = new FrmWODFile(h.app, h.windows.wod);
     QCOMPARE(h.Pos(), QStringLiteral("-"));
     h.Click(button.toUtf8().constData());
@@ -234,7 +234,7 @@ class WodWindowTest : public QObject {
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(h.wod(), &activate);
     QCOMPARE(h.Pos(), QStringLiteral("1"));
-    QCOMPARE(h.state.gCurrentRecord, 0);
+    QCOMPARE(h.state.cursor.gCurrentRecord, 0);
   }
 
   // Another program taking the focus is what the platform reports as "no
@@ -375,7 +375,7 @@ class WodWindowTest : public QObject {
     Harness h;
     h.Open(WriteWod(dir_, QStringLiteral("empty.wod"), {0, 1, 2}, 0, Counting));
     QVERIFY(h.fake.messages.shown.empty());
-    QCOMPARE(h.state.gRecordCount, 0);
+    QCOMPARE(h.state.loaded.gRecordCount(), 0);
     QCOMPARE(h.Text("lblReadCount"), QStringLiteral("0"));
     for (const char* b : {"cmdZero", "cmdRev10", "cmdRev", "cmdFwd", "cmdFwd10", "cmdEnd"}) {
       h.Click(b);
@@ -426,10 +426,10 @@ class WodWindowTest : public QObject {
     h.Open(bad);
     QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
     QCOMPARE(h.fake.messages.shown[0].title, std::string("WOD File Read Error"));
-    QCOMPARE(h.state.gRecordCount, 100);
-    QCOMPARE(h.state.gNumChannels, 3);
-    QCOMPARE(h.state.gCurrentRecord, 10);
-    QCOMPARE(QString::fromStdString(h.state.gInputFileName), hundred_);
+    QCOMPARE(h.state.loaded.gRecordCount(), 100);
+    QCOMPARE(h.state.loaded.gNumChannels, 3);
+    QCOMPARE(h.state.cursor.gCurrentRecord, 10);
+    QCOMPARE(QString::fromStdString(h.state.loaded.gInputFileName), hundred_);
     QStringList after;
     for (const char* l : {"lblCollInterval", "lblNumChan", "lblStart", "lblReadCount", "lblPos", "lblTime"})
       after << h.Text(l);
@@ -442,7 +442,7 @@ class WodWindowTest : public QObject {
     QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
     QCOMPARE(h.fake.messages.shown[0].title, std::string("WOD File Read Error"));
     QVERIFY(!h.windows.wod.frmWODFile);
-    QVERIFY(!h.state.gDataLoaded);
+    QVERIFY(!h.state.loaded.gDataLoaded);
   }
 
   void cancelChangesNothing() {
@@ -453,8 +453,8 @@ class WodWindowTest : public QObject {
     QCOMPARE(h.fake.fileDialog.asked.size(), std::size_t{2});
     QVERIFY(h.fake.messages.shown.empty());
     QCOMPARE(h.Pos(), QStringLiteral("2"));
-    QCOMPARE(h.state.gCurrentRecord, 1);
-    QCOMPARE(h.state.gRecordCount, 100);
+    QCOMPARE(h.state.cursor.gCurrentRecord, 1);
+    QCOMPARE(h.state.loaded.gRecordCount(), 100);
     QCOMPARE(h.app.cdDataFile.fileName, hundred_.toStdString());
   }
 
@@ -500,8 +500,8 @@ class WodWindowTest : public QObject {
     h.Open(hundred_);
     h.Click("cmdFwd");
     // A TLM load keeps the WOD header but fills the store with frames.
-    h.state.gLoadedKind = DataKind::Tlm;
-    h.state.gDataLoaded = true;
+    h.state.loaded.gLoadedKind = DataKind::Tlm;
+    h.state.loaded.gDataLoaded = true;
     WriteWodCsvCommand(h.app, h.windows.wod);
     QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
     QCOMPARE(h.fake.messages.shown[0].title, std::string("No Data Available"));
@@ -511,7 +511,7 @@ class WodWindowTest : public QObject {
     for (const char* b : {"cmdZero", "cmdEnd", "cmdFwd10"}) h.Click(b);
     h.Scroll()->setValue(50);
     QCOMPARE(h.Pos(), QStringLiteral("2"));
-    QCOMPARE(h.state.gCurrentRecord, 1);
+    QCOMPARE(h.state.cursor.gCurrentRecord, 1);
     QCOMPARE(h.PanelLine(0), line);
   }
 

@@ -59,7 +59,7 @@ FrmCoeffView::FrmCoeffView(AppContext& app) {
 
   // Load: the listing is built once per opening.
   client->findChild<QLabel*>(QStringLiteral("lblRudakCoeff"))->setText(QStringLiteral("Echo"));
-  QString listing = QString::fromStdString(ListCoefficients(app.state));
+  QString listing = QString::fromStdString(ListCoefficients(app.state.calibration));
   // Every line, the last included, ends with its line break, as in the listing text.
   listing.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text->setPlainText(listing);

@@ -198,7 +198,7 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows) : app_(app) {
     menu.exec(picGraphBox_->mapToGlobal(at));
   });
 
-  const QFileInfo input(Q(app_.state.gInputFileName));
+  const QFileInfo input(Q(app_.state.loaded.gInputFileName));
   saveDialog_.filter = "PNG Image (*.png)|*.png";
   saveDialog_.initialDirectory = input.absolutePath().toStdString();
   saveDialog_.fileName = (input.fileName() + QStringLiteral(".png")).toStdString();
@@ -234,7 +234,7 @@ void FrmGraph::BuildGraph() {
     return;
   }
   // The store may hold TLM frames, which are no WOD records.
-  if (!s.HasWodData()) {
+  if (!s.loaded.HasWodData()) {
     app_.platform.messages->ShowMessage(this, UserMessage{std::string(kNoWodText), std::string(kNoDataTitle)});
     return;
   }
@@ -251,14 +251,14 @@ void FrmGraph::BuildGraph() {
   }
   const ValueAxis axis = fitAxis_->isChecked() && lo && hi ? FitValueAxis(*lo, *hi) : kFixedValueAxis;
 
-  const auto times = GraphTimeLabels(s.gStartTime, s.gRecordCount, s.gCollInterval);
+  const auto times = GraphTimeLabels(s.loaded.gStartTime, s.loaded.gRecordCount(), s.loaded.gCollInterval);
   const auto values = GraphValueLabels(axis);
   for (int n = 0; n < 5; ++n) {
     Label(IndexedName("lblX", n))->setText(Q(times[static_cast<std::size_t>(n)]));
     Label(IndexedName("lblY", n))->setText(Q(values[static_cast<std::size_t>(n)]));
   }
   // Fewer than two records make no segment, and no axis of positive width.
-  if (s.gRecordCount < 2) return;
+  if (s.loaded.gRecordCount() < 2) return;
 
   QPainter painter(&plot_);
   painter.setRenderHint(QPainter::Antialiasing, false);
@@ -313,7 +313,7 @@ void FrmGraph::SaveImage() {
 }
 
 void ShowGraph(AppContext& app, GraphWindows& windows) {
-  if (!windows.frmGraph && !app.state.gDataLoaded) {
+  if (!windows.frmGraph && !app.state.loaded.gDataLoaded) {
     app.platform.messages->ShowMessage(app.DialogParent(),
                                        UserMessage{std::string(kNoDataText), std::string(kNoDataTitle)});
     return;

@@ -91,7 +91,7 @@ FrmRudakPanel::FrmRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel pa
   SetClientSizeTwips(this, layout.width, layout.height, /*fixed=*/true);
 
   // Creation fills every row from the unit's table, with "--" for the value.
-  const std::vector<RudakRowText> rows = NewRudakPanelRows(app.state, panel);
+  const std::vector<RudakRowText> rows = NewRudakPanelRows(app.state.calibration, panel);
   data_.resize(rows.size());
   auto label = [client](const char* prefix, std::size_t k) {
     return client->findChild<QLabel*>(IndexedName(prefix, static_cast<int>(k)));
@@ -142,12 +142,13 @@ void HideRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel panel) {
 
 void RunRudakDecoder(AppContext& app, TlmWindows& windows, RudakUnit unit) {
   // A WOD file in the store holds no frames: its records are not RUDAK telemetry.
-  if (!app.state.HasTlmData()) return;
+  if (!app.state.loaded.HasTlmData()) return;
   // No frame of this load at the index (none stored, or an index an earlier,
   // longer load left): nothing to decode, open or dump.
-  const std::int32_t k = app.state.gCurrentRecord;
-  if (k < 0 || k >= app.state.gRecordCount) return;
-  const RudakDecode decode = DecodeRudakFrame(app.state, unit, FrameAt(app.state, app.state.gCurrentRecord));
+  const std::int32_t k = app.state.cursor.gCurrentRecord;
+  if (k < 0 || k >= app.state.loaded.gRecordCount()) return;
+  const RudakDecode decode =
+      DecodeRudakFrame(app.state, unit, FrameAt(app.state.loaded, app.state.cursor.gCurrentRecord));
   if (!decode.ran) return;
   for (RudakPanel panel : kRudakPanels) {
     if (RudakPanelOf(panel).unit == unit && !decode.Of(panel).empty())

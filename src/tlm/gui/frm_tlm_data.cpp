@@ -222,8 +222,9 @@ void FrmTLMData::ShowRawRecord() {
 
 void FrmTLMData::MoveBy(RecordMove move) {
   // After a WOD load the store holds WOD records, which are no frames.
-  if (!app_.state.HasTlmData()) return;
-  app_.state.gCurrentRecord = RecordMoveTarget(move, app_.state.gCurrentRecord, app_.state.gRecordCount, FrameOnShow());
+  if (!app_.state.loaded.HasTlmData()) return;
+  app_.state.cursor.gCurrentRecord =
+      RecordMoveTarget(move, app_.state.cursor.gCurrentRecord, app_.state.loaded.gRecordCount(), FrameOnShow());
   ShowFrame();
 }
 
@@ -231,32 +232,33 @@ bool FrmTLMData::FrameOnShow() const { return lblPos_->text() != QStringLiteral(
 
 void FrmTLMData::ShowFrame() {
   SharedState& s = app_.state;
-  if (const std::optional<RudakUnit> unit = FrameUnit(s, s.gCurrentRecord)) RunRudakDecoder(app_, windows_, *unit);
+  if (const std::optional<RudakUnit> unit = FrameUnit(s.loaded, s.cursor.gCurrentRecord))
+    RunRudakDecoder(app_, windows_, *unit);
   const SystemDateFormats formats = CurrentDateFormats();
   lblTime_->setText(QString::fromStdString(pindaro::ShowFrameTime(s, formats.shortDate, formats.longTime).text));
   // An index without a frame (a capture without frames) shows no position,
   // and the bar stays where it is; the next move starts over as after a load.
-  if (s.gCurrentRecord < 0 || s.gCurrentRecord >= s.gRecordCount) {
+  if (s.cursor.gCurrentRecord < 0 || s.cursor.gCurrentRecord >= s.loaded.gRecordCount()) {
     lblPos_->setText(QStringLiteral("-"));
     return;
   }
   {
     // The change handling would show this same frame again; set silently.
     const QSignalBlocker block(hscroll_);
-    hscroll_->setRange(0, s.gRecordCount - 1);
-    hscroll_->setValue(s.gCurrentRecord);
+    hscroll_->setRange(0, s.loaded.gRecordCount() - 1);
+    hscroll_->setValue(s.cursor.gCurrentRecord);
   }
-  lblPos_->setText(QString::fromStdString(FramePositionText(s.gCurrentRecord)));
+  lblPos_->setText(QString::fromStdString(FramePositionText(s.cursor.gCurrentRecord)));
 }
 
 void FrmTLMData::OnScrollChanged() {
-  if (!app_.state.HasTlmData()) return;
-  const std::int32_t count = app_.state.gRecordCount;
+  if (!app_.state.loaded.HasTlmData()) return;
+  const std::int32_t count = app_.state.loaded.gRecordCount();
   {
     const QSignalBlocker block(hscroll_);
     hscroll_->setRange(0, std::max(count - 1, 0));
   }
-  app_.state.gCurrentRecord = ScrollTarget(hscroll_->value(), count);
+  app_.state.cursor.gCurrentRecord = ScrollTarget(hscroll_->value(), count);
   ShowFrame();
 }
 
@@ -268,7 +270,7 @@ void FrmTLMData::OnPanelBox(int index, bool checked) {
   }
   ShowRudakPanel(app_, windows_, panel);
   const RudakUnit unit = RudakPanelOf(panel).unit;
-  if (app_.state.gActiveUnit == unit) RunRudakDecoder(app_, windows_, unit);
+  if (app_.state.cursor.gActiveUnit == unit) RunRudakDecoder(app_, windows_, unit);
 }
 
 void FrmTLMData::closeEvent(QCloseEvent* event) {

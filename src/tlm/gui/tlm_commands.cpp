@@ -106,7 +106,7 @@ void ReadTlmFile(AppContext& app, TlmWindows& windows, const std::string& path, 
 
   // A read that failed part way keeps the frames read until then.
   const std::int64_t stored = result.file.Stored();
-  CommitCaptureFile(app.state, std::move(result.file), path);
+  CommitCaptureFile(app.state.loaded, std::move(result.file), path);
   // A file without bytes shows the window only now. Closed during the load, it
   // comes back: it is the only way to the frames just stored. One that stayed
   // open is not raised again over the user's work.
@@ -116,7 +116,7 @@ void ReadTlmFile(AppContext& app, TlmWindows& windows, const std::string& path, 
   // Also for a file without frames: the count shown is this file's, never the
   // count of the file before it.
   w->SetReadCount(stored);
-  w->SetFrameCount(app.state.gRecordCount);
+  w->SetFrameCount(app.state.loaded.gRecordCount());
   guard.reset();
   if (result.error) app.platform.messages->ShowMessage(app.DialogParent(), result.error->Message());
 }

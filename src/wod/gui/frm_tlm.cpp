@@ -123,7 +123,7 @@ void FrmTLM::showEvent(QShowEvent* event) {
 }
 
 void ShowEchoChannels(AppContext& app, WodWindows& windows) {
-  if (!app.state.HasWodData()) return;
+  if (!app.state.loaded.HasWodData()) return;
   FrmTLM* panel = EnsureWindow(windows.frmTLM, [&windows] { return new FrmTLM(windows); });
   const std::vector<std::string> lines = ShowEchoChannelsLines(app.state, panel->RawDisplay());
   for (std::size_t i = 0; i < lines.size(); ++i)

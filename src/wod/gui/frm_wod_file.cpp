@@ -181,23 +181,23 @@ QLabel* FrmWODFile::Label(const char* name) const { return findChild<QLabel*>(QS
 
 // The store holds TLM frames after a TLM load, and a file may have no records:
 // in both cases there is no WOD record to show and the moves do nothing.
-bool FrmWODFile::HasRecords() const { return app_.state.HasWodData() && app_.state.gRecordCount > 0; }
+bool FrmWODFile::HasRecords() const { return app_.state.loaded.HasWodData() && app_.state.loaded.gRecordCount() > 0; }
 
 void FrmWODFile::MoveBy(RecordMove move) {
   if (!HasRecords()) {
     // A loaded file without records: nothing to show, and no earlier file's
     // record may pose as one of it.
-    if (app_.state.HasWodData()) {
+    if (app_.state.loaded.HasWodData()) {
       lblPos_->setText(QStringLiteral("-"));
       lblTime_->setText(QStringLiteral("Time Value"));
     }
     return;
   }
-  const std::int32_t count = app_.state.gRecordCount;
+  const std::int32_t count = app_.state.loaded.gRecordCount();
   const bool shown = lblPos_->text() != QStringLiteral("-");
-  const std::int32_t target = RecordMoveTarget(move, app_.state.gCurrentRecord, count, shown);
+  const std::int32_t target = RecordMoveTarget(move, app_.state.cursor.gCurrentRecord, count, shown);
   // The index is shared with the TLM window and may lie beyond a smaller file.
-  app_.state.gCurrentRecord = std::clamp(target, 0, count - 1);
+  app_.state.cursor.gCurrentRecord = std::clamp(target, 0, count - 1);
   ShowRecord();
 }
 
@@ -210,23 +210,24 @@ void FrmWODFile::SetScrollRange() {
   // Silently: a shrinking range clamps the position, and that position is taken
   // by the caller, not by a nested change.
   const QSignalBlocker block(hscroll_);
-  hscroll_->setRange(0, app_.state.gRecordCount - 1);
+  hscroll_->setRange(0, app_.state.loaded.gRecordCount() - 1);
 }
 
 void FrmWODFile::ShowRecordTime() {
   const SharedState& s = app_.state;
-  lblTime_->setText(SystemGeneralDateText(WodRecordTime(s.gStartTime, s.gCollInterval, s.gCurrentRecord)));
+  lblTime_->setText(
+      SystemGeneralDateText(WodRecordTime(s.loaded.gStartTime, s.loaded.gCollInterval, s.cursor.gCurrentRecord)));
   // Kept at 0..count-1 whenever a record is shown, so that a button move beyond
   // an earlier file's range still lands inside the scroll bar.
   SetScrollRange();
-  hscroll_->setValue(s.gCurrentRecord);  // runs the change handling when it moves
-  lblPos_->setText(QString::fromStdString(PlainForm(static_cast<double>(s.gCurrentRecord) + 1)));
+  hscroll_->setValue(s.cursor.gCurrentRecord);  // runs the change handling when it moves
+  lblPos_->setText(QString::fromStdString(PlainForm(static_cast<double>(s.cursor.gCurrentRecord) + 1)));
 }
 
 void FrmWODFile::OnScrollChanged() {
   if (!HasRecords()) return;
   SetScrollRange();
-  app_.state.gCurrentRecord = hscroll_->value();
+  app_.state.cursor.gCurrentRecord = hscroll_->value();
   ShowRecord();
 }
 

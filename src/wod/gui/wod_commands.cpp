@@ -107,11 +107,11 @@ void OpenWodPath(AppContext& app, WodWindows& windows, const std::string& path) 
     return;
   }
 
-  CommitWodFile(app.state, std::move(std::get<WodFile>(result)), path);
+  CommitWodFile(app.state.loaded, std::move(std::get<WodFile>(result)), path);
   // The capture's frames are gone from the store; its window lets go of them.
   emit windows.wodLoaded();
   FrmWODFile* w = ShowWindow(windows.frmWODFile, [&app, &windows] { return NewWodWindow(app, windows); });
-  readCounter.Set(w->Label("lblReadCount"), Plain(app.state.gRecordCount), true);
+  readCounter.Set(w->Label("lblReadCount"), Plain(app.state.loaded.gRecordCount()), true);
   // Showing the window activates it, and activation goes to the first record;
   // not every platform reports that activation, so the move is made here too.
   w->OnActivate();
@@ -122,7 +122,7 @@ void WriteWodCsvCommand(AppContext& app, WodWindows& windows) {
   CounterRepaint writeCounter;
   QLabel* counter = nullptr;
   std::int32_t written = 0;
-  const std::string output = WodCsvPath(app.state.gInputFileName);
+  const std::string output = WodCsvPath(app.state.loaded.gInputFileName);
   // Once there is a WOD file to export, the dialog holds the export's path,
   // written or not: a later dialog starts at it.
   if (!WodCsvRefusal(app.state)) {

@@ -1,0 +1,42 @@
+// The records of a loaded data file, held in one block of bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace pindaro {
+
+using ByteString = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+
+// WOD records all have the same length and are kept in one contiguous block;
+// TLM frames vary in length and carry offsets. Nothing outside a record is ever
+// handed out.
+class RecordStore {
+ public:
+  RecordStore() = default;
+  // Fixed-length records: `bytes` holds count * recordLength bytes.
+  static RecordStore FixedLength(ByteString bytes, std::size_t recordLength);
+  // Records of any length, appended one by one.
+  void Append(ByteView record);
+
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  ByteView operator[](std::size_t k) const;  // empty view for k >= size()
+  std::size_t TotalBytes() const { return bytes_.size(); }
+  void clear();
+
+ private:
+  ByteString bytes_;
+  std::size_t fixedLength_ = 0;      // > 0: fixed-length mode
+  std::vector<std::uint64_t> ends_;  // variable-length mode: end offset of each record
+};
+
+// Byte `pos` (counted from 1) of a record, or 0 when the record is shorter.
+inline std::uint8_t ByteAt(ByteView record, std::size_t pos) {
+  return (pos >= 1 && pos <= record.size()) ? record[pos - 1] : 0;
+}
+
+}  // namespace pindaro
