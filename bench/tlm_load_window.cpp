@@ -1,12 +1,12 @@
 // A capture loaded through the windows, offscreen, as "Open TLM Data File"
-// loads it: the time of the whole load and the longest time the windows went
-// without an event pass (measured by a zero-interval timer, which fires at
-// every pass of the event loop).
+// loads it: the time until the frames are ready for viewing and the windows
+// idle, the longest time the windows went without an event pass (measured by a
+// zero-interval timer, which fires at every pass of the event loop), and the
+// peak memory.
 //
 //   tlm_load_window FILE
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/tlm_commands.h"
 #include "ui/app_context.h"
+#include "ui/line_view.h"
 
 namespace {
 
@@ -81,11 +82,15 @@ int main(int argc, char* argv[]) {
   probe.start();
   clock.start();
   pindaro::OpenTlmFile(app, windows.tlm);
+  while (app.loadRunning) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // Idle: whatever the end of the load left for the event loop has run.
+  QCoreApplication::processEvents();
   const qint64 total = clock.nsecsElapsed();
   longest = std::max(longest, total - last);  // from the last pass to the end
   probe.stop();
 
-  const int lines = windows.tlm.frmDebug ? windows.tlm.frmDebug->findChild<QPlainTextEdit*>()->blockCount() - 1 : 0;
+  auto* debug = windows.tlm.frmDebug ? windows.tlm.frmDebug->findChild<pindaro::LineView*>() : nullptr;
+  const int lines = debug ? debug->RowCount() : 0;
   std::printf("load %.1f ms, %d frames listed, %d stored, %lld event passes, longest gap %.1f ms, peak %ld MiB\n",
               total / 1e6, lines, state.loaded.gRecordCount(), static_cast<long long>(passes), longest / 1e6,
               PeakKiB() / 1024);

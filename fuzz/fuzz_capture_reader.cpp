@@ -47,8 +47,10 @@ void CheckFile(ByteView in, const CaptureFile& f) {
     if (line.compare(0, dash, "TLMI") == 0 && dash == 4) ++tlmi;
   }
   FUZZ_CHECK(f.records.size() <= tlmi, std::to_string(tlmi));
-  for (const std::string& source : f.sources)
+  for (std::size_t k = 0; k < f.sources.size(); ++k) {
+    const std::string source(f.sources[k]);
     FUZZ_CHECK(source.size() <= 7 && source.find('\0') == std::string::npos, fuzz::Shown(source));
+  }
 }
 
 bool SameFrames(const CaptureFile& a, const CaptureFile& b) {

@@ -97,7 +97,7 @@ Decoded Plainly(ByteView in, std::size_t limit) {
     const bool stored = dest == "TLMI" && body.size() >= 2 && body[0] == 0x03 && body[1] == 0xF0;
     if (stored) {
       d.file.records.Append(body);
-      d.file.sources.push_back(source);
+      d.file.sources.Append(source);
     }
     d.stored.push_back(stored);
   }

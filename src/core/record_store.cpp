@@ -1,5 +1,9 @@
 #include "core/record_store.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 namespace pindaro {
 
 RecordStore RecordStore::FixedLength(ByteString bytes, std::size_t recordLength) {
@@ -21,6 +25,31 @@ void RecordStore::Append(ByteView record) {
   }
   bytes_.insert(bytes_.end(), record.begin(), record.end());
   ends_.push_back(bytes_.size());
+}
+
+namespace {
+
+// A large reservation is filled a frame at a time, and each fresh page costs a
+// fault: asking for huge pages where the system gives them on request makes
+// that one fault in 512. Only the whole huge pages inside the block are asked
+// for; a system without them ignores the request.
+template <typename T>
+void PreferHugePages(const std::vector<T>& v) {
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+  const std::uintptr_t end = begin + v.capacity() * sizeof(T);
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = end & ~(kHuge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+void RecordStore::Reserve(std::size_t bytes, std::size_t records) {
+  bytes_.reserve(bytes);
+  ends_.reserve(records);
+  PreferHugePages(bytes_);
+  PreferHugePages(ends_);
 }
 
 std::size_t RecordStore::size() const {

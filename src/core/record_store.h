@@ -21,6 +21,10 @@ class RecordStore {
   static RecordStore FixedLength(ByteString bytes, std::size_t recordLength);
   // Records of any length, appended one by one.
   void Append(ByteView record);
+  // Room for `bytes` bytes in up to `records` records of any length, taken
+  // once, so that a load whose size is known up front never copies what it has
+  // stored in order to grow. Pages the records never reach are never touched.
+  void Reserve(std::size_t bytes, std::size_t records);
 
   std::size_t size() const;
   bool empty() const { return size() == 0; }

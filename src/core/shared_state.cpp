@@ -16,8 +16,7 @@ ByteView LoadedData::Record(std::int64_t k) const {
   return gRecords[static_cast<std::size_t>(k)];
 }
 
-void LoadedData::ReplaceRecords(DataKind kind, RecordStore records, std::vector<std::string> sources,
-                                std::string path) {
+void LoadedData::ReplaceRecords(DataKind kind, RecordStore records, LineList sources, std::string path) {
   gRecords = std::move(records);
   gRecordSource = std::move(sources);
   gInputFileName = std::move(path);
@@ -27,7 +26,7 @@ void LoadedData::ReplaceRecords(DataKind kind, RecordStore records, std::vector<
 
 void LoadedData::AppendFrame(ByteView payload, std::string_view source) {
   gRecords.Append(payload);
-  gRecordSource.emplace_back(source);
+  gRecordSource.Append(source);
 }
 
 }  // namespace pindaro

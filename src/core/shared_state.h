@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/line_list.h"
 #include "core/record_store.h"
 #include "core/rudak_unit.h"
 
@@ -84,7 +85,7 @@ struct LoadedData {
   // The store holds both file kinds; each kind's views read only its own records.
   DataKind gLoadedKind = DataKind::None;
   RecordStore gRecords;                                      // one WOD record or one TLM frame payload per slot
-  std::vector<std::string> gRecordSource;                    // AX.25 source call of each kept TLM frame
+  LineList gRecordSource;                                    // AX.25 source call of each kept TLM frame
   std::string gInputFileName;                                // full path of the data file
   ByteString gHeaderBytes;                                   // the 11 header bytes of a WOD file
   double gStartTime = 0;                                     // a Date: days since 1899-12-30 00:00
@@ -98,7 +99,7 @@ struct LoadedData {
   ByteView Record(std::int64_t k) const;
   // A load of either kind: the records (with their source calls for a
   // capture), the file name and the kind are replaced whole.
-  void ReplaceRecords(DataKind kind, RecordStore records, std::vector<std::string> sources, std::string path);
+  void ReplaceRecords(DataKind kind, RecordStore records, LineList sources, std::string path);
   // A stored TLM frame and its source call, as a link delivers it.
   void AppendFrame(ByteView payload, std::string_view source);
   bool HasWodData() const { return gDataLoaded && gLoadedKind == DataKind::Wod; }

@@ -69,15 +69,37 @@ class CaptureRun {
 
 // The progress reports of a whole read: each one hands over the lines listed
 // since the one before.
-CaptureRun::AfterBlock ProgressReports(const CaptureFile& file, const CaptureProgressFn& progress) {
+CaptureRun::AfterBlock ProgressReports(const CaptureFile& file, LineList& pending, const CaptureProgressFn& progress) {
   if (!progress) return {};
-  return [&file, &progress, reported = std::size_t{0}](std::int64_t bytesRead) mutable {
-    const std::span<const std::string> lines(file.lines);
-    const CaptureProgress p{bytesRead, file.framesRead, file.Stored(), lines.subspan(reported)};
-    reported = lines.size();
-    return progress(p);
+  return [&file, &pending, &progress](std::int64_t bytesRead) {
+    CaptureProgress p{bytesRead, file.framesRead, file.Stored(), pending};
+    const bool go = progress(p);
+    pending.clear();
+    return go;
   };
 }
+
+// Every stored frame is a part of the input, so the input's size bounds the
+// store; each frame takes at least its addresses and a FEND. Reserving that
+// once costs address space only, where growing by doubling would copy the
+// store again and again and hold two copies at the moment of each copy.
+void ReserveFor(CaptureFile& file, std::uint64_t inputBytes) {
+  if (inputBytes == 0 || inputBytes > std::numeric_limits<std::size_t>::max()) return;
+  const auto bytes = static_cast<std::size_t>(inputBytes);
+  try {
+    file.records.Reserve(bytes, bytes / (kMinFrameBytes + 1) + 1);
+  } catch (const std::exception&) {
+    // Without the room up front the store grows as it goes.
+  }
+}
+
+// The collector of a read: lines to the result, or to `pending` for the
+// progress callback to take.
+struct Collection {
+  Collection(CaptureFile& file, bool reported) : sink(file, reported ? &pending : nullptr) {}
+  LineList pending;
+  CaptureCollector sink;
+};
 
 CaptureError OpenError(const std::string& path) {
   return CaptureError{CaptureErrorKind::OpenFailed, 0, path, std::strerror(errno)};
@@ -121,10 +143,14 @@ std::optional<CaptureError> ReadBlocks(int fd, CaptureRun& run) {
 
 void CaptureCollector::OnFrame(const ClosedFrame& frame) {
   ++file_.framesRead;
-  file_.lines.emplace_back(frame.line);
+  if (pending_ != nullptr) {
+    pending_->Append(frame.line);
+  } else {
+    file_.lines.emplace_back(frame.line);
+  }
   if (frame.stored) {
     file_.records.Append(frame.payload);
-    file_.sources.emplace_back(frame.source);
+    file_.sources.Append(frame.source);
   }
 }
 
@@ -145,8 +171,12 @@ CaptureResult ReadCaptureFile(const std::string& path, const CaptureProgressFn& 
     result.error = OpenError(path);
     return result;
   }
-  CaptureCollector collect(result.file);
-  CaptureRun run(collect, path, ProgressReports(result.file, progress), &result.file);
+  struct stat st {};
+  if (::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    ReserveFor(result.file, static_cast<std::uint64_t>(st.st_size));
+  }
+  Collection collect(result.file, static_cast<bool>(progress));
+  CaptureRun run(collect.sink, path, ProgressReports(result.file, collect.pending, progress), &result.file);
   result.error = ReadBlocks(file.get(), run);
   return result;
 }
@@ -161,8 +191,9 @@ std::optional<CaptureError> StreamCaptureFile(const std::string& path, FrameSink
 
 CaptureResult ParseCaptureBytes(ByteView bytes, const CaptureProgressFn& progress) {
   CaptureResult result;
-  CaptureCollector collect(result.file);
-  CaptureRun run(collect, std::string(), ProgressReports(result.file, progress), &result.file);
+  ReserveFor(result.file, bytes.size());
+  Collection collect(result.file, static_cast<bool>(progress));
+  CaptureRun run(collect.sink, std::string(), ProgressReports(result.file, collect.pending, progress), &result.file);
   for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
     if (auto e = run.Feed(bytes.subspan(at, std::min(kBlock, bytes.size() - at)))) {
       result.error = std::move(e);

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/line_list.h"
 #include "core/messages.h"
 #include "core/shared_state.h"
 #include "tlm/frame_sink.h"
@@ -24,28 +24,30 @@ inline constexpr std::string_view kCaptureErrorTitle = "TLM File Read Error";
 
 // What the reader found, in file order.
 struct CaptureFile {
-  std::vector<std::string> lines;    // Debug Screen line of every listed frame: "DEST - SOURCE"
-  RecordStore records;               // payload of every stored frame, from its 03 F0 on
-  std::vector<std::string> sources;  // source text of every stored frame
-  std::int64_t framesRead = 0;       // non-empty frames closed by a FEND
-  std::int64_t malformed = 0;        // of those, shorter than 15 bytes or longer
-                                     // than kMaxFrameBytes: neither listed nor stored
+  std::vector<std::string> lines;  // Debug Screen line of every listed frame: "DEST - SOURCE"
+  RecordStore records;             // payload of every stored frame, from its 03 F0 on
+  LineList sources;                // source text of every stored frame
+  std::int64_t framesRead = 0;     // non-empty frames closed by a FEND
+  std::int64_t malformed = 0;      // of those, shorter than 15 bytes or longer
+                                   // than kMaxFrameBytes: neither listed nor stored
 
   std::int64_t Listed() const { return static_cast<std::int64_t>(lines.size()); }
   std::int64_t Stored() const { return static_cast<std::int64_t>(sources.size()); }
 };
 
 // The sink that keeps every frame in a CaptureFile: its line, and for a stored
-// frame its payload and source; a malformed frame is counted.
+// frame its payload and source; a malformed frame is counted. The lines go to
+// `pending` instead when one is given: a load hands them on block by block.
 class CaptureCollector final : public FrameSink {
  public:
-  explicit CaptureCollector(CaptureFile& file) : file_(file) {}
+  explicit CaptureCollector(CaptureFile& file, LineList* pending = nullptr) : file_(file), pending_(pending) {}
 
   void OnFrame(const ClosedFrame& frame) override;
   void OnMalformed(MalformedFrame why) override;
 
  private:
   CaptureFile& file_;
+  LineList* pending_;
 };
 
 enum class CaptureErrorKind {
@@ -75,16 +77,21 @@ struct CaptureProgress {
   std::int64_t bytesRead = 0;
   std::int64_t framesRead = 0;
   std::int64_t stored = 0;
-  std::span<const std::string> newLines;  // lines listed since the previous report
+  // The lines listed since the previous report, for the callback to take
+  // (move from); they are not kept in the result.
+  LineList& newLines;
 };
 
-// Called after every block (once for an empty input) so a window can let its
-// events run and show the new lines; returning false stops the read as
-// Cancelled, keeping the frames closed so far.
-using CaptureProgressFn = std::function<bool(const CaptureProgress&)>;
+// Called after every block (once for an empty input) with the lines of the
+// block; returning false stops the read as Cancelled, keeping the frames
+// closed so far.
+using CaptureProgressFn = std::function<bool(CaptureProgress&)>;
 
-// Reads the file in large blocks. An empty path or missing file is OpenFailed
-// with an empty result.
+// Reads the file in large blocks. The lines are kept in the result when there
+// is no progress callback, and handed to it otherwise: a window lists them, and
+// keeping them twice would double what a large load holds. The record store is
+// reserved from the file's size, so it never grows by copying. An empty path or
+// missing file is OpenFailed with an empty result.
 CaptureResult ReadCaptureFile(const std::string& path, const CaptureProgressFn& progress = {});
 
 // The same reading for a listing of a capture of any size: every frame goes to

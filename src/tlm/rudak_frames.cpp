@@ -23,7 +23,7 @@ ByteView FrameAt(const LoadedData& loaded, std::int64_t index) { return loaded.R
 std::string_view FrameSource(const LoadedData& loaded, std::int64_t index) {
   if (index < 0 || index >= loaded.gRecordCount()) return {};
   const auto k = static_cast<std::size_t>(index);
-  return k < loaded.gRecordSource.size() ? std::string_view(loaded.gRecordSource[k]) : std::string_view();
+  return k < loaded.gRecordSource.size() ? loaded.gRecordSource[k] : std::string_view();
 }
 
 std::optional<RudakUnit> FrameUnit(const LoadedData& loaded, std::int64_t index) {

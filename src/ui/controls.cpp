@@ -19,6 +19,8 @@
 #include <QStylePainter>
 #include <algorithm>
 
+#include "ui/line_view.h"
+
 namespace pindaro {
 namespace {
 
@@ -158,6 +160,7 @@ void BuildControls(QWidget* parent, std::span<const ControlSpec> controls) {
         break;
       }
       case ControlKind::Line: w = MakeLine(host, c); break;
+      case ControlKind::ListView: w = new LineView(host); break;
     }
     w->setObjectName(QString::fromUtf8(c.name));
     if (c.kind != ControlKind::Line)

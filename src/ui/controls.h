@@ -29,6 +29,7 @@ enum class ControlKind {
   Line,  // left, top = first end point; width, height = second end point
   // clang-format on
   WrappingButton,  // a push button whose caption wraps onto several lines
+  ListView,        // a LineView: uniform rows of a model the window sets, any of them picked
 };
 enum class FontKind { Default, Sans, Fixed, Terminal };
 enum class Align { Left, Center, Right };

@@ -58,7 +58,7 @@ std::vector<Stored> StoredOf(const CaptureFile& f) {
   std::vector<Stored> out;
   for (std::size_t k = 0; k < f.records.size(); ++k) {
     const ByteView r = f.records[k];
-    out.push_back({f.sources[k], ByteString(r.begin(), r.end())});
+    out.push_back({std::string(f.sources[k]), ByteString(r.begin(), r.end())});
   }
   return out;
 }
@@ -229,7 +229,7 @@ TEST(CaptureProgressTest, ReportsEveryBlockWithTheNewLinesAndStopsWhenAsked) {
   std::vector<std::string> lines;
   const CaptureResult reported = ParseCaptureBytes(input, [&](const CaptureProgress& p) {
     offsets.push_back(p.bytesRead);
-    lines.insert(lines.end(), p.newLines.begin(), p.newLines.end());
+    for (std::size_t k = 0; k < p.newLines.size(); ++k) lines.emplace_back(p.newLines[k]);
     EXPECT_EQ(p.framesRead, static_cast<std::int64_t>(lines.size()));
     EXPECT_EQ(p.stored, static_cast<std::int64_t>(lines.size()));
     return true;
@@ -239,6 +239,7 @@ TEST(CaptureProgressTest, ReportsEveryBlockWithTheNewLinesAndStopsWhenAsked) {
   const auto b = static_cast<std::int64_t>(kBlock);
   EXPECT_EQ(offsets, (std::vector<std::int64_t>{b, 2 * b, n}));
   EXPECT_EQ(lines, whole.file.lines);
+  EXPECT_TRUE(reported.file.lines.empty());  // handed over, not kept twice
 
   // Stopped after the first block: what was closed by then stays.
   const CaptureResult stopped = ParseCaptureBytes(input, [](const CaptureProgress&) { return false; });
@@ -416,7 +417,7 @@ TEST(CaptureCommitTest, StoredFramesReplaceTheRecordsAndTheWodHeaderStays) {
   CommitCaptureFile(st.loaded, std::move(r.file), "/data/x.kiss");
 
   EXPECT_EQ(st.loaded.gRecordCount(), 2);
-  EXPECT_EQ(st.loaded.gRecordSource, (std::vector<std::string>{"RUDAKA", "RUDAKB0"}));
+  EXPECT_EQ(st.loaded.gRecordSource, (LineList{"RUDAKA", "RUDAKB0"}));
   EXPECT_EQ(ByteString(st.loaded.Record(1).begin(), st.loaded.Record(1).end()), kBody);
   EXPECT_TRUE(st.loaded.Record(2).empty());
   EXPECT_EQ(st.loaded.gInputFileName, "/data/x.kiss");

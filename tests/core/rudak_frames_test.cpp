@@ -14,7 +14,7 @@ SharedState Loaded(const std::vector<std::pair<std::string, ByteString>>& frames
   SharedState s;
   for (const auto& [source, payload] : frames) {
     s.loaded.gRecords.Append(payload);
-    s.loaded.gRecordSource.push_back(source);
+    s.loaded.gRecordSource.Append(source);
   }
   s.loaded.gDataLoaded = true;
   return s;
@@ -46,7 +46,7 @@ TEST(RudakFrameSource, OnlyTheExactCallsOfAKeptFrameSelectADecoder) {
                           {"RUDAKA ", {3, 0xF0}},
                           {"RUDAK", {3, 0xF0}},
                           {"", {3, 0xF0}}});
-  s.loaded.gRecordSource.push_back("RUDAKA");  // a slot beyond the count, left by an earlier load
+  s.loaded.gRecordSource.Append("RUDAKA");  // a slot beyond the count, left by an earlier load
   struct Case {
     std::int64_t index;
     std::optional<RudakUnit> expected;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/line_list.h"
 #include "core/shared_state.h"
 
 namespace pindaro {
@@ -23,6 +24,43 @@ TEST(RecordStore, VariableLengthRecordsKeepTheirOwnLengths) {
   EXPECT_EQ(ByteAt(s[1], 0), 0);
 }
 
+// A reservation is a first guess: a store that outgrows it many times over
+// (a stream read before its size was known) still holds every record intact.
+TEST(RecordStore, GrowsFarPastItsReservation) {
+  RecordStore s;
+  s.Reserve(64, 4);
+  for (int k = 0; k < 20000; ++k) {
+    ByteString r(static_cast<std::size_t>(k % 300), static_cast<std::uint8_t>(k));
+    s.Append(r);
+  }
+  ASSERT_EQ(s.size(), 20000u);
+  for (int k = 0; k < 20000; k += 997) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(s[static_cast<std::size_t>(k)].size(), static_cast<std::size_t>(k % 300));
+    if (k % 300 != 0) {
+      EXPECT_EQ(s[static_cast<std::size_t>(k)].back(), static_cast<std::uint8_t>(k));
+    }
+  }
+}
+
+// Lines found through the index at every place in a stride, across a splice,
+// with empty and over-long lines among them.
+TEST(LineList, EveryLineReadsBackAsAppended) {
+  std::vector<std::string> expected;
+  LineList first, second;
+  for (int k = 0; k < 200; ++k) {
+    std::string line = k % 7 == 0 ? std::string() : "TLMI - RUDAK" + std::to_string(k);
+    if (k == 45) line = std::string(300, 'x');
+    (k < 70 ? first : second).Append(line);
+    expected.push_back(line.substr(0, LineList::kMaxLineBytes));
+  }
+  first.Splice(std::move(second));
+  EXPECT_TRUE(second.empty());
+  ASSERT_EQ(first.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(first[k], expected[k]) << k;
+  EXPECT_EQ(first[expected.size()], "");
+}
+
 TEST(LoadedData, RecordOutsideTheStoreIsEmpty) {
   LoadedData d;
   d.gRecords = RecordStore::FixedLength(ByteString(6, 7), 2);
@@ -42,7 +80,7 @@ TEST(LoadedData, FramesAppendedThenReplacedByALoad) {
   d.AppendFrame(ByteString{3, 0xF0}, "RUDAKB");
   EXPECT_EQ(d.gRecordCount(), 2);
   EXPECT_EQ(d.Record(0).size(), 3u);
-  EXPECT_EQ(d.gRecordSource, (std::vector<std::string>{"RUDAKA", "RUDAKB"}));
+  EXPECT_EQ(d.gRecordSource, (LineList{"RUDAKA", "RUDAKB"}));
   EXPECT_TRUE(d.HasTlmData());
 
   d.ReplaceRecords(DataKind::Wod, RecordStore::FixedLength(ByteString(8, 1), 8), {}, "/a.wod");

@@ -226,6 +226,7 @@ class HandedFileTest : public QObject {
       path = copy;
     }
     OpenHandedFile(run.app, run.windows, path);
+    testing::WaitForLoad(run.app);
 
     QVERIFY(run.Shown().empty());
     QVERIFY(run.windows.wod.frmWODFile && run.windows.wod.frmWODFile->isVisible());
@@ -255,6 +256,7 @@ class HandedFileTest : public QObject {
     const std::size_t before = run.Shown().size();
     const QString path = Golden("capture-a.kiss");
     OpenHandedFile(run.app, run.windows, path);
+    testing::WaitForLoad(run.app);
 
     QCOMPARE(run.Shown().size(), before);
     QVERIFY(run.windows.tlm.frmDebug && run.windows.tlm.frmDebug->isVisible());
@@ -292,6 +294,7 @@ class HandedFileTest : public QObject {
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(run.work.path()));
     OpenHandedFile(run.app, run.windows, given);
+    testing::WaitForLoad(run.app);
     QDir::setCurrent(previous);
 
     QVERIFY(run.Shown().empty());
@@ -361,6 +364,7 @@ class HandedFileTest : public QObject {
     const std::string dialogName = run.app.cdDataFile.fileName;
     ::alarm(20);  // a load that waited for ever ends the test program, failed
     OpenHandedFile(run.app, run.windows, path);
+    testing::WaitForLoad(run.app);
     ::alarm(0);
 
     QCOMPARE(run.Shown().size(), before + 1);

@@ -77,6 +77,7 @@ class PipesAndFoldersTest : public QObject {
     {
       const HangGuard guard;
       wod ? OpenWodFile(h.app, h.windows.wod) : OpenTlmFile(h.app, h.windows.tlm);
+      testing::WaitForLoad(h.app);
     }
 
     QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});

@@ -4,12 +4,20 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <deque>
 #include <vector>
 
+#include "ui/app_context.h"
 #include "ui/platform/platform.h"
 
 namespace pindaro::testing {
+
+// Lets the program's events run until no data file is being read: a capture
+// is read on a thread of its own and ends in an event of the windows' thread.
+inline void WaitForLoad(const AppContext& app) {
+  if (!QTest::qWaitFor([&app] { return !app.loadRunning; }, 60000)) qFatal("a load did not end");
+}
 
 struct RecordingMessages : MessageService {
   std::vector<UserMessage> shown;

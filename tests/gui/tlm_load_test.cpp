@@ -5,15 +5,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCursor>
 #include <QFile>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
@@ -32,6 +32,7 @@
 #include "tlm/gui/frm_tlm_data.h"
 #include "tlm/gui/tlm_commands.h"
 #include "ui/app_context.h"
+#include "ui/line_view.h"
 #include "wod/gui/frm_tlm.h"
 #include "wod/gui/frm_wod_file.h"
 #include "wod/gui/wod_commands.h"
@@ -119,9 +120,6 @@ QString DebugText(const QStringList& lines) {
   return text;
 }
 
-// Events run after every block and every 64 Debug Screen lines.
-constexpr TlmLoadPacing kOftenPacing{0, 64};
-
 constexpr const char* kMoveButtons[] = {"cmdZero", "cmdRev10", "cmdRev", "cmdFwd", "cmdFwd10", "cmdEnd"};
 
 constexpr char kCoefficients[] =
@@ -163,20 +161,22 @@ struct Harness {
     main.reset();
   }
 
-  void Open(const QString& path, const TlmLoadPacing& pacing = {}) {
+  void Open(const QString& path, const TlmLoadOptions& options = {}) {
     fake.fileDialog.answers.push_back(path);
-    OpenTlmFile(app, windows.tlm, pacing);
+    OpenTlmFile(app, windows.tlm, options);
+    testing::WaitForLoad(app);
   }
-  // Opens `path` and runs `during` at the load's first event pass; false when
-  // the load ended without one.
+  // Opens `path` and runs `during` once the windows have taken the load's
+  // first batch; false when the load ended without one.
   bool OpenAndDuring(const QString& path, const std::function<void()>& during) {
     bool ran = false;
-    QObject context;
-    QTimer::singleShot(0, &context, [&] {
+    TlmLoadOptions options;
+    options.afterBatch = [&] {
+      if (ran) return;
       ran = true;
       during();
-    });
-    Open(path, kOftenPacing);
+    };
+    Open(path, options);
     return ran;
   }
 
@@ -268,7 +268,7 @@ class TlmLoadTest : public QObject {
                                  .size();
     Harness h;
     h.state.cursor.gCurrentRecord = 7;  // a load leaves the place where it was
-    h.Open(capture, kOftenPacing);
+    h.Open(capture);
 
     QVERIFY(h.fake.messages.shown.empty());
     QCOMPARE(h.DebugScreenText(), DebugText(lines));
@@ -303,13 +303,38 @@ class TlmLoadTest : public QObject {
     h.Open(Golden("capture-b.kiss"));
     h.Open(QString());  // a cancel adds nothing
     QCOMPARE(h.DebugScreenText(), DebugText(a + b));
-    auto* box = h.windows.tlm.frmDebug->findChild<QPlainTextEdit*>(QStringLiteral("DebugBox"));
+    auto* box = h.windows.tlm.frmDebug->findChild<LineView*>(QStringLiteral("DebugBox"));
     QVERIFY(box);
-    QVERIFY(box->isReadOnly());
     // More lines than the view holds: it scrolls, and follows the newest line.
     QScrollBar* bar = box->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
+    // A row a line, the first after the initial text.
+    const QStringList all = a + b;
+    QCOMPARE(box->RowCount(), all.size());
+    QCOMPARE(box->RowText(0), QStringLiteral("Label1") + a[0]);
+    QCOMPARE(box->RowText(static_cast<int>(a.size())), b[0]);
+
+    // Rows picked with the mouse and Shift/Ctrl, and with Shift+Down, are
+    // copied with Ctrl+C in list order, each with its line end.
+    auto click = [&](int row, Qt::KeyboardModifiers mods) {
+      box->ScrollToRow(row);
+      QTest::mouseClick(box->viewport(), Qt::LeftButton, mods, box->RowRect(row).center());
+    };
+    click(2, {});
+    QTest::keyClick(box, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(box->SelectedText(), all[2] + QLatin1Char('\n') + all[3] + QLatin1Char('\n'));
+    click(0, Qt::ShiftModifier);  // from the row first clicked
+    click(5, Qt::ControlModifier);
+    click(all.size() - 1, Qt::ControlModifier);
+    click(1, Qt::ControlModifier);  // a second Ctrl+click takes a row away
+    QApplication::clipboard()->clear();
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    QString expected = QStringLiteral("Label1");
+    for (const int row : {0, 2, 5, static_cast<int>(all.size()) - 1}) expected += all[row] + QLatin1Char('\n');
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(box->SelectedText(), DebugText(all));
     // The second load replaced the frames of the first.
     QCOMPARE(h.state.loaded.gRecordCount(), 24);
     QCOMPARE(h.Text("lblReadCount"), QStringLiteral("24"));
@@ -393,6 +418,19 @@ class TlmLoadTest : public QObject {
     QVERIFY(!h.app.loadRunning);
   }
 
+  // A modal dialog opened during a load (a refusal, a help window) runs an
+  // event loop of its own: the load goes on under it to its last frame.
+  void aDialogDuringALoadHoldsNothingUp() {
+    Harness h;
+    bool listedUnderTheDialog = false;
+    const bool ran = h.OpenAndDuring(
+        big_, [&] { listedUnderTheDialog = QTest::qWaitFor([&] { return h.DebugLines() == bigFrames_; }, 20000); });
+    QVERIFY(ran);
+    QVERIFY(listedUnderTheDialog);
+    QCOMPARE(h.state.loaded.gRecordCount(), bigFrames_);
+    QVERIFY(!h.app.loadRunning);
+  }
+
   // Every command of the main window that would read or write a data file
   // says no while a capture is read, and works again afterwards.
   void otherLoadsAndExportsAreRefusedWhileLoading() {
@@ -407,7 +445,7 @@ class TlmLoadTest : public QObject {
       action("mnucommadelim");
       button("cmdOpenFile");
       button("cmdWriteFile");
-      OpenTlmFile(h.app, h.windows.tlm, kOftenPacing);
+      OpenTlmFile(h.app, h.windows.tlm);
       OpenWodFile(h.app, h.windows.wod);
       WriteWodCsvCommand(h.app, h.windows.wod);
     });
@@ -528,7 +566,7 @@ class TlmLoadTest : public QObject {
     gFailing.ino = st.st_ino;
     gFailing.failAt = failAt;
     gFailing.armed = true;
-    h.Open(big_, kOftenPacing);
+    h.Open(big_);
     gFailing.armed = false;
 
     QCOMPARE(messages.shown.size(), std::size_t{1});

@@ -130,6 +130,7 @@ struct Harness {
   void Load(const std::vector<Frame>& frames) {
     fake.fileDialog.answers.push_back(Write(Capture(frames)));
     OpenTlmFile(app, windows.tlm);
+    testing::WaitForLoad(app);
   }
 
   // A WOD file of `records` one-channel records, interval 60, from kT0.

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <QMainWindow>
-#include <span>
-#include <string>
 
-class QPlainTextEdit;
+#include "core/line_list.h"
 
 namespace pindaro {
 
+class DebugLinesModel;
+class LineView;
 class TlmWindows;
 
 class FrmDebug : public QMainWindow {
@@ -17,13 +17,15 @@ class FrmDebug : public QMainWindow {
  public:
   explicit FrmDebug(TlmWindows& windows);
 
-  // Appends each line and a line end after it. The first line follows the
-  // window's initial text directly ("Label1TLMI - RUDAKA").
-  void AppendLines(std::span<const std::string> lines);
+  // Appends the lines, taking them. The first line follows the window's
+  // initial text on its row ("Label1TLMI - RUDAKA").
+  void AppendLines(LineList&& lines);
+  // The initial text, then every line followed by a line end.
   QString Text() const;
 
  private:
-  QPlainTextEdit* box_ = nullptr;
+  LineView* box_ = nullptr;
+  DebugLinesModel* model_ = nullptr;
 };
 
 // Shows the Debug Screen, creating it when it does not exist.

@@ -1,12 +1,11 @@
 #include "tlm/gui/tlm_commands.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QWidget>
-#include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "tlm/capture_reader.h"
+#include "tlm/gui/capture_load.h"
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_tlm_data.h"
 #include "tlm/gui/tlm_windows.h"
@@ -37,28 +36,80 @@ class LoadGuard {
   QPointer<QWidget> window_;
 };
 
-// Lets pending window events run once enough work has been done since the
-// last time. False once the user has asked the program to end.
-class EventPasses {
+// One load, from the first batch to its end; the load's handlers hold it.
+class TlmLoadRun {
  public:
-  EventPasses(AppContext& app, int intervalMs) : app_(app), intervalMs_(intervalMs) { timer_.start(); }
+  TlmLoadRun(AppContext& app, TlmWindows& windows, std::string path, TlmLoadOptions options)
+      : app_(app),
+        windows_(windows),
+        path_(std::move(path)),
+        options_(std::move(options)),
+        guard_(std::in_place, app) {}
 
-  bool Pass() {
-    if (timer_.elapsed() >= intervalMs_) {
-      QCoreApplication::processEvents();
-      timer_.restart();
+  void Batch(CaptureBatch& batch) {
+    // The program is ending: the rest of the file is not read, nor shown.
+    if (app_.endRequested) {
+      if (windows_.load) windows_.load->Cancel();
+      return;
     }
-    return !app_.endRequested;
+    if (!started_ && batch.bytesRead > 0) Start();
+    // A Debug Screen closed during the load stays closed until the next one.
+    if (windows_.frmDebug) windows_.frmDebug->AppendLines(std::move(batch.lines));
+    if (windows_.frmTLMData && started_) windows_.frmTLMData->SetReadCount(batch.stored);
+    if (options_.afterBatch) options_.afterBatch();
+  }
+
+  void Done(CaptureResult& result) {
+    if (windows_.load) windows_.load->deleteLater();
+    // The program is ending: nothing more to show or keep.
+    if (app_.endRequested) {
+      guard_.reset();
+      return;
+    }
+    if (result.error && !started_ && result.file.framesRead == 0) {
+      guard_.reset();
+      app_.platform.messages->ShowMessage(app_.DialogParent(), result.error->Message());
+      return;
+    }
+    // A read that failed part way keeps the frames read until then.
+    const std::int64_t stored = result.file.Stored();
+    CommitCaptureFile(app_.state.loaded, std::move(result.file), path_);
+    // A file without bytes shows the window only now. Closed during the load,
+    // it comes back: it is the only way to the frames just stored. One that
+    // stayed open is not raised again over the user's work.
+    if (!started_ || !windows_.frmTLMData) Start();
+    FrmTLMData* w = windows_.frmTLMData;
+    w->SetLoading(false);
+    // Also for a file without frames: the count shown is this file's, never
+    // the count of the file before it.
+    w->SetReadCount(stored);
+    w->SetFrameCount(app_.state.loaded.gRecordCount());
+    guard_.reset();
+    if (result.error) app_.platform.messages->ShowMessage(app_.DialogParent(), result.error->Message());
   }
 
  private:
+  // The window is prepared once the file has given its first bytes: a file
+  // that cannot be read at all changes nothing.
+  void Start() {
+    started_ = true;
+    FrmTLMData* w = ShowTlmDataWindow(app_, windows_);
+    w->SetLoading(true);
+    w->SetInputFileName(QString::fromStdString(path_));
+    // The frame on show belonged to the file before.
+    w->ForgetFrameOnShow();
+  }
+
   AppContext& app_;
-  int intervalMs_;
-  QElapsedTimer timer_;
+  TlmWindows& windows_;
+  std::string path_;
+  TlmLoadOptions options_;
+  std::optional<LoadGuard> guard_;
+  bool started_ = false;
 };
 
-// Reads the chosen capture while the windows stay usable.
-void ReadTlmFile(AppContext& app, TlmWindows& windows, const std::string& path, const TlmLoadPacing& pacing) {
+// Starts reading the chosen capture; the windows stay usable meanwhile.
+void ReadTlmFile(AppContext& app, TlmWindows& windows, const std::string& path, const TlmLoadOptions& options) {
   // A pipe or a device is refused before it is opened, as a file that cannot
   // be opened: the open itself could wait for ever.
   if (std::optional<std::string> reason = NotARegularFile(path)) {
@@ -66,64 +117,15 @@ void ReadTlmFile(AppContext& app, TlmWindows& windows, const std::string& path, 
     app.platform.messages->ShowMessage(app.DialogParent(), refused.Message());
     return;
   }
-  const QString shownPath = QString::fromStdString(path);
-
-  std::optional<LoadGuard> guard(std::in_place, app);
-  EventPasses passes(app, pacing.eventPassMs);
-  // The window is prepared once the file has given its first bytes: a file
-  // that cannot be read at all changes nothing.
-  bool started = false;
-  auto start = [&] {
-    started = true;
-    FrmTLMData* w = ShowTlmDataWindow(app, windows);
-    w->SetLoading(true);
-    w->SetInputFileName(shownPath);
-    // The frame on show belonged to the file before.
-    w->ForgetFrameOnShow();
-  };
-
-  const std::size_t slice = static_cast<std::size_t>(std::max(pacing.linesPerSlice, 1));
-  auto progress = [&](const CaptureProgress& p) {
-    if (!started && p.bytesRead > 0) start();
-    // A Debug Screen closed during the load stays closed until the next one.
-    for (std::size_t at = 0; at < p.newLines.size(); at += slice) {
-      if (windows.frmDebug)
-        windows.frmDebug->AppendLines(p.newLines.subspan(at, std::min(slice, p.newLines.size() - at)));
-      if (!passes.Pass()) return false;
-    }
-    if (windows.frmTLMData && started) windows.frmTLMData->SetReadCount(p.stored);
-    return passes.Pass();
-  };
-
-  CaptureResult result = ReadCaptureFile(path, progress);
-  // The program is ending: nothing more to show or keep.
-  if (app.endRequested) return;
-  if (result.error && !started && result.file.framesRead == 0) {
-    guard.reset();
-    app.platform.messages->ShowMessage(app.DialogParent(), result.error->Message());
-    return;
-  }
-
-  // A read that failed part way keeps the frames read until then.
-  const std::int64_t stored = result.file.Stored();
-  CommitCaptureFile(app.state.loaded, std::move(result.file), path);
-  // A file without bytes shows the window only now. Closed during the load, it
-  // comes back: it is the only way to the frames just stored. One that stayed
-  // open is not raised again over the user's work.
-  if (!started || !windows.frmTLMData) start();
-  FrmTLMData* w = windows.frmTLMData;
-  w->SetLoading(false);
-  // Also for a file without frames: the count shown is this file's, never the
-  // count of the file before it.
-  w->SetReadCount(stored);
-  w->SetFrameCount(app.state.loaded.gRecordCount());
-  guard.reset();
-  if (result.error) app.platform.messages->ShowMessage(app.DialogParent(), result.error->Message());
+  auto run = std::make_shared<TlmLoadRun>(app, windows, path, options);
+  CaptureLoad::Handlers handlers{[run](CaptureBatch& b) { run->Batch(b); }, [run](CaptureResult& r) { run->Done(r); }};
+  windows.load = new CaptureLoad(path, std::move(handlers), &windows);
+  windows.load->Start();
 }
 
 }  // namespace
 
-void OpenTlmFile(AppContext& app, TlmWindows& windows, const TlmLoadPacing& pacing) {
+void OpenTlmFile(AppContext& app, TlmWindows& windows, const TlmLoadOptions& options) {
   if (app.RefuseWhileLoading()) return;
   // Shown before the dialog, so it is there even when the user cancels.
   ShowDebugScreen(windows);
@@ -133,14 +135,14 @@ void OpenTlmFile(AppContext& app, TlmWindows& windows, const TlmLoadPacing& paci
   dialog.initialDirectory = app.DataFolder();
   dialog.cancelError = true;
   if (!app.platform.fileDialog->ShowOpen(app.DialogParent(), dialog)) return;
-  ReadTlmFile(app, windows, dialog.fileName, pacing);
+  ReadTlmFile(app, windows, dialog.fileName, options);
 }
 
-void OpenTlmPath(AppContext& app, TlmWindows& windows, const std::string& path, const TlmLoadPacing& pacing) {
+void OpenTlmPath(AppContext& app, TlmWindows& windows, const std::string& path, const TlmLoadOptions& options) {
   if (app.RefuseWhileLoading()) return;
   ShowDebugScreen(windows);
   app.cdDataFile.fileName = path;
-  ReadTlmFile(app, windows, path, pacing);
+  ReadTlmFile(app, windows, path, options);
 }
 
 }  // namespace pindaro

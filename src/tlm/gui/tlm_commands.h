@@ -1,6 +1,7 @@
 // The TLM command of the main window.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace pindaro {
@@ -8,20 +9,20 @@ namespace pindaro {
 struct AppContext;
 class TlmWindows;
 
-// How often a load lets window events run: after at least `eventPassMs` of
-// work, checked after every block and after every `linesPerSlice` Debug
-// Screen lines. Tests make it 0 to reach their events at once.
-struct TlmLoadPacing {
-  int eventPassMs = 20;
-  int linesPerSlice = 1024;
+struct TlmLoadOptions {
+  // Called after the windows have taken each batch of a load, while it still
+  // runs: where a check steps into the middle of a load.
+  std::function<void()> afterBatch;
 };
 
-// "Open &TLM Data File": shows the Debug Screen, asks for a capture, reads it
-// while the windows stay usable, lists its frames on the Debug Screen and
-// prepares the Rudak Telemetry Data window for its stored frames.
-void OpenTlmFile(AppContext& app, TlmWindows& windows, const TlmLoadPacing& pacing = {});
+// "Open &TLM Data File": shows the Debug Screen, asks for a capture and starts
+// reading it on a thread of its own. The windows stay usable: the Debug Screen
+// lists the frames as they come, and at the end the stored frames become the
+// loaded data and the Rudak Telemetry Data window is ready for them. While it
+// runs, app.loadRunning is set.
+void OpenTlmFile(AppContext& app, TlmWindows& windows, const TlmLoadOptions& options = {});
 // The same for a file chosen without the dialog (handed over on the command
 // line); the dialog keeps it as its file name, as if chosen there.
-void OpenTlmPath(AppContext& app, TlmWindows& windows, const std::string& path, const TlmLoadPacing& pacing = {});
+void OpenTlmPath(AppContext& app, TlmWindows& windows, const std::string& path, const TlmLoadOptions& options = {});
 
 }  // namespace pindaro

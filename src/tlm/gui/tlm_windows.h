@@ -10,6 +10,7 @@
 
 namespace pindaro {
 
+class CaptureLoad;
 class FrmDebug;
 class FrmRudakPanel;
 class FrmTLMData;
@@ -21,6 +22,9 @@ class TlmWindows : public QObject {
   QPointer<FrmTLMData> frmTLMData;
   // frmRudakA, frmRudakACanLan, frmRudakB, frmRudakBCanLan: kRudakPanels' order.
   std::array<QPointer<FrmRudakPanel>, kRudakPanels.size()> rudakPanels;
+  // The capture load under way, if any; a child of this object, so the end of
+  // the program stops it and waits for its thread.
+  QPointer<CaptureLoad> load;
 
   QPointer<FrmRudakPanel>& Panel(RudakPanel panel) { return rudakPanels[static_cast<std::size_t>(panel)]; }
 
