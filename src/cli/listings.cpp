@@ -29,6 +29,8 @@ class Output {
     pending_ += text;
     pending_ += '\n';
   }
+  // Where a line is built in place; the caller ends it.
+  std::string& Pending() { return pending_; }
 
   // Writes what is pending; false once a write has failed (`error()` says why).
   bool Flush() {
@@ -42,14 +44,18 @@ class Output {
       }
       at += static_cast<std::size_t>(put);
     }
-    // The next block's lines start afresh, whatever this one held.
-    std::string().swap(pending_);
+    // The buffer is kept for the next block, unless one block's lines made it
+    // unusually large.
+    pending_.clear();
+    if (pending_.capacity() > kKeptBytes) std::string().swap(pending_);
     return error_ == 0;
   }
 
   int error() const { return error_; }
 
  private:
+  static constexpr std::size_t kKeptBytes = std::size_t{8} << 20;
+
   int fd_;
   int error_ = 0;
   std::string pending_;
@@ -66,7 +72,8 @@ class ListingPrinter final : public FrameSink {
     if (listing_ == Listing::Frames) {
       out_.Line(ListingText(frame.line));
     } else if (frame.stored) {
-      out_.Line(CaptureDumpLine(counts_.stored, frame.source, frame.payload));
+      AppendCaptureDumpLine(out_.Pending(), counts_.stored, frame.source, frame.payload);
+      out_.Pending() += '\n';
     }
   }
 

@@ -1,6 +1,10 @@
 #include "tlm/capture_dump.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 
 #include "core/text.h"
 
@@ -27,19 +31,50 @@ std::string ListingText(std::string_view text) {
 }
 
 std::string CaptureDumpLine(std::int64_t number, std::string_view source, ByteView payload) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string line = std::to_string(number);
-  line += '\t';
-  line += ListingText(source);
-  line += '\t';
-  line += FrameTimeText(payload);
-  line += '\t';
-  line.reserve(line.size() + 2 * payload.size());
-  for (const std::uint8_t b : payload) {
-    line += kHex[b >> 4];
-    line += kHex[b & 15];
-  }
+  std::string line;
+  AppendCaptureDumpLine(line, number, source, payload);
   return line;
+}
+
+void AppendCaptureDumpLine(std::string& out, std::int64_t number, std::string_view source, ByteView payload) {
+  // Every byte's two hex digits, ready to copy: the hex is most of a dump.
+  static constexpr auto kHexPairs = [] {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs{};
+    for (std::size_t b = 0; b < 256; ++b) {
+      pairs[2 * b] = kHex[b >> 4];
+      pairs[2 * b + 1] = kHex[b & 15];
+    }
+    return pairs;
+  }();
+  char digits[24];
+  const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), number);
+  out.append(digits, ec == std::errc() ? end : digits);
+  out += '\t';
+  const bool plain = std::ranges::none_of(source, [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b >= 0x7F;
+  });
+  if (plain) {
+    out += source;
+  } else {
+    out += ListingText(source);
+  }
+  out += '\t';
+  const std::size_t at = out.size();
+  out.resize(at + kMaxDateMDY + 1 + 2 * payload.size());
+  char* p = out.data() + at;
+  if (const auto t = FrameUnixTime(payload)) {
+    p = WriteDateMDY(p, UnixToDate(*t));
+  } else {
+    *p++ = '-';
+  }
+  *p++ = '\t';
+  for (const std::uint8_t b : payload) {
+    std::memcpy(p, &kHexPairs[2 * std::size_t{b}], 2);
+    p += 2;
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 }  // namespace pindaro

@@ -28,5 +28,8 @@ std::string ListingText(std::string_view text);
 // ListingText shows it, "-" for a payload without a complete time, the payload
 // as two-digit upper-case hex without separators. No line end.
 std::string CaptureDumpLine(std::int64_t number, std::string_view source, ByteView payload);
+// The same line added to the end of `out`, as a listing of millions of frames
+// builds its output.
+void AppendCaptureDumpLine(std::string& out, std::int64_t number, std::string_view source, ByteView payload);
 
 }  // namespace pindaro
