@@ -1,10 +1,13 @@
 // A list of short text lines held as their bytes alone: a capture lists a line
 // per frame, millions of them, and a string object per line would cost several
-// times the text it holds.
+// times the text it holds. Lines are only ever added at the end, and what is
+// held never moves: adding a line costs the same at the ten-millionth as at the
+// tenth, with no pause to copy what is already there.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -14,7 +17,7 @@ namespace pindaro {
 
 class LineList {
  public:
-  // Lines are kept up to this many bytes; an address pair is never half of it.
+  // Lines are kept up to this many bytes; an address pair is never a tenth of it.
   static constexpr std::size_t kMaxLineBytes = 255;
 
   LineList() = default;
@@ -29,23 +32,25 @@ class LineList {
   std::size_t size() const { return lengths_.size(); }
   bool empty() const { return lengths_.empty(); }
   std::string_view operator[](std::size_t k) const;  // empty for k >= size()
-  std::size_t TextBytes() const { return text_.size(); }
-  // The memory the list holds, its spare capacity included.
-  std::size_t HeldBytes() const;
+  std::size_t TextBytes() const { return textBytes_; }
   void clear();
 
-  // The same lines; the memory held makes no difference.
-  bool operator==(const LineList& other) const = default;
+  bool operator==(const LineList& other) const;
 
  private:
-  // Line k starts at marks_[k / kStride] plus the lengths of the lines before
-  // it in its stride: finding a line costs a few additions, and the index
-  // costs a byte a line.
+  // The text lies in blocks that are filled and never grown, each twice the
+  // size of the one before up to kMaxBlock; a line never spans two. Line k
+  // starts where marks_[k / kStride] says (block << 32 | offset), plus the
+  // lengths of the lines before it in its stride: finding a line costs a few
+  // additions, and the index about a byte a line.
   static constexpr std::size_t kStride = 32;
+  static constexpr std::size_t kFirstBlock = std::size_t{4} << 10;
+  static constexpr std::size_t kMaxBlock = std::size_t{1} << 20;
 
-  std::string text_;
-  std::vector<std::uint8_t> lengths_;
-  std::vector<std::uint64_t> marks_;
+  std::vector<std::string> blocks_;
+  std::deque<std::uint8_t> lengths_;
+  std::deque<std::uint64_t> marks_;
+  std::size_t textBytes_ = 0;
 };
 
 }  // namespace pindaro

@@ -43,15 +43,15 @@ TEST(RecordStore, GrowsFarPastItsReservation) {
   }
 }
 
-// Lines found through the index at every place in a stride, across a splice,
-// with empty and over-long lines among them.
+// Lines found through the index at every place in a stride, across the ends of
+// the text blocks and a splice, with empty and over-long lines among them.
 TEST(LineList, EveryLineReadsBackAsAppended) {
   std::vector<std::string> expected;
   LineList first, second;
-  for (int k = 0; k < 200; ++k) {
+  for (int k = 0; k < 40000; ++k) {
     std::string line = k % 7 == 0 ? std::string() : "TLMI - RUDAK" + std::to_string(k);
-    if (k == 45) line = std::string(300, 'x');
-    (k < 70 ? first : second).Append(line);
+    if (k % 1000 == 45) line = std::string(300, static_cast<char>('a' + k % 26));
+    (k < 7000 ? first : second).Append(line);
     expected.push_back(line.substr(0, LineList::kMaxLineBytes));
   }
   first.Splice(std::move(second));
