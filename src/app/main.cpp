@@ -1,8 +1,11 @@
 #include <QApplication>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
+#include <cstdio>
 
+#include "app/command_line.h"
 #include "app/frm_pindaro.h"
 #include "app/handed_file.h"
 #include "app/program_windows.h"
@@ -10,7 +13,29 @@
 #include "ui/app_context.h"
 #include "ui/icons.h"
 
+namespace {
+
+// Help and version need no window system: they are answered with only the
+// core of Qt running, before any display is looked for.
+bool AnsweredWithoutWindows(int argc, char* argv[], int& rc) {
+  QCoreApplication core(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("pindaro"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(PINDARO_VERSION));
+  const pindaro::ProgramCommandLine line = pindaro::ReadProgramCommandLine(QCoreApplication::arguments());
+  if (line.action == pindaro::ProgramCommandLine::Action::Run) return false;
+  const QByteArray text = line.text.toLocal8Bit();
+  rc = std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout) ==
+                   static_cast<std::size_t>(text.size()) &&
+               std::fflush(stdout) == 0
+           ? 0
+           : 1;
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  if (int rc = 0; AnsweredWithoutWindows(argc, argv, rc)) return rc;
   QApplication qapp(argc, argv);
   // The program ends through its main window alone, whatever else is open.
   QApplication::setQuitOnLastWindowClosed(false);

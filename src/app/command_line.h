@@ -1,0 +1,21 @@
+// The program's own command line, read before the window system starts, so
+// that --help and --version answer on a terminal without a display (over SSH,
+// say) instead of failing to open one.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace pindaro {
+
+struct ProgramCommandLine {
+  enum class Action { Run, Help, Version };
+  Action action = Action::Run;
+  QString text;  // what Help and Version print
+};
+
+// Reads `arguments` (the program's name first). Options it does not know
+// (the window system's own, such as -platform) are left for the window system.
+ProgramCommandLine ReadProgramCommandLine(const QStringList& arguments);
+
+}  // namespace pindaro
