@@ -4,7 +4,7 @@
 # out), "pindaro-cli export" timed as a whole process, beside copying the
 # finished CSV from the page cache (cat FILE.csv > other.csv), and beside the
 # same copy made durable (sync --data), as the export makes its file before it
-# replaces the old one. Prints the times, the ratios (goal: at most 2), the
+# replaces the old one. Prints the times, the ratios (goal: at most 1.5), the
 # peak memory against the input's size (goal: under 1.2) and the WOD load of
 # 1,000,000 x 100 records.
 #

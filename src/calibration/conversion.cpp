@@ -24,12 +24,16 @@ void ConvertWodChannel(const Calibration& calibration, int row, double& result, 
   result = RoundDecimal(MainPolynomial(calibration, row, RawCount(lowByte, highByte)), 4);
 }
 
+bool DualRangeSwitched(const Calibration& calibration, int row, std::uint8_t otherLowByte, std::uint8_t otherHighByte) {
+  const double other = RoundDecimal(MainPolynomial(calibration, row + 2, RawCount(otherLowByte, otherHighByte)), 4);
+  return other > kDualRangeThreshold;
+}
+
 void ConvertDualRangeChannel(const Calibration& calibration, int row, double& result, std::uint8_t lowByte,
                              std::uint8_t highByte, std::uint8_t otherLowByte, std::uint8_t otherHighByte) {
-  const double other = RoundDecimal(MainPolynomial(calibration, row + 2, RawCount(otherLowByte, otherHighByte)), 4);
   const double x = RawCount(lowByte, highByte);
   const double value = RoundDecimal(MainPolynomial(calibration, row, x), 4);
-  if (!(other > kDualRangeThreshold)) {
+  if (!DualRangeSwitched(calibration, row, otherLowByte, otherHighByte)) {
     result = value;
   } else if (value < kLowRangeLimit) {
     result = RoundDecimal(WodPolynomial(calibration.gCoeffAlt[1], x), 2);

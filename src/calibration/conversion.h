@@ -31,6 +31,9 @@ inline double WodPolynomial(const CoeffRecord& c, double x) {
 void ConvertWodChannel(const Calibration& calibration, int row, double& result, std::uint8_t lowByte,
                        std::uint8_t highByte);
 
+// Whether channel 28 (row `row`) takes an alternate polynomial: when the
+// channel two positions later, converted with row + 2, reads above 800.
+bool DualRangeSwitched(const Calibration& calibration, int row, std::uint8_t otherLowByte, std::uint8_t otherHighByte);
 // Channel 28: switches to an alternate polynomial when the channel two positions
 // later reads above 800. Raw counts are unsigned 0..65535 in both channels.
 void ConvertDualRangeChannel(const Calibration& calibration, int row, double& result, std::uint8_t lowByte,

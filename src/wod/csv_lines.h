@@ -3,14 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "core/shared_state.h"
+#include "wod/value_texts.h"
 
 namespace pindaro {
 
 // What each channel position of the loaded file needs, worked out once per
-// export: its coefficient row and whether it is the dual-range channel.
+// export: the texts of its values, kept as they are made.
 class CsvLinePlan {
  public:
   explicit CsvLinePlan(const SharedState& state);
@@ -23,14 +23,8 @@ class CsvLinePlan {
   char* WriteLines(char* out, std::int32_t from, std::int32_t to) const;
 
  private:
-  struct Position {
-    const CoeffRecord* row;  // the channel id's row; a blank one outside the table
-    std::size_t low;         // 0-based index of the position's low byte
-    bool dual;
-    int degree;  // highest power with a coefficient other than 0
-  };
   const SharedState& state_;
-  std::vector<Position> positions_;
+  PositionTexts texts_;
   std::size_t maxLineBytes_;
 };
 

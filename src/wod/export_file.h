@@ -33,6 +33,9 @@ class ExportFile {
 
   // 0 or the errno of the failure.
   int Write(std::string_view data);
+  // The descriptor written to, for a sync of what is written so far that may
+  // run beside the writes.
+  int fd() const { return fd_; }
 
   // Puts the written bytes on the disk and in place; 0 or the errno of the
   // failure, after which the old export is still whole (unless it is being

@@ -1,11 +1,18 @@
 #include "wod/export_writer.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "wod/export_file.h"
@@ -44,6 +51,72 @@ struct TextBlock {
     size = static_cast<std::size_t>(content.records(data.get(), first, last) - data.get());
   }
   std::string_view Text() const { return {data.get(), size}; }
+};
+
+// Makes durable, on a thread of its own, what has been written so far, while
+// the rest is still being made: otherwise the disk holds the writes in its
+// cache and the closing fsync waits for the whole file at once. The closing
+// fsync stays what makes the export durable.
+class EarlyFlush {
+ public:
+  explicit EarlyFlush(int fd) : fd_(fd) {}
+  ~EarlyFlush() { Stop(); }
+  EarlyFlush(const EarlyFlush&) = delete;
+  EarlyFlush& operator=(const EarlyFlush&) = delete;
+
+  // `total` bytes are now written.
+  void Written(std::uint64_t total) {
+    if (total < kStep || fd_ < 0) return;
+    // Small exports never get this far, and pay for no thread.
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    {
+      const std::lock_guard lock(mutex_);
+      written_ = total;
+    }
+    wake_.notify_one();
+  }
+
+  // 0, or the errno of the first sync that failed; once stopped.
+  int error() const { return error_; }
+
+  // Waits for a flush under way, so that the closing fsync has the disk to itself.
+  void Stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  // Often enough that the disk keeps pace, seldom enough that the flushes
+  // cost nothing next to the data.
+  static constexpr std::uint64_t kStep = std::uint64_t{64} << 20;
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    std::uint64_t flushed = 0;
+    while (true) {
+      wake_.wait(lock, [&] { return done_ || written_ - flushed >= kStep; });
+      if (done_) return;
+      flushed = written_;
+      lock.unlock();
+      // The system reports a failed write back once, to the first sync that
+      // meets it: the closing fsync may then see none, so it is kept here.
+      const int failed = ::fdatasync(fd_) == 0 ? 0 : errno;
+      lock.lock();
+      if (error_ == 0) error_ = failed;
+    }
+  }
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::uint64_t written_ = 0;
+  bool done_ = false;
+  int error_ = 0;
+  std::thread thread_;
 };
 
 // The end of the block that starts at `from`.
@@ -95,10 +168,16 @@ std::optional<ExportError> WriteExport(const std::string& path, const ExportCont
   };
   startBlocks();
   int err = 0;
+  std::uint64_t written = content.heading.size();
+  EarlyFlush flush(file.fd());
   while (!pending.empty()) {
     TextBlock block = pending.front().get();
     pending.pop_front();
     if (err == 0) err = file.Write(block.Text());
+    if (err == 0) {
+      written += block.size;
+      flush.Written(written);
+    }
     if (err == 0 && hooks.onRecord) {
       for (std::int32_t k = block.from; k < block.to; ++k) hooks.onRecord(k + 1);
     }
@@ -106,6 +185,8 @@ std::optional<ExportError> WriteExport(const std::string& path, const ExportCont
     // After a failed write the blocks under way are let finish, and no more begin.
     if (err == 0) startBlocks();
   }
+  flush.Stop();
+  if (err == 0) err = flush.error();
   if (err == 0) err = file.Write(content.ending);
   if (err != 0) return failed(err);
   if (const int e = file.Commit()) return failed(e);
