@@ -122,6 +122,7 @@ class Recorder final : public FrameSink {
 
   void OnFrame(const ClosedFrame& frame) override {
     counts_.Count(frame);
+    if (events_.frames != nullptr) events_.frames->OnFrame(frame);
     if (!events_.onFrame) return;
     const std::string line(frame.line);
     if (frame.stored) {
@@ -132,7 +133,10 @@ class Recorder final : public FrameSink {
     }
   }
 
-  void OnMalformed(MalformedFrame) override { counts_.CountMalformed(); }
+  void OnMalformed(MalformedFrame why) override {
+    counts_.CountMalformed();
+    if (events_.frames != nullptr) events_.frames->OnMalformed(why);
+  }
 
   CaptureSink& file_;
   int stopFd_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tlm/capture_sink.h"
+#include "tlm/frame_sink.h"
 #include "tlm/kiss_link.h"
 
 namespace pindaro {
@@ -36,6 +37,9 @@ struct RecordEvents {
   std::function<void(const RecordNotice& notice)> onNotice;
   // The first `through` bytes this recording appended are on the disk.
   std::function<void(std::int64_t through)> onSynced;
+  // Where every frame goes as well, whole, once it is on the disk: a window
+  // that keeps the frames of a pass as they come.
+  FrameSink* frames = nullptr;
 };
 
 struct RecordPacing {

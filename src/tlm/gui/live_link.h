@@ -1,0 +1,79 @@
+// A pass recorded live for the windows: the recording runs on a thread of its
+// own, on the same code as the command-line recorder (every byte appended
+// unchanged, the file locked and made durable at every frame end, a dropped
+// link tried again after a growing pause), and what it brings reaches the
+// windows' thread in batches, at most every 50 ms.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "core/file_handle.h"
+#include "core/line_list.h"
+#include "core/record_store.h"
+#include "tlm/capture_sink.h"
+#include "tlm/kiss_link.h"
+#include "tlm/kiss_recorder.h"
+
+namespace pindaro {
+
+// What came since the batch before.
+struct LiveBatch {
+  LineList lines;      // the Debug Screen line of every frame listed
+  RecordStore frames;  // the stored frames, with
+  LineList sources;    // their source calls
+  std::vector<RecordNotice> notices;
+  FrameCounts counts;  // since the link was opened
+};
+
+class LiveLink : public QObject {
+  Q_OBJECT
+ public:
+  // Both run on the windows' thread; neither may delete the link (deleteLater
+  // may). `done` comes once, after the last batch.
+  struct Handlers {
+    std::function<void(LiveBatch&)> batch;
+    std::function<void(RecordResult&)> done;
+  };
+
+  LiveLink(KissSource source, CaptureSink file, Handlers handlers, const RecordPacing& pacing = {},
+           QObject* parent = nullptr);
+  // Stops the recording and waits for its thread.
+  ~LiveLink() override;
+  LiveLink(const LiveLink&) = delete;
+  LiveLink& operator=(const LiveLink&) = delete;
+
+  void Start();
+  // The link closes and the file is made durable; `done` follows.
+  void Stop();
+  const KissSource& source() const { return source_; }
+  const std::string& path() const { return file_.path(); }
+
+ private:
+  class Collector;
+  void Record();
+  void Deliver();  // on the windows' thread
+
+  KissSource source_;
+  CaptureSink file_;
+  Handlers handlers_;
+  RecordPacing pacing_;
+  FileHandle stopRead_, stopWrite_;
+  std::thread thread_;
+  QTimer pace_;
+
+  std::mutex lock_;
+  LiveBatch pending_;
+  bool dirty_ = false;
+  std::optional<RecordResult> result_;
+  bool finished_ = false;  // `done` has been handed over
+};
+
+}  // namespace pindaro

@@ -1,0 +1,143 @@
+// A pass recorded live for the windows, from a TNC on the loopback address
+// that hands its bytes over in awkward pieces and drops the link inside a
+// frame.
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "../core/loopback_tnc.h"
+#include "kiss_bytes.h"
+#include "tlm/capture_reader.h"
+#include "tlm/gui/live_link.h"
+
+namespace pindaro {
+namespace {
+
+using testing::Address;
+using testing::KissFrame;
+
+// Twelve stored frames and a beacon between FENDs; a time byte of C0 is escaped.
+QByteArray Pass() {
+  QByteArray bytes("\xC0", 1);
+  for (int k = 0; k < 12; ++k) {
+    QByteArray body("\x03\xF0", 2);
+    for (int i = 0; i < 4; ++i) body.append(static_cast<char>(k == 5 && i == 0 ? 0xC0 : 0x10 * i + k));
+    body.append(static_cast<char>(k), 1).append("\x01\x02", 2);
+    bytes += KissFrame(Address("TLMI", 0xE0), Address(k % 2 ? "RUDAKB" : "RUDAKA", 0xE1), body) + '\xC0';
+    if (k == 6) bytes += KissFrame(Address("BEACON", 0xE0), Address("DK1YQ", 0xE1), "hello") + '\xC0';
+  }
+  return bytes;
+}
+
+bool SendAll(int fd, const QByteArray& bytes) {
+  for (qsizetype at = 0; at < bytes.size();) {
+    const ssize_t put = ::write(fd, bytes.constData() + at, static_cast<std::size_t>(bytes.size() - at));
+    if (put <= 0) return false;
+    at += put;
+  }
+  return true;
+}
+
+class LiveLinkTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void aDroppedLinkIsTakenUpAgainAndNothingIsLost() {
+    QTemporaryDir dir;
+    testing::LoopbackTnc tnc;
+    const auto source = ParseKissSource(tnc.Address());
+    QVERIFY(std::holds_alternative<KissSource>(source));
+    const std::string path = dir.filePath(QStringLiteral("pass.kiss")).toStdString();
+    auto file = CaptureSink::Open(path);
+    QVERIFY(std::holds_alternative<CaptureSink>(file));
+
+    LiveBatch all;
+    std::vector<RecordNotice::Kind> notices;
+    int batches = 0;
+    std::optional<RecordResult> done;
+    LiveLink::Handlers handlers;
+    handlers.batch = [&](LiveBatch& b) {
+      ++batches;
+      all.lines.Splice(std::move(b.lines));
+      for (std::size_t k = 0; k < b.frames.size(); ++k) {
+        all.frames.Append(b.frames[k]);
+        all.sources.Append(b.sources[k]);
+      }
+      for (const RecordNotice& n : b.notices) notices.push_back(n.kind);
+      all.counts = b.counts;
+    };
+    handlers.done = [&](RecordResult& r) { done = r; };
+    RecordPacing pacing;
+    pacing.firstPauseMs = 20;
+    LiveLink link(std::get<KissSource>(source), std::get<CaptureSink>(std::move(file)), handlers, pacing);
+    link.Start();
+
+    // Awkward pieces, and the link dropped inside the sixth frame.
+    const QByteArray pass = Pass();
+    const qsizetype cut = pass.indexOf("RUDAKB") + 40;
+    {
+      FileHandle first = tnc.Accept();
+      QVERIFY(first.get() >= 0);
+      for (qsizetype at = 0; at < cut;) {
+        const qsizetype piece = std::min<qsizetype>(at % 7 + 1, cut - at);
+        QVERIFY(SendAll(first.get(), pass.mid(at, piece)));
+        at += piece;
+        if (at % 5 == 0) QTest::qWait(1);
+      }
+      QTRY_VERIFY(!notices.empty());
+    }
+    FileHandle second = tnc.Accept();
+    QVERIFY(second.get() >= 0);
+    QVERIFY(SendAll(second.get(), pass.mid(cut)));
+
+    const CaptureResult expected = ParseCaptureBytes(
+        ByteView(reinterpret_cast<const std::uint8_t*>(pass.constData()), static_cast<std::size_t>(pass.size())));
+    QTRY_COMPARE(all.counts.framesRead, expected.file.framesRead);
+    link.Stop();
+    QTRY_VERIFY(done.has_value());
+
+    QCOMPARE(done->end, RecordEnd::Stopped);
+    QCOMPARE(done->bytes, pass.size());
+    QFile written(QString::fromStdString(path));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), pass);
+    QCOMPARE(all.lines.size(), expected.file.lines.size());
+    for (std::size_t k = 0; k < all.lines.size(); ++k) QCOMPARE(all.lines[k], std::string_view(expected.file.lines[k]));
+    QCOMPARE(all.sources, expected.file.sources);
+    QCOMPARE(all.frames.size(), expected.file.records.size());
+    QCOMPARE(all.counts.stored, std::int64_t{12});
+    QVERIFY(batches < 40);  // batches, not one event a frame
+    QCOMPARE(notices.front(), RecordNotice::Kind::Connected);
+    QVERIFY(std::count(notices.begin(), notices.end(), RecordNotice::Kind::ConnectedAgain) == 1);
+  }
+
+  // A first connection that fails is the link's end at once, with its reason.
+  void aFirstConnectionThatFailsEndsTheLink() {
+    QTemporaryDir dir;
+    std::string address;
+    {
+      testing::LoopbackTnc gone;
+      address = gone.Address();
+    }
+    const std::string path = dir.filePath(QStringLiteral("pass.kiss")).toStdString();
+    auto file = CaptureSink::Open(path);
+    QVERIFY(std::holds_alternative<CaptureSink>(file));
+    std::optional<RecordResult> done;
+    LiveLink link(std::get<KissSource>(ParseKissSource(address)), std::get<CaptureSink>(std::move(file)),
+                  {{}, [&](RecordResult& r) { done = r; }});
+    link.Start();
+    QTRY_VERIFY(done.has_value());
+    QCOMPARE(done->end, RecordEnd::OpenFailed);
+    QVERIFY(!done->reason.empty());
+  }
+};
+
+}  // namespace
+}  // namespace pindaro
+
+QTEST_MAIN(pindaro::LiveLinkTest)
+#include "live_link_test.moc"
