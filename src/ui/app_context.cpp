@@ -28,6 +28,13 @@ void AppContext::RequestEnd() {
 }
 
 bool AppContext::RefuseWhileLoading() const {
+  if (!listeningTo.isEmpty()) {
+    platform.messages->ShowMessage(
+        DialogParent(),
+        UserMessage{.text = "Pindaro is listening to " + listeningTo.toStdString() + ". Stop listening first.",
+                    .title = "Pindaro"});
+    return true;
+  }
   if (!loadRunning) return false;
   platform.messages->ShowMessage(
       DialogParent(),

@@ -38,6 +38,9 @@ struct AppContext {
   bool loadRunning = false;
   // The user asked the program to end; a running load stops at its next pass.
   bool endRequested = false;
+  // The source a live link listens to, while it does: no file may be opened
+  // then, nor another link started.
+  QString listeningTo{};
 
   // Parent for message boxes: the main window when it exists.
   QWidget* DialogParent() const;
@@ -48,8 +51,8 @@ struct AppContext {
   std::string DataFolder() const;
   // Ends the program: marks the end for a running load, then leaves.
   void RequestEnd();
-  // True, after telling the user, when a load is running and the command that
-  // asks must not start.
+  // True, after telling the user, when a load or a live link is running and
+  // the command that asks must not start.
   bool RefuseWhileLoading() const;
 };
 

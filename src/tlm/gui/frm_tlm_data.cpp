@@ -212,6 +212,13 @@ void FrmTLMData::SetFrameCount(std::int32_t count) {
   hscroll_->setRange(0, std::max(count - 1, 0));
 }
 
+void FrmTLMData::FollowNewest(std::int32_t before) {
+  const std::int32_t count = app_.state.loaded.gRecordCount();
+  if (count <= before) return;
+  if (FrameOnShow() && app_.state.cursor.gCurrentRecord != before - 1) return;
+  MoveBy(RecordMove::End);
+}
+
 bool FrmTLMData::AutoShow() const { return chkAutoShow_->isChecked(); }
 bool FrmTLMData::RawData() const { return chkRawData_->isChecked(); }
 

@@ -36,6 +36,10 @@ class FrmTLMData : public QMainWindow {
   void SetReadCount(std::int64_t stored);
   // The scroll bar's range for a load of `count` frames.
   void SetFrameCount(std::int32_t count);
+  // Frames have joined a live capture that held `before`: while the newest
+  // one was on show (or none yet), the newest is shown now, as ">|" shows it;
+  // a frame the user stepped back to stays.
+  void FollowNewest(std::int32_t before);
 
   bool AutoShow() const;  // "Auto Data View"
   bool RawData() const;   // "Show Raw Data"

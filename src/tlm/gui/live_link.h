@@ -53,6 +53,8 @@ class LiveLink : public QObject {
   void Start();
   // The link closes and the file is made durable; `done` follows.
   void Stop();
+  // Once `done` has come: a file this link made and never wrote to goes again.
+  bool RemoveFileIfUnused() { return finished_ && file_.RemoveIfUnused(); }
   const KissSource& source() const { return source_; }
   const std::string& path() const { return file_.path(); }
 

@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <array>
 
+#include "tlm/gui/tlm_listen.h"
 #include "tlm/rudak_decoders.h"
 
 namespace pindaro {
 
 class CaptureLoad;
+class LiveLink;
 class FrmDebug;
 class FrmRudakPanel;
 class FrmTLMData;
@@ -25,10 +27,15 @@ class TlmWindows : public QObject {
   // The capture load under way, if any; a child of this object, so the end of
   // the program stops it and waits for its thread.
   QPointer<CaptureLoad> load;
+  // The live link, while one listens; also a child of this object.
+  QPointer<LiveLink> link;
+  ListenState listen;
 
   QPointer<FrmRudakPanel>& Panel(RudakPanel panel) { return rudakPanels[static_cast<std::size_t>(panel)]; }
 
  signals:
+  // A live link started, brought frames, changed its state or ended.
+  void listenChanged();
   // A RUDAK panel closes (its values go with it).
   void panelClosed(RudakPanel panel);
 };

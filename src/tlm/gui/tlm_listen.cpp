@@ -1,0 +1,130 @@
+#include "tlm/gui/tlm_listen.h"
+
+#include <QElapsedTimer>
+#include <memory>
+#include <variant>
+
+#include "tlm/gui/frm_debug.h"
+#include "tlm/gui/frm_tlm_data.h"
+#include "tlm/gui/live_link.h"
+#include "tlm/gui/tlm_windows.h"
+#include "ui/app_context.h"
+
+namespace pindaro {
+namespace {
+
+qint64 Now() {
+  static const QElapsedTimer clock = [] {
+    QElapsedTimer c;
+    c.start();
+    return c;
+  }();
+  return clock.elapsed();
+}
+
+void Tell(AppContext& app, const std::string& text) {
+  app.platform.messages->ShowMessage(app.DialogParent(),
+                                     UserMessage{.text = text, .title = "Pindaro", .icon = MessageIcon::Error});
+}
+
+// One link, from its start to its end; the link's handlers hold it.
+class ListenRun {
+ public:
+  ListenRun(AppContext& app, TlmWindows& windows, std::string path)
+      : app_(app), windows_(windows), path_(std::move(path)) {}
+
+  void Batch(LiveBatch& batch) {
+    for (const RecordNotice& n : batch.notices) {
+      if (n.kind == RecordNotice::Kind::Connected) Begin();
+      windows_.listen.link = QString::fromStdString(n.Text());
+    }
+    if (!begun_) return;
+    if (windows_.frmDebug) windows_.frmDebug->AppendLines(std::move(batch.lines));
+    LoadedData& loaded = app_.state.loaded;
+    const std::int32_t before = loaded.gRecordCount();
+    for (std::size_t k = 0; k < batch.frames.size(); ++k) loaded.AppendFrame(batch.frames[k], batch.sources[k]);
+    if (batch.counts.framesRead > windows_.listen.counts.framesRead) windows_.listen.lastFrameMs = Now();
+    windows_.listen.counts = batch.counts;
+    if (FrmTLMData* w = windows_.frmTLMData) {
+      w->SetReadCount(batch.counts.stored);
+      w->SetFrameCount(loaded.gRecordCount());
+      w->FollowNewest(before);
+    }
+    emit windows_.listenChanged();
+  }
+
+  void Done(RecordResult& result) {
+    LiveLink* link = windows_.link;
+    app_.listeningTo.clear();
+    if (result.end == RecordEnd::OpenFailed) {
+      if (link) link->RemoveFileIfUnused();
+      windows_.listen.link = QStringLiteral("not connected");
+      if (link) link->deleteLater();
+      emit windows_.listenChanged();
+      Tell(app_, "Cannot listen to " + source_ + ":\n" + result.reason + ".");
+      return;
+    }
+    windows_.listen.link = result.end == RecordEnd::FileFailed
+                               ? QStringLiteral("stopped: ") + QString::fromStdString(result.reason)
+                               : QStringLiteral("stopped");
+    if (link) link->deleteLater();
+    emit windows_.listenChanged();
+    if (result.end == RecordEnd::FileFailed)
+      Tell(app_, "The capture file " + path_ + " failed:\n" + result.reason + ".");
+  }
+
+  void SetSource(std::string source) { source_ = std::move(source); }
+
+ private:
+  // Connected: the pass's capture becomes the loaded data, empty so far.
+  void Begin() {
+    begun_ = true;
+    app_.state.loaded.ReplaceRecords(DataKind::Tlm, {}, {}, path_);
+    FrmTLMData* w = ShowTlmDataWindow(app_, windows_);
+    w->SetLoading(false);
+    w->SetInputFileName(QString::fromStdString(path_));
+    w->ForgetFrameOnShow();
+    w->SetReadCount(0);
+    w->SetFrameCount(0);
+  }
+
+  AppContext& app_;
+  TlmWindows& windows_;
+  std::string path_;
+  std::string source_;
+  bool begun_ = false;
+};
+
+}  // namespace
+
+void StartListening(AppContext& app, TlmWindows& windows, const std::string& source, const std::string& capture,
+                    const RecordPacing& pacing) {
+  if (app.RefuseWhileLoading()) return;
+  auto parsed = ParseKissSource(source);
+  if (const std::string* reason = std::get_if<std::string>(&parsed))
+    return Tell(app, "Cannot listen to " + source + ":\n" + *reason + ".");
+  auto opened = CaptureSink::Open(capture);
+  if (const CaptureOpenError* e = std::get_if<CaptureOpenError>(&opened))
+    return Tell(app, "Cannot record into " + capture + ":\n" + e->reason + ".");
+
+  ShowDebugScreen(windows);
+  auto run = std::make_shared<ListenRun>(app, windows, capture);
+  run->SetSource(source);
+  LiveLink::Handlers handlers{[run](LiveBatch& b) { run->Batch(b); }, [run](RecordResult& r) { run->Done(r); }};
+  windows.listen = ListenState{QStringLiteral("connecting"), {}, -1};
+  windows.link = new LiveLink(std::get<KissSource>(std::move(parsed)), std::get<CaptureSink>(std::move(opened)),
+                              std::move(handlers), pacing, &windows);
+  app.listeningTo = QString::fromStdString(source);
+  windows.link->Start();
+  emit windows.listenChanged();
+}
+
+void StopListening(TlmWindows& windows) {
+  if (windows.link) windows.link->Stop();
+}
+
+bool Listening(const TlmWindows& windows) { return !windows.link.isNull(); }
+
+const ListenState& CurrentListenState(const TlmWindows& windows) { return windows.listen; }
+
+}  // namespace pindaro

@@ -1,0 +1,36 @@
+// Listening to a TNC from the program: a pass recorded into a capture file
+// while its frames join the loaded data and the windows follow them.
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "tlm/kiss_recorder.h"
+
+namespace pindaro {
+
+struct AppContext;
+class TlmWindows;
+
+// The link's state in words, for the main window: "connected", "link lost
+// (reason); trying again in 4 s", "stopped", with the counts.
+struct ListenState {
+  QString link;
+  FrameCounts counts;
+  qint64 lastFrameMs = -1;  // a monotonic time in ms, -1 before the first
+};
+
+// Starts listening to `source` ("HOST:PORT" or "/dev/ttyUSB0:9600") into the
+// capture file `capture`. A source that does not parse, a file that cannot be
+// opened or a first connection that fails is told in a message box and changes
+// nothing (a file made for it is removed again). Refused while a load or
+// another link runs.
+void StartListening(AppContext& app, TlmWindows& windows, const std::string& source, const std::string& capture,
+                    const RecordPacing& pacing = {});
+// The link closes and the file is made durable; the frames stay loaded.
+void StopListening(TlmWindows& windows);
+bool Listening(const TlmWindows& windows);
+// The state of the link running, or of the last one.
+const ListenState& CurrentListenState(const TlmWindows& windows);
+
+}  // namespace pindaro
