@@ -18,7 +18,7 @@ pindaro_install_deps() {
 }
 
 # clang and its runtime libraries build the fuzz targets (libFuzzer is only recommended by clang).
-PINDARO_BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev
+PINDARO_BUILD_PACKAGES=(cmake make g++ libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev
   clang libclang-rt-dev)
 
 # Building and checking the Debian package: dpkg-shlibdeps finds its dependencies,

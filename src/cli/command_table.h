@@ -1,7 +1,8 @@
 // pindaro-cli's commands as one table. A command is a row: its name, its usage
-// line, its paragraph of --help, the options it takes and its handler. The
-// usage text, --help, the argument parsing, the option checks and the dispatch
-// all read the table, so a new command is a new row and its handler.
+// line, its paragraph of --help, the options it takes and its handler. Each row
+// becomes a CLI11 subcommand with its options and its own --help; the usage
+// text, the tool's --help, the option checks and the dispatch read the table
+// too, so a new command is a new row and its handler.
 #pragma once
 
 #include <map>
@@ -19,7 +20,10 @@ struct Option {
   enum class Kind {
     Flag,   // --name
     Value,  // --name VALUE or --name=VALUE; the last one given counts
-    Help,   // prints --help and ends with status 0, wherever it stands
+    // Prints help and ends with status 0, wherever it stands: the short name
+    // (-h) the tool's, the name (--help) that of the command it follows, or
+    // the tool's when no command came before it.
+    Help,
   };
   std::string_view name;       // "--once"
   std::string_view shortName;  // "-h", or empty
@@ -65,7 +69,8 @@ struct Command {
 };
 
 struct Tool {
-  std::string_view name;  // "pindaro-cli", as messages begin
+  std::string_view name;     // "pindaro-cli", as messages begin
+  std::string_view version;  // what --version prints: "pindaro-cli 0.1.0"
   std::span<const Command> commands;
   std::span<const Option> options;  // in the order --help lists them
   std::string_view helpEnd;         // the lines of --help after the options
@@ -76,8 +81,8 @@ std::string UsageText(const Tool& tool);
 std::string HelpText(const Tool& tool);
 
 // Parses the command line, checks it against the table and runs the command's
-// handler. Returns the exit status: the handler's, 0 after --help, 2 after a
-// usage error.
+// handler. Returns the exit status: the handler's, 0 after --help or
+// --version, 2 after a usage error.
 int RunTool(const Tool& tool, int argc, char** argv);
 
 }  // namespace pindaro::cli

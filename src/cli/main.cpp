@@ -170,6 +170,7 @@ const Option kOptions[] = {
 
 const cli::Tool kTool{
     .name = "pindaro-cli",
+    .version = "pindaro-cli " PINDARO_VERSION,
     .commands = kCommands,
     .options = kOptions,
     .helpEnd =
