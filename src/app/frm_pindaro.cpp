@@ -2,15 +2,20 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 
 #include "app/frm_about.h"
 #include "app/program_windows.h"
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
+#include "tlm/gui/frm_listen.h"
 #include "tlm/gui/tlm_commands.h"
+#include "tlm/gui/tlm_listen.h"
+#include "tlm/gui/tlm_windows.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
 #include "wod/gui/wod_commands.h"
@@ -23,7 +28,7 @@ constexpr ControlSpec kControls[] = {
     {.name = "frameDecode", .kind = ControlKind::Frame, .text = "Decode Options",
      .left = 120, .top = 240, .width = 2415, .height = 1575},
     {.name = "optMode(0)", .kind = ControlKind::OptionButton, .text = "Decode Real Time Telem",
-     .left = 120, .top = 360, .width = 2175, .height = 255, .parent = "frameDecode", .enabled = false},
+     .left = 120, .top = 360, .width = 2175, .height = 255, .parent = "frameDecode"},
     {.name = "optMode(1)", .kind = ControlKind::OptionButton, .text = "Extract Telemetry File",
      .left = 120, .top = 720, .width = 2175, .height = 255, .parent = "frameDecode", .enabled = false},
     {.name = "optMode(2)", .kind = ControlKind::OptionButton, .text = "Extract WOD File",
@@ -40,6 +45,8 @@ constexpr MenuSpec kMenus[] = {
     {"File", "&File", 0},
     {"mnuOpenTLM", "Open &TLM Data File", 1},
     {"mnuOpenFile", "Open &WOD File", 1},
+    {"mnuListen", "&Listen to TNC...", 1},
+    {"mnuStopListen", "S&top Listening", 1},
     {"seperator", "-", 1},
     {"mnuExit", "&Exit", 1},
     {"Export", "&Export", 0},
@@ -78,22 +85,60 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
   };
   on("mnuOpenTLM", [this] { OpenTlmFile(app_, windows_.tlm); });
   on("mnuOpenFile", [this] { OpenWodFile(app_, windows_.wod); });
+  on("mnuListen", [this] { OpenListenDialog(); });
+  on("mnuStopListen", [this] { StopListening(windows_.tlm); });
   on("mnuExit", [this] { app_.RequestEnd(); });
   on("mnucommadelim", [this] { WriteFileClicked(); });
   on("mnuCoeff", [this] { ShowCoeffView(app_, windows_.calibration); });
   on("mnuHelp", [this] { app_.platform.help->ShowHelp(this, app_.helpFile, HelpService::kHelpContents); });
   on("mnuAbout", [this] { ShowAbout(windows_.frmAbout); });
   connect(Child<QPushButton>(this, "cmdOpenFile"), &QPushButton::clicked, this, [this] { OpenFileClicked(); });
+  // Listening needs no coefficients: in its mode "Open File" always works.
+  connect(Child<QRadioButton>(this, "optMode(0)"), &QRadioButton::toggled, this, [this](bool on) {
+    if (on) Child<QPushButton>(this, "cmdOpenFile")->setEnabled(true);
+  });
   connect(Child<QPushButton>(this, "cmdWriteFile"), &QPushButton::clicked, this, [this] { WriteFileClicked(); });
+
+  // The link's state stays in view while it runs, and is kept up to date
+  // every second (the time since the last frame grows by itself).
+  listenState_ = new QLabel(this);
+  listenState_->setObjectName(QStringLiteral("lblListenState"));
+  statusBar()->addWidget(listenState_, 1);
+  statusBar()->setSizeGripEnabled(false);
+  statusBar()->hide();
+  listenClock_.setInterval(1000);
+  connect(&listenClock_, &QTimer::timeout, this, &FrmPindaro::ShowListenState);
+  connect(&windows_.tlm, &TlmWindows::listenChanged, this, &FrmPindaro::ShowListenState);
+  Child<QAction>(this, "mnuStopListen")->setEnabled(false);
 
   app_.frmPindaro = this;
   RunStartup(app_, *this);
+}
+
+void FrmPindaro::OpenListenDialog() {
+  if (app_.RefuseWhileLoading()) return;
+  ShowListenDialog(app_, windows_.tlm);
+}
+
+void FrmPindaro::ShowListenState() {
+  const bool listening = Listening(windows_.tlm);
+  Child<QAction>(this, "mnuStopListen")->setEnabled(listening);
+  if (listening && !listenClock_.isActive()) listenClock_.start();
+  if (!listening) listenClock_.stop();
+  if (statusBar()->isHidden()) {
+    // Room for the state line below the controls, which keep their places.
+    const int grow = statusBar()->sizeHint().height();
+    statusBar()->show();
+    setFixedHeight(height() + grow);
+  }
+  listenState_->setText(ListenStateText(CurrentListenState(windows_.tlm), listening));
 }
 
 bool FrmPindaro::WodModeSelected() const { return Child<QRadioButton>(this, "optMode(2)")->isChecked(); }
 
 void FrmPindaro::OpenFileClicked() {
   if (WodModeSelected()) OpenWodFile(app_, windows_.wod);
+  if (Child<QRadioButton>(this, "optMode(0)")->isChecked()) OpenListenDialog();
 }
 
 void FrmPindaro::WriteFileClicked() {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QTimer>
+
+class QLabel;
 
 namespace pindaro {
 
@@ -22,9 +25,13 @@ class FrmPindaro : public QMainWindow {
   bool WodModeSelected() const;
   void OpenFileClicked();
   void WriteFileClicked();
+  void OpenListenDialog();
+  void ShowListenState();
 
   AppContext& app_;
   ProgramWindows& windows_;
+  QLabel* listenState_ = nullptr;
+  QTimer listenClock_;
 };
 
 // Help file, coefficient load and the command state that follows from it.

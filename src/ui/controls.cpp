@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -161,6 +162,14 @@ void BuildControls(QWidget* parent, std::span<const ControlSpec> controls) {
       }
       case ControlKind::Line: w = MakeLine(host, c); break;
       case ControlKind::ListView: w = new LineView(host); break;
+      case ControlKind::EditBox: w = new QLineEdit(text, host); break;
+      case ControlKind::EditableList: {
+        auto* box = new QComboBox(host);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        w = box;
+        break;
+      }
     }
     w->setObjectName(QString::fromUtf8(c.name));
     if (c.kind != ControlKind::Line)

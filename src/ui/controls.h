@@ -30,6 +30,8 @@ enum class ControlKind {
   // clang-format on
   WrappingButton,  // a push button whose caption wraps onto several lines
   ListView,        // a LineView: uniform rows of a model the window sets, any of them picked
+  EditBox,         // one line of text the user types
+  EditableList,    // a drop-down list whose entry the user may also type
 };
 enum class FontKind { Default, Sans, Fixed, Terminal };
 enum class Align { Left, Center, Right };

@@ -3,10 +3,17 @@
 // until the user steps back, and nothing else may be opened meanwhile.
 #include <unistd.h>
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include "../core/loopback_tnc.h"
+#include "app/frm_pindaro.h"
+#include "tlm/gui/frm_listen.h"
 #include "tlm/gui/tlm_listen.h"
 #include "tlm_window_harness.h"
 
@@ -35,6 +42,58 @@ class ListenTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() {
+    // The dialog's memory goes to the test's own settings.
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("pindaro-listen-test"));
+    QSettings().clear();
+  }
+
+  // "Decode Real Time Telem" and "Open File" open the Listen dialog, which
+  // offers a new capture in the passes folder and remembers the source; the
+  // main window shows the link's state and stops it.
+  void theMainWindowListensAndStops() {
+    Harness h;
+    std::unique_ptr<QWidget> main(CreateMainWindow(h.app, h.windows));
+    main->show();
+    testing::LoopbackTnc tnc;
+    auto* mode = main->findChild<QRadioButton*>(QStringLiteral("optMode(0)"));
+    QVERIFY(mode->isEnabled());
+    mode->click();
+    main->findChild<QPushButton*>(QStringLiteral("cmdOpenFile"))->click();
+    FrmListen* dialog = h.windows.tlm.frmListen;
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->Source()->currentText(), QStringLiteral("localhost:8001"));
+    const QString offered = dialog->Capture()->text();
+    QVERIFY2(offered.startsWith(DefaultPassFolder() + QStringLiteral("/pass-")) &&
+                 offered.endsWith(QStringLiteral("Z.kiss")),
+             qPrintable(offered));
+
+    const QString capture = h.dir.filePath(QStringLiteral("live.kiss"));
+    dialog->Source()->setEditText(QString::fromStdString(tnc.Address()));
+    dialog->Capture()->setText(capture);
+    dialog->findChild<QPushButton*>(QStringLiteral("cmdListen"))->click();
+    QVERIFY(Listening(h.windows.tlm));
+    auto* stop = main->findChild<QAction*>(QStringLiteral("mnuStopListen"));
+    QVERIFY(stop->isEnabled());
+    FileHandle tncEnd = tnc.Accept();
+    QVERIFY(SendAll(tncEnd.get(), Capture(Counting(5))));
+    auto* state = main->findChild<QLabel*>(QStringLiteral("lblListenState"));
+    QVERIFY(state && state->isVisible());
+    QTRY_VERIFY2(
+        state->text().startsWith(QStringLiteral("Listening to %1: connected; 5 frames read, 5 stored, 0 malformed")
+                                     .arg(QString::fromStdString(tnc.Address()))),
+        qPrintable(state->text()));
+
+    stop->trigger();
+    QTRY_VERIFY(!Listening(h.windows.tlm));
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(state->text().startsWith(QStringLiteral("Stopped listening to ")));
+    QCOMPARE(QSettings().value(QStringLiteral("listen/sources")).toStringList(),
+             QStringList{QString::fromStdString(tnc.Address())});
+    QCOMPARE(h.state.loaded.gRecordCount(), 5);
+  }
+
   void framesArriveAndTheWindowFollowsTheNewest() {
     Harness h;
     testing::LoopbackTnc tnc;

@@ -132,18 +132,20 @@ class MainWindowTest : public QObject {
     }
     QVERIFY(run.app.frmPindaro->isVisible());
 
-    // The modes that never work are greyed; WOD mode follows the load.
-    for (const char* name : {"optMode(0)", "optMode(1)"}) {
-      QVERIFY(!run.Button(name)->isEnabled());
-      QVERIFY(!run.Button(name)->isChecked());
-    }
+    // Listening needs no coefficients; the file mode that never works is
+    // greyed; WOD mode follows the load.
+    QVERIFY(run.Button("optMode(0)")->isEnabled());
+    QVERIFY(!run.Button("optMode(1)")->isEnabled());
+    for (const char* name : {"optMode(0)", "optMode(1)"}) QVERIFY(!run.Button(name)->isChecked());
     QCOMPARE(run.Button("optMode(2)")->isEnabled(), loaded);
     QCOMPARE(run.Button("optMode(2)")->isChecked(), loaded);
 
     for (const char* name : {"cmdOpenFile", "cmdWriteFile"}) QCOMPARE(run.Button(name)->isEnabled(), loaded);
     for (const char* name : {"mnuOpenFile", "mnucommadelim", "mnuCoeff"})
       QCOMPARE(run.Action(name)->isEnabled(), loaded);
-    for (const char* name : {"mnuOpenTLM", "mnuExit", "mnuHelp", "mnuAbout"}) QVERIFY(run.Action(name)->isEnabled());
+    for (const char* name : {"mnuOpenTLM", "mnuListen", "mnuExit", "mnuHelp", "mnuAbout"})
+      QVERIFY(run.Action(name)->isEnabled());
+    QVERIFY(!run.Action("mnuStopListen")->isEnabled());
     for (const char* name : {"File", "Export", "View", "helpmenu"})
       QVERIFY(run.Get<QMenu>(name)->menuAction()->isEnabled());
   }
@@ -189,7 +191,8 @@ class MainWindowTest : public QObject {
     const QStringList expected = {
         // clang-format off
         QStringLiteral("File=&File"),           QStringLiteral("  mnuOpenTLM=Open &TLM Data File"),
-        QStringLiteral("  mnuOpenFile=Open &WOD File"), QStringLiteral("  seperator=-"),
+        QStringLiteral("  mnuOpenFile=Open &WOD File"), QStringLiteral("  mnuListen=&Listen to TNC..."),
+        QStringLiteral("  mnuStopListen=S&top Listening"), QStringLiteral("  seperator=-"),
         QStringLiteral("  mnuExit=&Exit"),      QStringLiteral("Export=&Export"),
         // clang-format on
         QStringLiteral("  mnucommadelim=&Write Comma Delimited File"),

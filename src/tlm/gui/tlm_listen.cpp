@@ -55,6 +55,7 @@ class ListenRun {
 
   void Done(RecordResult& result) {
     LiveLink* link = windows_.link;
+    windows_.link = nullptr;
     app_.listeningTo.clear();
     if (result.end == RecordEnd::OpenFailed) {
       if (link) link->RemoveFileIfUnused();
@@ -111,7 +112,7 @@ void StartListening(AppContext& app, TlmWindows& windows, const std::string& sou
   auto run = std::make_shared<ListenRun>(app, windows, capture);
   run->SetSource(source);
   LiveLink::Handlers handlers{[run](LiveBatch& b) { run->Batch(b); }, [run](RecordResult& r) { run->Done(r); }};
-  windows.listen = ListenState{QStringLiteral("connecting"), {}, -1};
+  windows.listen = ListenState{QString::fromStdString(source), QStringLiteral("connecting"), {}, -1};
   windows.link = new LiveLink(std::get<KissSource>(std::move(parsed)), std::get<CaptureSink>(std::move(opened)),
                               std::move(handlers), pacing, &windows);
   app.listeningTo = QString::fromStdString(source);
@@ -121,6 +122,18 @@ void StartListening(AppContext& app, TlmWindows& windows, const std::string& sou
 
 void StopListening(TlmWindows& windows) {
   if (windows.link) windows.link->Stop();
+}
+
+QString ListenStateText(const ListenState& state, bool listening) {
+  QString text = (listening ? QStringLiteral("Listening to ") : QStringLiteral("Stopped listening to ")) +
+                 state.source + QStringLiteral(": ") + state.link + QStringLiteral("; ") +
+                 QString::number(state.counts.framesRead) + QStringLiteral(" frames read, ") +
+                 QString::number(state.counts.stored) + QStringLiteral(" stored, ") +
+                 QString::number(state.counts.malformed) + QStringLiteral(" malformed");
+  if (state.lastFrameMs >= 0)
+    text += QStringLiteral("; last frame ") + QString::number((Now() - state.lastFrameMs) / 1000) +
+            QStringLiteral(" s ago");
+  return text;
 }
 
 bool Listening(const TlmWindows& windows) { return !windows.link.isNull(); }

@@ -15,10 +15,15 @@ class TlmWindows;
 // The link's state in words, for the main window: "connected", "link lost
 // (reason); trying again in 4 s", "stopped", with the counts.
 struct ListenState {
+  QString source;
   QString link;
   FrameCounts counts;
   qint64 lastFrameMs = -1;  // a monotonic time in ms, -1 before the first
 };
+
+// The state line: "Listening to SOURCE: connected; 120 frames read, 100
+// stored, 0 malformed; last frame 3 s ago", or "Stopped listening to ...".
+QString ListenStateText(const ListenState& state, bool listening);
 
 // Starts listening to `source` ("HOST:PORT" or "/dev/ttyUSB0:9600") into the
 // capture file `capture`. A source that does not parse, a file that cannot be

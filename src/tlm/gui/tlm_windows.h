@@ -14,6 +14,7 @@ namespace pindaro {
 class CaptureLoad;
 class LiveLink;
 class FrmDebug;
+class FrmListen;
 class FrmRudakPanel;
 class FrmTLMData;
 
@@ -21,6 +22,7 @@ class TlmWindows : public QObject {
   Q_OBJECT
  public:
   QPointer<FrmDebug> frmDebug;
+  QPointer<FrmListen> frmListen;
   QPointer<FrmTLMData> frmTLMData;
   // frmRudakA, frmRudakACanLan, frmRudakB, frmRudakBCanLan: kRudakPanels' order.
   std::array<QPointer<FrmRudakPanel>, kRudakPanels.size()> rudakPanels;

@@ -1,0 +1,47 @@
+// The Listen dialog: which TNC to listen to and the capture file the pass goes
+// into. It remembers the last ten sources and the folder of the last capture.
+#pragma once
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QLineEdit;
+
+namespace pindaro {
+
+struct AppContext;
+class TlmWindows;
+
+class FrmListen : public QMainWindow {
+  Q_OBJECT
+ public:
+  FrmListen(AppContext& app, TlmWindows& windows);
+
+  QComboBox* Source() const { return source_; }
+  QLineEdit* Capture() const { return capture_; }
+
+ private:
+  void Browse();
+  void Listen();
+
+  AppContext& app_;
+  TlmWindows& windows_;
+  QComboBox* source_ = nullptr;
+  QLineEdit* capture_ = nullptr;
+};
+
+// The capture a pass goes into unless the user names another: a new file
+// pass-YYYYMMDD-HHMMSSZ.kiss (UTC) in `folder`.
+QString NewPassFile(const QString& folder, const QDateTime& nowUtc);
+// Where the passes go by default: $XDG_DATA_HOME/pindaro/passes.
+QString DefaultPassFolder();
+// `source` first, then the earlier ones without it, ten at most.
+QStringList RememberSource(const QStringList& earlier, const QString& source);
+
+// Shows the Listen dialog, creating it when it does not exist.
+FrmListen* ShowListenDialog(AppContext& app, TlmWindows& windows);
+
+}  // namespace pindaro
