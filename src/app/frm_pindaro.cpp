@@ -125,13 +125,15 @@ void FrmPindaro::ShowListenState() {
   Child<QAction>(this, "mnuStopListen")->setEnabled(listening);
   if (listening && !listenClock_.isActive()) listenClock_.start();
   if (!listening) listenClock_.stop();
+  listenState_->setText(ListenStateText(CurrentListenState(windows_.tlm), listening));
+  // A long source or large counts may not fit the window's width.
+  listenState_->setToolTip(listenState_->text());
   if (statusBar()->isHidden()) {
-    // Room for the state line below the controls, which keep their places.
+    // Room for the state below the controls, which keep their places.
     const int grow = statusBar()->sizeHint().height();
     statusBar()->show();
     setFixedHeight(height() + grow);
   }
-  listenState_->setText(ListenStateText(CurrentListenState(windows_.tlm), listening));
 }
 
 bool FrmPindaro::WodModeSelected() const { return Child<QRadioButton>(this, "optMode(2)")->isChecked(); }

@@ -80,10 +80,9 @@ class ListenTest : public QObject {
     QVERIFY(SendAll(tncEnd.get(), Capture(Counting(5))));
     auto* state = main->findChild<QLabel*>(QStringLiteral("lblListenState"));
     QVERIFY(state && state->isVisible());
-    QTRY_VERIFY2(
-        state->text().startsWith(QStringLiteral("Listening to %1: connected; 5 frames read, 5 stored, 0 malformed")
-                                     .arg(QString::fromStdString(tnc.Address()))),
-        qPrintable(state->text()));
+    QTRY_VERIFY2(state->text().startsWith(QStringLiteral("Listening to %1: connected\n5 frames, 5 stored, 0 malformed")
+                                              .arg(QString::fromStdString(tnc.Address()))),
+                 qPrintable(state->text()));
 
     stop->trigger();
     QTRY_VERIFY(!Listening(h.windows.tlm));

@@ -126,13 +126,12 @@ void StopListening(TlmWindows& windows) {
 
 QString ListenStateText(const ListenState& state, bool listening) {
   QString text = (listening ? QStringLiteral("Listening to ") : QStringLiteral("Stopped listening to ")) +
-                 state.source + QStringLiteral(": ") + state.link + QStringLiteral("; ") +
-                 QString::number(state.counts.framesRead) + QStringLiteral(" frames read, ") +
+                 state.source + QStringLiteral(": ") + state.link + QLatin1Char('\n') +
+                 QString::number(state.counts.framesRead) + QStringLiteral(" frames, ") +
                  QString::number(state.counts.stored) + QStringLiteral(" stored, ") +
                  QString::number(state.counts.malformed) + QStringLiteral(" malformed");
   if (state.lastFrameMs >= 0)
-    text += QStringLiteral("; last frame ") + QString::number((Now() - state.lastFrameMs) / 1000) +
-            QStringLiteral(" s ago");
+    text += QStringLiteral(", last ") + QString::number((Now() - state.lastFrameMs) / 1000) + QStringLiteral(" s ago");
   return text;
 }
 

@@ -21,8 +21,9 @@ struct ListenState {
   qint64 lastFrameMs = -1;  // a monotonic time in ms, -1 before the first
 };
 
-// The state line: "Listening to SOURCE: connected; 120 frames read, 100
-// stored, 0 malformed; last frame 3 s ago", or "Stopped listening to ...".
+// The state, in two lines: "Listening to SOURCE: connected", then "120
+// frames, 100 stored, 0 malformed, last 3 s ago" ("Stopped listening to
+// SOURCE: stopped" once it has ended).
 QString ListenStateText(const ListenState& state, bool listening);
 
 // Starts listening to `source` ("HOST:PORT" or "/dev/ttyUSB0:9600") into the
