@@ -10,6 +10,17 @@ ProgramCommandLine ReadProgramCommandLine(const QStringList& arguments) {
       QStringLiteral("Pindaro: the telemetry of the satellite Echo, from WOD dump files and KISS captures."));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
+  const QCommandLineOption listen(
+      QStringLiteral("listen"),
+      QStringLiteral("Listens to the TNC at SOURCE (HOST:PORT, or DEVICE:SPEED for a serial "
+                     "TNC) once the program has started."),
+      QStringLiteral("SOURCE"));
+  const QCommandLineOption capture(QStringLiteral("capture"),
+                                   QStringLiteral("With --listen: the capture file the pass goes into (default: a new "
+                                                  "pass-YYYYMMDD-HHMMSSZ.kiss in $XDG_DATA_HOME/pindaro/passes)."),
+                                   QStringLiteral("FILE"));
+  parser.addOption(listen);
+  parser.addOption(capture);
   parser.addPositionalArgument(QStringLiteral("file"),
                                QStringLiteral("A WOD file or a KISS capture to open once the program has started."),
                                QStringLiteral("[file]"));
@@ -25,6 +36,12 @@ ProgramCommandLine ReadProgramCommandLine(const QStringList& arguments) {
   } else if (parser.isSet(version)) {
     line.action = ProgramCommandLine::Action::Version;
     line.text = QStringLiteral("pindaro ") + QStringLiteral(PINDARO_VERSION) + QLatin1Char('\n');
+  } else if (parser.isSet(capture) && !parser.isSet(listen)) {
+    line.action = ProgramCommandLine::Action::Refused;
+    line.text = QStringLiteral("pindaro: --capture needs --listen\n");
+  } else {
+    line.listen = parser.value(listen);
+    line.capture = parser.value(capture);
   }
   return line;
 }

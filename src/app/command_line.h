@@ -9,9 +9,11 @@
 namespace pindaro {
 
 struct ProgramCommandLine {
-  enum class Action { Run, Help, Version };
+  enum class Action { Run, Help, Version, Refused };
   Action action = Action::Run;
-  QString text;  // what Help and Version print
+  QString text;     // what Help and Version print; why for Refused
+  QString listen;   // --listen SOURCE: listen once the start-up is over
+  QString capture;  // --capture FILE: the pass's capture file
 };
 
 // Reads `arguments` (the program's name first). Options it does not know

@@ -20,6 +20,11 @@ QString HandedFile(const QStringList& arguments) {
       options = false;
       continue;
     }
+    // The program's options with a value take the argument after them.
+    if (options && (arg == QStringLiteral("--listen") || arg == QStringLiteral("--capture"))) {
+      ++i;
+      continue;
+    }
     if (options && arg.startsWith(QLatin1Char('-')) && arg != QStringLiteral("-")) continue;
     return arg;
   }

@@ -1,8 +1,17 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 
 #include "app/command_line.h"
@@ -10,6 +19,9 @@
 #include "app/handed_file.h"
 #include "app/program_windows.h"
 #include "core/data_files.h"
+#include "tlm/gui/frm_listen.h"
+#include "tlm/gui/tlm_listen.h"
+#include "tlm/gui/tlm_windows.h"
 #include "ui/app_context.h"
 #include "ui/icons.h"
 
@@ -17,25 +29,51 @@ namespace {
 
 // Help and version need no window system: they are answered with only the
 // core of Qt running, before any display is looked for.
-bool AnsweredWithoutWindows(int argc, char* argv[], int& rc) {
+bool AnsweredWithoutWindows(int argc, char* argv[], int& rc, pindaro::ProgramCommandLine& line) {
   QCoreApplication core(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("pindaro"));
   QCoreApplication::setApplicationVersion(QStringLiteral(PINDARO_VERSION));
-  const pindaro::ProgramCommandLine line = pindaro::ReadProgramCommandLine(QCoreApplication::arguments());
+  line = pindaro::ReadProgramCommandLine(QCoreApplication::arguments());
   if (line.action == pindaro::ProgramCommandLine::Action::Run) return false;
+  const bool refused = line.action == pindaro::ProgramCommandLine::Action::Refused;
+  std::FILE* to = refused ? stderr : stdout;
   const QByteArray text = line.text.toLocal8Bit();
-  rc = std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout) ==
-                   static_cast<std::size_t>(text.size()) &&
-               std::fflush(stdout) == 0
-           ? 0
-           : 1;
+  const bool written = std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), to) ==
+                           static_cast<std::size_t>(text.size()) &&
+                       std::fflush(to) == 0;
+  rc = refused ? 2 : written ? 0 : 1;
   return true;
+}
+
+// SIGINT and SIGTERM end the program as "Exit" does: a pass being recorded is
+// stopped and its file made durable first. The handler only writes a byte to
+// a pipe the event loop watches.
+int gSignalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t put = ::write(gSignalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+void EndOnSignals(pindaro::AppContext& app, QObject* owner) {
+  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, owner, [&app] { app.RequestEnd(); });
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (int rc = 0; AnsweredWithoutWindows(argc, argv, rc)) return rc;
+  pindaro::ProgramCommandLine line;
+  if (int rc = 0; AnsweredWithoutWindows(argc, argv, rc, line)) return rc;
   QApplication qapp(argc, argv);
   // The program ends through its main window alone, whatever else is open.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -59,6 +97,18 @@ int main(int argc, char* argv[]) {
   // window is up.
   if (const QString file = pindaro::HandedFile(QCoreApplication::arguments()); !file.isEmpty())
     QTimer::singleShot(0, mainWindow, [&app, &windows, file] { pindaro::OpenHandedFile(app, windows, file); });
+  if (!line.listen.isEmpty()) {
+    QTimer::singleShot(0, mainWindow, [&app, &windows, line] {
+      QString capture = line.capture;
+      if (capture.isEmpty()) {
+        capture = pindaro::NewPassFile(pindaro::DefaultPassFolder(), QDateTime::currentDateTimeUtc());
+        QDir().mkpath(QFileInfo(capture).absolutePath());
+      }
+      pindaro::StartListening(app, windows.tlm, line.listen.toStdString(),
+                              QFileInfo(capture).absoluteFilePath().toStdString());
+    });
+  }
+  EndOnSignals(app, mainWindow);
   const int rc = QApplication::exec();
 
   // Discard what is left without running any closing handling.

@@ -133,6 +133,9 @@ class HandedFileTest : public QObject {
     row("a dash before a file", {"pindaro", "-", "a.wod"}, "-");
     row("the program's own name is no file", {"orbit.wod"}, "");
     row("blanks in the name", {"pindaro", "/my data/orbit 1.wod"}, "/my data/orbit 1.wod");
+    row("the listening options' values are no file",
+        {"pindaro", "--listen", "localhost:8001", "--capture", "pass.kiss"}, "");
+    row("a file after the listening options", {"pindaro", "--listen", "host:1", "a.wod"}, "a.wod");
   }
   void handedFile() {
     QFETCH(QStringList, arguments);
