@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pindaro {
@@ -10,7 +11,9 @@ RecordStore RecordStore::FixedLength(ByteString bytes, std::size_t recordLength)
   RecordStore s;
   s.fixedLength_ = recordLength;
   if (recordLength > 0) bytes.resize(bytes.size() - bytes.size() % recordLength);
-  s.bytes_ = std::move(bytes);
+  s.total_ = bytes.size();
+  s.blocks_.push_back(std::move(bytes));
+  s.starts_.push_back(0);
   return s;
 }
 
@@ -23,8 +26,19 @@ void RecordStore::Append(ByteView record) {
     for (std::size_t k = 1; k <= n; ++k) ends_.push_back(k * fixedLength_);
     fixedLength_ = 0;
   }
-  bytes_.insert(bytes_.end(), record.begin(), record.end());
-  ends_.push_back(bytes_.size());
+  if (blocks_.empty() || blocks_.back().size() + record.size() > blocks_.back().capacity()) {
+    // Each block twice the one before, up to a size that keeps the last
+    // block's spare room small next to what the store holds.
+    constexpr std::size_t kFirst = std::size_t{64} << 10;
+    constexpr std::size_t kLargest = std::size_t{8} << 20;
+    const std::size_t next = blocks_.empty() ? kFirst : std::min(2 * blocks_.back().capacity(), kLargest);
+    blocks_.emplace_back().reserve(std::max(next, record.size()));
+    starts_.push_back(total_);
+  }
+  ByteString& block = blocks_.back();
+  block.insert(block.end(), record.begin(), record.end());
+  total_ += record.size();
+  ends_.push_back(total_);
 }
 
 namespace {
@@ -46,29 +60,37 @@ void PreferHugePages(const std::vector<T>& v) {
 }  // namespace
 
 void RecordStore::Reserve(std::size_t bytes, std::size_t records) {
-  bytes_.reserve(bytes);
+  if (blocks_.empty()) {
+    blocks_.emplace_back().reserve(bytes);
+    starts_.push_back(0);
+    PreferHugePages(blocks_.back());
+  }
   ends_.reserve(records);
-  PreferHugePages(bytes_);
   PreferHugePages(ends_);
 }
 
 std::size_t RecordStore::size() const {
-  if (fixedLength_ > 0) return bytes_.size() / fixedLength_;
+  if (fixedLength_ > 0) return total_ / fixedLength_;
   return ends_.size();
 }
 
 ByteView RecordStore::operator[](std::size_t k) const {
   if (k >= size()) return {};
-  if (fixedLength_ > 0) return ByteView(bytes_.data() + k * fixedLength_, fixedLength_);
+  if (fixedLength_ > 0) return ByteView(blocks_[0].data() + k * fixedLength_, fixedLength_);
   const std::uint64_t begin = k == 0 ? 0 : ends_[k - 1];
-  return ByteView(bytes_.data() + begin, ends_[k] - begin);
+  const std::size_t length = ends_[k] - begin;
+  if (length == 0) return {};
+  // The last block that starts at or before the record: it holds all of it.
+  const auto b =
+      static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), begin) - starts_.begin()) - 1;
+  return ByteView(blocks_[b].data() + (begin - starts_[b]), length);
 }
 
 void RecordStore::clear() {
-  bytes_.clear();
-  bytes_.shrink_to_fit();
-  ends_.clear();
-  ends_.shrink_to_fit();
+  std::vector<ByteString>().swap(blocks_);
+  std::vector<std::uint64_t>().swap(starts_);
+  std::vector<std::uint64_t>().swap(ends_);
+  total_ = 0;
   fixedLength_ = 0;
 }
 

@@ -12,8 +12,10 @@ using ByteString = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
 
 // WOD records all have the same length and are kept in one contiguous block;
-// TLM frames vary in length and carry offsets. Nothing outside a record is ever
-// handed out.
+// TLM frames vary in length and carry offsets. Frames appended one by one go
+// into blocks that are filled and never grown, so a store that grows for hours
+// (a pass listened to) never stops to copy what it holds. Nothing outside a
+// record is ever handed out.
 class RecordStore {
  public:
   RecordStore() = default;
@@ -29,12 +31,16 @@ class RecordStore {
   std::size_t size() const;
   bool empty() const { return size() == 0; }
   ByteView operator[](std::size_t k) const;  // empty view for k >= size()
-  std::size_t TotalBytes() const { return bytes_.size(); }
+  std::size_t TotalBytes() const { return total_; }
   void clear();
 
  private:
-  ByteString bytes_;
-  std::size_t fixedLength_ = 0;      // > 0: fixed-length mode
+  // The records' bytes, one after another; a record never spans two blocks.
+  // Block b holds the bytes from offset starts_[b] of that sequence on.
+  std::vector<ByteString> blocks_;
+  std::vector<std::uint64_t> starts_;
+  std::uint64_t total_ = 0;
+  std::size_t fixedLength_ = 0;      // > 0: fixed-length mode, one block
   std::vector<std::uint64_t> ends_;  // variable-length mode: end offset of each record
 };
 

@@ -1,0 +1,156 @@
+// A TNC on the loopback address floods the program while it listens, offscreen:
+// RATE MB/s of a capture for SECONDS. Reports the longest time the windows went
+// without an event pass (measured by a zero-interval timer; goal: under 50 ms),
+// the peak memory, and whether the capture file equals the bytes sent.
+//
+//   listen_flood_window CAPTURE [RATE_MB_S] [SECONDS]      (default 20, 5)
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "app/frm_pindaro.h"
+#include "app/program_windows.h"
+#include "tlm/gui/tlm_listen.h"
+#include "tlm/gui/tlm_windows.h"
+#include "ui/app_context.h"
+
+namespace {
+
+struct Messages : pindaro::MessageService {
+  void ShowMessage(QWidget*, const pindaro::UserMessage& m) override {
+    std::fprintf(stderr, "message: %s\n", m.text.c_str());
+  }
+};
+struct Dialog : pindaro::FileDialogService {
+  bool ShowOpen(QWidget*, pindaro::FileDialogSettings&) override { return false; }
+  bool ShowSave(QWidget*, pindaro::FileDialogSettings&) override { return false; }
+};
+struct Help : pindaro::HelpService {
+  void ShowHelp(QWidget*, const QString&, int) override {}
+};
+
+long PeakKiB() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+  std::fclose(f);
+  return kib;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication qapp(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: listen_flood_window CAPTURE [RATE_MB_S] [SECONDS]\n");
+    return 2;
+  }
+  const double rate = argc > 2 ? std::atof(argv[2]) : 20;
+  const double seconds = argc > 3 ? std::atof(argv[3]) : 5;
+  QFile source(QString::fromLocal8Bit(argv[1]));
+  if (!source.open(QIODevice::ReadOnly)) return 2;
+  // The TNC's bytes: held by this process too, and counted in its peak.
+  const QByteArray capture = source.read(static_cast<qint64>(rate * seconds * 1e6));
+  const qsizetype total = capture.size();
+
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    return 2;
+  const std::string address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+
+  // The TNC: a slice every 10 ms, so that the rate holds over the run.
+  std::atomic<bool> sent{false};
+  std::thread tnc([&] {
+    const int c = ::accept(listener, nullptr, nullptr);
+    const auto slice = static_cast<qsizetype>(rate * 1e6 / 100);
+    const auto start = std::chrono::steady_clock::now();
+    for (qsizetype at = 0, k = 0; at < total; ++k) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * k));
+      const qsizetype end = std::min(total, at + slice);
+      while (at < end) {
+        const ssize_t put = ::write(c, capture.constData() + at, static_cast<std::size_t>(end - at));
+        if (put <= 0) break;
+        at += put;
+      }
+    }
+    sent = true;
+    ::sleep(1);
+    ::close(c);
+  });
+
+  Messages messages;
+  Dialog dialog;
+  Help help;
+  pindaro::SharedState state;
+  pindaro::AppContext app{.state = state, .platform = {&messages, &dialog, &help}};
+  app.programDir = QCoreApplication::applicationDirPath();
+  app.endProgram = [] {};
+  pindaro::ProgramWindows windows(app);
+  pindaro::CreateMainWindow(app, windows)->show();
+  QCoreApplication::processEvents();
+
+  QTemporaryDir dir;
+  const std::string file = dir.filePath(QStringLiteral("flood.kiss")).toStdString();
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  QTimer probe;
+  probe.setInterval(0);
+  QObject::connect(&probe, &QTimer::timeout, &qapp, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+  });
+  clock.start();
+  probe.start();
+  pindaro::StartListening(app, windows.tlm, address, file);
+  while (!sent || windows.tlm.listen.counts.framesRead == 0 ||
+         static_cast<qsizetype>(QFile(QString::fromStdString(file)).size()) < total)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  // Everything delivered has reached the windows once a last batch has come.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  probe.stop();
+  pindaro::StopListening(windows.tlm);
+  while (pindaro::Listening(windows.tlm)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  tnc.join();
+  ::close(listener);
+
+  const long peak = PeakKiB();
+  QFile written(QString::fromStdString(file));
+  bool exact = written.open(QIODevice::ReadOnly) && written.size() == total;
+  for (qsizetype at = 0; exact && at < total; at += 1 << 20) {
+    const QByteArray piece = written.read(1 << 20);
+    exact = QByteArrayView(piece) == QByteArrayView(capture.constData() + at, piece.size());
+  }
+  const pindaro::FrameCounts& counts = windows.tlm.listen.counts;
+  std::printf(
+      "flood %.1f MB at %.0f MB/s: %lld frames, %lld stored, %d in the store; longest gap %.1f ms; "
+      "peak %ld MiB, %.0f MiB of it the TNC's copy of the bytes; file %s\n",
+      total / 1e6, rate, static_cast<long long>(counts.framesRead), static_cast<long long>(counts.stored),
+      state.loaded.gRecordCount(), longest / 1e6, peak / 1024, total / 1048576.0, exact ? "exact" : "DIFFERS");
+  return exact ? 0 : 1;
+}
