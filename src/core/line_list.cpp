@@ -1,6 +1,7 @@
 #include "core/line_list.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pindaro {
 
@@ -19,7 +20,8 @@ void LineList::Append(std::string_view line) {
 
 void LineList::Splice(LineList&& other) {
   if (empty()) {
-    *this = std::move(other);
+    // Taken whole; `other` gets this list's nothing.
+    std::swap(*this, other);
   } else {
     for (std::size_t k = 0; k < other.size(); ++k) Append(other[k]);
   }

@@ -50,11 +50,12 @@ namespace {
 template <typename T>
 void PreferHugePages(const std::vector<T>& v) {
   constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+  auto* const base = const_cast<char*>(reinterpret_cast<const char*>(v.data()));
+  const auto begin = reinterpret_cast<std::uintptr_t>(base);
   const std::uintptr_t end = begin + v.capacity() * sizeof(T);
   const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
   const std::uintptr_t last = end & ~(kHuge - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  if (last > first) ::madvise(base + (first - begin), last - first, MADV_HUGEPAGE);
 }
 
 }  // namespace
