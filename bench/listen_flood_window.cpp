@@ -27,34 +27,12 @@
 #include "tlm/gui/tlm_listen.h"
 #include "tlm/gui/tlm_windows.h"
 #include "ui/app_context.h"
+#include "window_bench_support.h"
 
-namespace {
-
-struct Messages : pindaro::MessageService {
-  void ShowMessage(QWidget*, const pindaro::UserMessage& m) override {
-    std::fprintf(stderr, "message: %s\n", m.text.c_str());
-  }
-};
-struct Dialog : pindaro::FileDialogService {
-  bool ShowOpen(QWidget*, pindaro::FileDialogSettings&) override { return false; }
-  bool ShowSave(QWidget*, pindaro::FileDialogSettings&) override { return false; }
-};
-struct Help : pindaro::HelpService {
-  void ShowHelp(QWidget*, const QString&, int) override {}
-};
-
-long PeakKiB() {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long kib = -1;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
-  std::fclose(f);
-  return kib;
-}
-
-}  // namespace
+using pindaro::bench::Dialog;
+using pindaro::bench::Help;
+using pindaro::bench::Messages;
+using pindaro::bench::PeakKiB;
 
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -6,8 +6,10 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 #include "core/file_handle.h"
 
@@ -45,5 +47,15 @@ class LoopbackTnc {
   FileHandle listener_;
   int port_ = 0;
 };
+
+// Writes all of `bytes` to the connection; false when it took no more.
+inline bool SendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
 
 }  // namespace pindaro::testing

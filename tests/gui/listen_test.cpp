@@ -23,12 +23,7 @@ namespace {
 using namespace testing_tlm;
 
 bool SendAll(int fd, const QByteArray& bytes) {
-  for (qsizetype at = 0; at < bytes.size();) {
-    const ssize_t put = ::write(fd, bytes.constData() + at, static_cast<std::size_t>(bytes.size() - at));
-    if (put <= 0) return false;
-    at += put;
-  }
-  return true;
+  return testing::SendAll(fd, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 RecordPacing Quick() {
