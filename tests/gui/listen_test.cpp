@@ -4,11 +4,15 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "../core/loopback_tnc.h"
@@ -97,21 +101,31 @@ class ListenTest : public QObject {
     FileHandle tncEnd = tnc.Accept();
     QVERIFY(tncEnd.get() >= 0);
 
-    // The whole pass, sent in three parts; the first arrives before anything
-    // was shown, so the window shows its newest frame.
+    // The whole pass, sent in three parts, the first in pieces of a few bytes
+    // and cut off inside a frame by a drop. It arrives before anything was
+    // shown, so the window shows its newest frame.
     const QByteArray pass = Capture(Counting(30));
     const qsizetype third = pass.size() / 3;
-    QVERIFY(SendAll(tncEnd.get(), pass.left(third)));
+    const qsizetype cut = pass.indexOf('\xC0', third) - 5;  // inside a frame
+    for (qsizetype at = 0; at < cut;) {
+      const qsizetype piece = std::min<qsizetype>(at % 5 + 1, cut - at);
+      QVERIFY(SendAll(tncEnd.get(), pass.mid(at, piece)));
+      at += piece;
+    }
     QTRY_VERIFY(h.state.loaded.gRecordCount() > 0 && h.tlm());
     QTRY_COMPARE(h.Text("lblPos"), QString::number(h.state.loaded.gRecordCount()));
     QVERIFY(h.state.loaded.HasTlmData());
     QCOMPARE(QString::fromStdString(h.state.loaded.gInputFileName), capture);
+    tncEnd.reset();
+    tncEnd = tnc.Accept();
+    QVERIFY(tncEnd.get() >= 0);
+    QTRY_COMPARE(CurrentListenState(h.windows.tlm).link, QStringLiteral("connected again"));
 
     // Stepped back, the window stays where the user put it.
     h.Click("cmdRev");
     const QString stayed = h.Text("lblPos");
     const std::int32_t before = h.state.loaded.gRecordCount();
-    QVERIFY(SendAll(tncEnd.get(), pass.mid(third, third)));
+    QVERIFY(SendAll(tncEnd.get(), pass.mid(cut, 2 * third - cut)));
     QTRY_VERIFY(h.state.loaded.gRecordCount() > before);
     QCOMPARE(h.Text("lblPos"), stayed);
 
@@ -145,6 +159,63 @@ class ListenTest : public QObject {
     h.Click("cmdZero");
     QCOMPARE(h.Text("lblPos"), QStringLiteral("1"));
     QCOMPARE(h.Text("lblTime"), TimeText(kT0));
+  }
+
+  // Ending the program while it listens: the link stops with everything it
+  // received in the file.
+  void endingTheProgramWhileListening() {
+    const QString capture =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("pindaro-listen-end-%1.kiss").arg(::getpid()));
+    QFile::remove(capture);
+    const QByteArray pass = Capture(Counting(8));
+    {
+      Harness h;
+      int ended = 0;
+      h.app.endProgram = [&ended] { ++ended; };
+      std::unique_ptr<QWidget> main(CreateMainWindow(h.app, h.windows));
+      testing::LoopbackTnc tnc;
+      StartListening(h.app, h.windows.tlm, tnc.Address(), capture.toStdString(), Quick());
+      FileHandle tncEnd = tnc.Accept();
+      QVERIFY(SendAll(tncEnd.get(), pass));
+      QTRY_COMPARE(h.state.loaded.gRecordCount(), 8);
+      main->close();
+      QCOMPARE(ended, 1);
+      // The program's windows go with it, and the link with them.
+    }
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), pass);
+    file.remove();
+  }
+
+  // Started from the command line, the program listens; SIGTERM ends it with
+  // status 0 and the pass on the disk.
+  void theProgramListensFromTheCommandLineUntilSigterm() {
+    QTemporaryDir dir;
+    testing::LoopbackTnc tnc;
+    const QString capture = dir.filePath(QStringLiteral("cli.kiss"));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path());
+    program.setProcessEnvironment(env);
+    program.start(
+        QStringLiteral(PINDARO_BIN_DIR "/pindaro"),
+        {QStringLiteral("--listen"), QString::fromStdString(tnc.Address()), QStringLiteral("--capture"), capture});
+    QVERIFY(program.waitForStarted());
+    FileHandle tncEnd = tnc.Accept(20000);
+    QVERIFY(tncEnd.get() >= 0);
+    const QByteArray pass = Capture(Counting(6));
+    QVERIFY(SendAll(tncEnd.get(), pass));
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(capture).size(), pass.size(), 20000);
+    program.terminate();  // SIGTERM
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), pass);
   }
 
   // A first connection that fails is told and changes nothing: no file is
