@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz_checks.h"
 #include "tlm/capture_reader.h"
@@ -69,18 +70,27 @@ bool SameFrames(const CaptureFile& a, const CaptureFile& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pindaro;
   const ByteView in(data, size);
+  const CaptureResult fromBytes = ParseCaptureBytes(in);
+  FUZZ_CHECK(fromBytes.ok(), fromBytes.error->reason);
+  CheckFile(in, fromBytes.file);
+
+  // Reported block by block, the same lines reach the callback and are not
+  // kept; the frames are the same.
   std::int64_t lastOffset = -1;
-  std::int64_t lines = 0;
-  const CaptureResult fromBytes = ParseCaptureBytes(in, [&](const CaptureProgress& p) {
+  std::vector<std::string> lines;
+  const CaptureResult reported = ParseCaptureBytes(in, [&](const CaptureProgress& p) {
     FUZZ_CHECK(p.bytesRead > lastOffset, std::to_string(p.bytesRead));
     lastOffset = p.bytesRead;
-    lines += static_cast<std::int64_t>(p.newLines.size());
+    for (std::size_t k = 0; k < p.newLines.size(); ++k) lines.emplace_back(p.newLines[k]);
     return true;
   });
-  FUZZ_CHECK(fromBytes.ok(), fromBytes.error->reason);
+  FUZZ_CHECK(reported.ok(), reported.error->reason);
   FUZZ_CHECK(lastOffset == static_cast<std::int64_t>(size), std::to_string(lastOffset));
-  FUZZ_CHECK(lines == fromBytes.file.Listed(), std::to_string(lines));
-  CheckFile(in, fromBytes.file);
+  FUZZ_CHECK(lines == fromBytes.file.lines, std::to_string(lines.size()) + " lines reported");
+  FUZZ_CHECK(reported.file.lines.empty(), std::to_string(reported.file.lines.size()));
+  FUZZ_CHECK(
+      reported.file.sources == fromBytes.file.sources && reported.file.records.size() == fromBytes.file.records.size(),
+      "the reported read kept other frames");
 
   const CaptureResult fromFile = ReadCaptureFile(AsFile(in));
   FUZZ_CHECK(fromFile.ok(), fromFile.error->reason);

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!fs::exists(output), "");
     return 0;
   }
-  CommitWodFile(state, std::get<WodFile>(std::move(wod)), input);
+  CommitWodFile(state.loaded, std::get<WodFile>(std::move(wod)), input);
 
   const auto failure = WriteWodCsv(state, output.string());
   FUZZ_CHECK(!failure.has_value(), failure ? failure->text : "");

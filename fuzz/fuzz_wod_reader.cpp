@@ -28,15 +28,15 @@ void CheckFile(ByteView in, const WodFile& f, bool headerSeen, std::int32_t repo
   FUZZ_CHECK(in[9] == 0 && n >= 1 && n <= 100, std::to_string(n));
   FUZZ_CHECK(in.size() >= kHeaderSize + n, std::to_string(in.size()));
   FUZZ_CHECK(headerSeen, "");
-  FUZZ_CHECK(reported == f.recordCount, std::to_string(reported));
+  FUZZ_CHECK(reported == f.recordCount(), std::to_string(reported));
   FUZZ_CHECK(f.header.numChannels == static_cast<std::int16_t>(n), std::to_string(f.header.numChannels));
   FUZZ_CHECK(std::ranges::equal(f.header.headerBytes, in.first(kHeaderSize)), "");
   FUZZ_CHECK(std::ranges::equal(f.header.channelIds, in.subspan(kHeaderSize, n)), "");
 
   const std::size_t length = 2 * n;
   const std::size_t expected = (in.size() - kHeaderSize - n) / length;
-  FUZZ_CHECK(f.recordCount >= 0 && static_cast<std::size_t>(f.recordCount) == expected,
-             std::to_string(f.recordCount) + " records, expected " + std::to_string(expected));
+  FUZZ_CHECK(f.recordCount() >= 0 && static_cast<std::size_t>(f.recordCount()) == expected,
+             std::to_string(f.recordCount()) + " records, expected " + std::to_string(expected));
   FUZZ_CHECK(f.records.size() == expected, std::to_string(f.records.size()));
   for (std::size_t k = 0; k < expected; ++k) {
     const ByteView r = f.records[k];
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                e->reason + " / " + b.reason);
   } else {
     const WodFile& f = std::get<WodFile>(fromFile);
-    CheckFile(in, f, true, f.recordCount);
+    CheckFile(in, f, true, f.recordCount());
   }
   return 0;
 }
