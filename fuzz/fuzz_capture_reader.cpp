@@ -14,6 +14,7 @@
 
 #include "fuzz_checks.h"
 #include "tlm/capture_reader.h"
+#include "tlm/rudak_csv.h"
 
 namespace pindaro {
 namespace {
@@ -95,5 +96,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const CaptureResult fromFile = ReadCaptureFile(AsFile(in));
   FUZZ_CHECK(fromFile.ok(), fromFile.error->reason);
   FUZZ_CHECK(SameFrames(fromFile.file, fromBytes.file), "the file and memory readers disagree");
+
+  // The frames' CSV: a heading and one line per RUDAK frame, every line with
+  // the same 108 fields (no value or source needs quotes), within the room
+  // the writer was promised.
+  SharedState state;
+  CaptureResult copy = ParseCaptureBytes(in);
+  CommitCaptureFile(state.loaded, std::move(copy.file), "capture.kiss");
+  const ExportContent content = RudakCsvContent(state);
+  const std::string csv = ExportText(content);
+  std::int64_t rudak = 0;
+  for (std::size_t k = 0; k < state.loaded.gRecordSource.size(); ++k)
+    if (state.loaded.gRecordSource[k] == "RUDAKA" || state.loaded.gRecordSource[k] == "RUDAKB") ++rudak;
+  std::int64_t lines = 0;
+  for (std::size_t at = content.heading.size(); at < csv.size();) {
+    const std::size_t end = csv.find("\r\n", at);
+    FUZZ_CHECK(end != std::string::npos, "a row without its line end");
+    const std::string_view row(csv.data() + at, end - at);
+    FUZZ_CHECK(std::count(row.begin(), row.end(), ',') == 107, std::string(row.substr(0, 80)));
+    FUZZ_CHECK(row.size() + 2 <= content.maxRecordBytes, std::to_string(row.size()));
+    at = end + 2;
+    ++lines;
+  }
+  FUZZ_CHECK(lines == rudak, std::to_string(lines) + " rows for " + std::to_string(rudak) + " frames");
   return 0;
 }

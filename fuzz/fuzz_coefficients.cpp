@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "calibration/coefficients.h"
+#include "calibration/rudak_coefficients.h"
 #include "fuzz_checks.h"
 
 namespace pindaro {
@@ -66,6 +67,30 @@ void CheckError(const CoeffError& e) {
   FUZZ_CHECK(fuzz::IsUtf8(m), fuzz::Shown(m));
 }
 
+// The RUDAK file's parser on the same bytes: loaded rows only where a line
+// gave them, finite numbers, UTF-8 texts, one short readable message.
+void CheckRudak(std::string_view text) {
+  const auto parsed = ParseRudakCoefficients(text);
+  if (const auto* e = std::get_if<RudakCoeffError>(&parsed)) {
+    FUZZ_CHECK(e->line >= 1, std::to_string(e->line));
+    const std::string m = e->Message();
+    FUZZ_CHECK(!m.empty() && m.size() < kMessageLimit, fuzz::Shown(m));
+    for (const char ch : m) FUZZ_CHECK(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F, fuzz::Shown(m));
+    FUZZ_CHECK(fuzz::IsUtf8(m), fuzz::Shown(m));
+    return;
+  }
+  const RudakTables& t = std::get<RudakTables>(parsed);
+  const auto check = [](const RudakCoeffRecord& r, std::size_t channel) {
+    for (const double v : {r.CoefA, r.CoefB, r.CoefC, r.CoefD, r.CoefE, r.CoefF})
+      FUZZ_CHECK(std::isfinite(v), "channel " + std::to_string(channel));
+    for (const std::string* s : {&r.ChannelText, &r.Description, &r.Units})
+      FUZZ_CHECK(fuzz::IsUtf8(*s), fuzz::Shown(*s));
+    FUZZ_CHECK(r.Loaded ? r.ChannelText == std::to_string(channel) : r.ChannelText.empty(), fuzz::Shown(r.ChannelText));
+  };
+  for (std::size_t c = 0; c < t.a.size(); ++c) check(t.a[c], c);
+  for (std::size_t c = 0; c < t.b.size(); ++c) check(t.b[c], c);
+}
+
 }  // namespace
 }  // namespace pindaro
 
@@ -77,5 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     CheckTables(std::get<CoefficientTables>(parsed));
   }
+  CheckRudak(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "app/frm_about.h"
 #include "app/program_windows.h"
 #include "calibration/coefficients.h"
+#include "calibration/rudak_coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
 #include "tlm/gui/frm_listen.h"
 #include "tlm/gui/tlm_commands.h"
@@ -30,7 +31,7 @@ constexpr ControlSpec kControls[] = {
     {.name = "optMode(0)", .kind = ControlKind::OptionButton, .text = "Decode Real Time Telem",
      .left = 120, .top = 360, .width = 2175, .height = 255, .parent = "frameDecode"},
     {.name = "optMode(1)", .kind = ControlKind::OptionButton, .text = "Extract Telemetry File",
-     .left = 120, .top = 720, .width = 2175, .height = 255, .parent = "frameDecode", .enabled = false},
+     .left = 120, .top = 720, .width = 2175, .height = 255, .parent = "frameDecode"},
     {.name = "optMode(2)", .kind = ControlKind::OptionButton, .text = "Extract WOD File",
      .toolTip = "Selects Extract WOD File Mode",
      .left = 120, .top = 1080, .width = 2175, .height = 255, .parent = "frameDecode"},
@@ -93,10 +94,8 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
   on("mnuHelp", [this] { app_.platform.help->ShowHelp(this, app_.helpFile, HelpService::kHelpContents); });
   on("mnuAbout", [this] { ShowAbout(windows_.frmAbout); });
   connect(Child<QPushButton>(this, "cmdOpenFile"), &QPushButton::clicked, this, [this] { OpenFileClicked(); });
-  // Listening needs no coefficients: in its mode "Open File" always works.
-  connect(Child<QRadioButton>(this, "optMode(0)"), &QRadioButton::toggled, this, [this](bool on) {
-    if (on) Child<QPushButton>(this, "cmdOpenFile")->setEnabled(true);
-  });
+  for (const char* mode : {"optMode(0)", "optMode(1)", "optMode(2)"})
+    connect(Child<QRadioButton>(this, mode), &QRadioButton::toggled, this, &FrmPindaro::UpdateModeCommands);
   connect(Child<QPushButton>(this, "cmdWriteFile"), &QPushButton::clicked, this, [this] { WriteFileClicked(); });
 
   // The link's state stays in view while it runs, and is kept up to date
@@ -136,15 +135,35 @@ void FrmPindaro::ShowListenState() {
   }
 }
 
-bool FrmPindaro::WodModeSelected() const { return Child<QRadioButton>(this, "optMode(2)")->isChecked(); }
-
-void FrmPindaro::OpenFileClicked() {
-  if (WodModeSelected()) OpenWodFile(app_, windows_.wod);
-  if (Child<QRadioButton>(this, "optMode(0)")->isChecked()) OpenListenDialog();
+bool FrmPindaro::ModeSelected(int mode) const {
+  const char* names[] = {"optMode(0)", "optMode(1)", "optMode(2)"};
+  return Child<QRadioButton>(this, names[mode])->isChecked();
 }
 
+// Listening and the capture modes need no WOD coefficients: in their modes the
+// buttons work even after a start-up that found none.
+void FrmPindaro::UpdateModeCommands() {
+  const bool coefficients = app_.state.calibration.gCoeffLoaded;
+  const bool anyMode = ModeSelected(0) || ModeSelected(1) || ModeSelected(2);
+  Child<QPushButton>(this, "cmdOpenFile")->setEnabled(coefficients || anyMode);
+  const bool write = coefficients || ModeSelected(1);
+  Child<QPushButton>(this, "cmdWriteFile")->setEnabled(write);
+  Child<QAction>(this, "mnucommadelim")->setEnabled(write);
+}
+
+void FrmPindaro::OpenFileClicked() {
+  if (ModeSelected(2)) OpenWodFile(app_, windows_.wod);
+  if (ModeSelected(1)) OpenTlmFile(app_, windows_.tlm);
+  if (ModeSelected(0)) OpenListenDialog();
+}
+
+// A loaded capture is written as its RUDAK frames whatever the mode, since
+// the WOD layout would misread them; a WOD file only in its own mode.
 void FrmPindaro::WriteFileClicked() {
-  if (WodModeSelected()) WriteWodCsvCommand(app_, windows_.wod);
+  if (app_.state.loaded.HasTlmData() || ModeSelected(1))
+    WriteRudakCsvCommand(app_);
+  else if (ModeSelected(2))
+    WriteWodCsvCommand(app_, windows_.wod);
 }
 
 void FrmPindaro::closeEvent(QCloseEvent* event) {
@@ -164,6 +183,13 @@ void RunStartup(AppContext& app, FrmPindaro& window) {
   app.cdDataFile.filter = "All Files (*.*)|*.*";
   app.cdDataFile.fileName = message ? coeffFile : std::string();
   if (message) app.platform.messages->ShowMessage(app.DialogParent(), *message);
+  // The RUDAK calibration is optional: without it the channels show raw counts.
+  const QString rudakPath =
+      app.DataFile(QString::fromLatin1(kRudakCoeffFileName.data(), static_cast<qsizetype>(kRudakCoeffFileName.size())));
+  if (auto rudakMessage = LoadRudakCoefficients(app.state.calibration, rudakPath.toStdString())) {
+    rudakMessage->text += "\n\nUntil it is mended, the RUDAK channels show raw counts.";
+    app.platform.messages->ShowMessage(app.DialogParent(), *rudakMessage);
+  }
 
   auto* wodMode = Child<QRadioButton>(&window, "optMode(2)");
   if (app.state.calibration.gCoeffLoaded) {

@@ -22,7 +22,9 @@ class FrmPindaro : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  bool WodModeSelected() const;
+  // Whether optMode(mode) is selected.
+  bool ModeSelected(int mode) const;
+  void UpdateModeCommands();
   void OpenFileClicked();
   void WriteFileClicked();
   void OpenListenDialog();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace pindaro {
 
@@ -35,5 +36,14 @@ class CoeffFieldReader {
 // Windows-1252 text in UTF-8. The five bytes Windows-1252 leaves undefined
 // (81 8D 8F 90 9D) become the C1 control of the same value, as Windows maps them.
 std::string Windows1252ToUtf8(std::string_view bytes);
+
+// Nothing but blanks and tabs: a blank number field, which reads as 0.
+bool IsBlankText(std::string_view s);
+// Optional sign, digits with an optional point, optional exponent; nothing
+// else but blanks around.
+bool IsDecimalNumber(std::string_view field);
+
+// The whole file, or the errno of what kept it from being read.
+std::variant<std::string, int> ReadWholeFile(const std::string& path);
 
 }  // namespace pindaro

@@ -1,9 +1,5 @@
 #include "calibration/coefficients.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -22,35 +18,6 @@ constexpr int kMainRecordLimit = Calibration::kCoeffRows - 1;  // the terminator
 constexpr std::size_t kExcerptChars = 40;                      // of a field's text quoted in a message
 
 // ---- Numbers -----------------------------------------------------------------
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsBlankText(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
-
-// Optional sign, digits with an optional point, optional exponent; nothing else
-// but blanks around.
-bool IsDecimalNumber(std::string_view field) {
-  const std::size_t first = field.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return false;
-  const std::string_view s = field.substr(first, field.find_last_not_of(" \t") + 1 - first);
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t expDigits = 0;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++expDigits;
-    if (expDigits == 0) return false;
-  }
-  return i == s.size();
-}
 
 // The extras are singles. Anything below FLT_MAX plus half its last step still
 // rounds to FLT_MAX, which matters because a single's own shortest text for
@@ -122,32 +89,6 @@ void ReadAsWindows1252(CoeffRecord& r) {
 }
 
 // ---- Reading -----------------------------------------------------------------
-
-// The whole file, or the errno of what kept it from being read.
-std::variant<std::string, int> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  std::string bytes;
-  struct stat st;
-  // Sized a byte past the file, the read that meets its end needs no larger buffer.
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-  std::size_t used = 0;
-  while (true) {
-    if (used == bytes.size()) bytes.resize(std::max<std::size_t>(used * 2, 4096));
-    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return err;
-    }
-    used += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  bytes.resize(used);
-  return bytes;
-}
 
 // ---- Listing -----------------------------------------------------------------
 

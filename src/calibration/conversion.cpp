@@ -42,6 +42,22 @@ void ConvertDualRangeChannel(const Calibration& calibration, int row, double& re
   }
 }
 
+const RudakCoeffRecord* RudakTableRow(const Calibration& calibration, RudakUnit unit, int channel) {
+  const int rows = unit == RudakUnit::A ? Calibration::kRudakARows : Calibration::kRudakBRows;
+  if (channel < 0 || channel >= rows) return nullptr;
+  const auto r = static_cast<std::size_t>(channel);
+  return unit == RudakUnit::A ? &calibration.gRudakACoeff[r] : &calibration.gRudakBCoeff[r];
+}
+
+std::string RudakValueText(const Calibration& calibration, RudakUnit unit, int channel, std::uint8_t lowByte,
+                           std::uint8_t highByte) {
+  const RudakCoeffRecord* row = RudakTableRow(calibration, unit, channel);
+  if (!row || !row->Loaded) return std::to_string(RudakRawCount(lowByte, highByte));
+  float value = 0;
+  ConvertRudakChannel(calibration, unit, HexText(static_cast<std::uint32_t>(channel)), lowByte, highByte, value);
+  return PlainForm(value);
+}
+
 void ConvertRudakChannel(const Calibration& calibration, RudakUnit unit, std::string_view channelHex,
                          std::uint8_t lowByte, std::uint8_t highByte, float& result) {
   const std::int32_t channel = HexLiteralValue(channelHex);
@@ -50,10 +66,9 @@ void ConvertRudakChannel(const Calibration& calibration, RudakUnit unit, std::st
     result = 0;
     return;
   }
-  const auto r = static_cast<std::size_t>(channel);
-  const RudakCoeffRecord* row = unit == RudakUnit::A ? &calibration.gRudakACoeff[r] : &calibration.gRudakBCoeff[r];
+  const RudakCoeffRecord* row = RudakTableRow(calibration, unit, channel);
   const bool quintic = channel >= RudakCanLanFirst(unit);
-  const double x = static_cast<std::int16_t>(static_cast<std::uint16_t>(highByte * 256 + lowByte));
+  const double x = RudakRawCount(lowByte, highByte);
   const double x2 = x * x;
   double v;
   if (quintic) {

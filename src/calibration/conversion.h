@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/rudak_unit.h"
@@ -43,6 +44,20 @@ void ConvertDualRangeChannel(const Calibration& calibration, int row, double& re
 // channel outside the unit's table give 0.
 void ConvertRudakChannel(const Calibration& calibration, RudakUnit unit, std::string_view channelHex,
                          std::uint8_t lowByte, std::uint8_t highByte, float& result);
+
+// The count a RUDAK triplet carries: high*256+low read as a signed 16-bit value.
+inline std::int16_t RudakRawCount(std::uint8_t lowByte, std::uint8_t highByte) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(highByte * 256 + lowByte));
+}
+
+// The table row of a RUDAK channel; none outside the unit's table.
+const RudakCoeffRecord* RudakTableRow(const Calibration& calibration, RudakUnit unit, int channel);
+
+// What a RUDAK channel shows: the converted value in plain form when a
+// calibration file gave its row, the raw count otherwise, so that a channel
+// nobody calibrated never reads as a measured 0. `channel` must have a row.
+std::string RudakValueText(const Calibration& calibration, RudakUnit unit, int channel, std::uint8_t lowByte,
+                           std::uint8_t highByte);
 
 // The value of channel position p (1-based) of a WOD record, with the routine
 // and rows the channel id calls for. Bytes the record lacks read as 0.

@@ -3,17 +3,22 @@
 // from a TNC. Its commands are the rows of one table (cli/command_table.h).
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "calibration/coefficients.h"
+#include "calibration/rudak_coefficients.h"
 #include "cli/command_table.h"
 #include "cli/listings.h"
 #include "cli/record.h"
 #include "cli/report.h"
 #include "cli/signal_cleanup.h"
 #include "core/data_files.h"
+#include "core/file_kind.h"
+#include "tlm/capture_reader.h"
+#include "tlm/rudak_csv.h"
 #include "wod/wod_csv.h"
 #include "wod/wod_reader.h"
 
@@ -40,46 +45,121 @@ std::string DialogPath(const std::string& file) {
   return ec ? file : abs.lexically_normal().string();
 }
 
-int RunExport(const Arguments& arguments) {
-  // As the program looks: beside it, then the user's data folder, then the
-  // installed one.
-  std::string coefficients = arguments.Value("--coefficients");
-  std::vector<std::string> searched;
-  if (coefficients.empty()) {
-    searched = DataSearchDirs(ProgramDirectory(), ProcessEnvironment);
-    coefficients =
-        FindDataFile(searched, kCoeffFileName).value_or(searched.front() + "/" + std::string(kCoeffFileName));
+// The calibrations an export needs, each read when the first file that needs
+// it comes: WOD files echocoef.csv, captures rudakcoef.csv. A failure is
+// reported once, and every file that needs that calibration fails with it.
+class ExportCalibrations {
+ public:
+  explicit ExportCalibrations(const Arguments& arguments)
+      : arguments_(arguments), searched_(DataSearchDirs(ProgramDirectory(), ProcessEnvironment)) {}
+
+  bool Wod(Calibration& calibration) {
+    if (!wod_) wod_ = LoadWod(calibration);
+    return *wod_;
+  }
+  bool Rudak(Calibration& calibration) {
+    if (!rudak_) rudak_ = LoadRudak(calibration);
+    return *rudak_;
   }
 
-  SharedState state;
-  if (auto failure = LoadCoefficients(state.calibration, coefficients)) {
+ private:
+  // As the program looks: beside it, then the user's data folder, then the
+  // installed one.
+  std::string Find(std::string_view name) const {
+    return FindDataFile(searched_, name).value_or(searched_.front() + "/" + std::string(name));
+  }
+
+  bool LoadWod(Calibration& calibration) const {
+    const std::string given = arguments_.Value("--coefficients");
+    const std::string path = given.empty() ? Find(kCoeffFileName) : given;
+    auto failure = LoadCoefficients(calibration, path);
+    if (!failure) return true;
     std::string text = failure->text;
-    if (!searched.empty() && !FindDataFile(searched, kCoeffFileName))
-      text += " (looked in " + JoinSearchDirs(searched) + ")";
-    Report(coefficients, text);
+    if (given.empty() && !FindDataFile(searched_, kCoeffFileName))
+      text += " (looked in " + JoinSearchDirs(searched_) + ")";
+    Report(path, text);
+    return false;
+  }
+
+  // Without the file every channel is written as its raw count; one named on
+  // the command line must be there.
+  bool LoadRudak(Calibration& calibration) const {
+    const std::string given = arguments_.Value("--rudak-coefficients");
+    const std::string path = given.empty() ? Find(kRudakCoeffFileName) : given;
+    if (!given.empty()) {
+      std::error_code ec;
+      if (fs::status(given, ec).type() == fs::file_type::not_found || ec) {
+        Report(given, ec.message());
+        return false;
+      }
+    }
+    auto failure = LoadRudakCoefficients(calibration, path);
+    if (failure) Report(path, failure->text);
+    return !failure;
+  }
+
+  const Arguments& arguments_;
+  std::vector<std::string> searched_;
+  std::optional<bool> wod_, rudak_;
+};
+
+int ExportWod(SharedState& state, const std::string& file, const std::string& path, const ExportHooks& hooks) {
+  auto read = ReadWodFile(path);
+  if (auto* error = std::get_if<WodError>(&read)) {
+    Report(file, error->reason);
     return 1;
   }
+  CommitWodFile(state.loaded, std::get<WodFile>(std::move(read)), path);
+  int status = 0;
+  if (auto failure = WriteWodCsv(state, WodCsvPath(path), hooks)) {
+    Report(file, failure->text);
+    status = 1;
+  }
+  // Only one file's records need to be held at a time.
+  state.loaded.gRecords.clear();
+  return status;
+}
+
+int ExportCapture(SharedState& state, const std::string& file, const std::string& path, const ExportHooks& hooks) {
+  CaptureResult read = ReadCaptureFile(path, [](CaptureProgress& progress) {
+    progress.newLines = {};  // the listing lines are not wanted here
+    return true;
+  });
+  if (read.error) {
+    Report(file, read.error->Message().text);
+    return 1;
+  }
+  CommitCaptureFile(state.loaded, std::move(read.file), path);
+  int status = 0;
+  if (auto failure = WriteRudakCsv(state, RudakCsvPath(path), hooks)) {
+    Report(file, failure->text);
+    status = 1;
+  }
+  state.loaded.gRecords.clear();
+  state.loaded.gRecordSource = {};
+  return status;
+}
+
+int RunExport(const Arguments& arguments) {
+  SharedState state;
+  ExportCalibrations calibrations(arguments);
 
   // Stopped part way, an export leaves no temporary file behind.
   cli::InstallSignalCleanup();
-  const WodCsvHooks hooks{.onRecord = {}, .onTempFile = cli::RemoveOnSignal};
+  const ExportHooks hooks{.onRecord = {}, .onTempFile = cli::RemoveOnSignal};
 
   int status = 0;
   for (const std::string& file : arguments.operands()) {
     const std::string path = DialogPath(file);
-    auto read = ReadWodFile(path);
-    if (auto* error = std::get_if<WodError>(&read)) {
-      Report(file, error->reason);
+    // A capture is known by its content, as the program tells them apart;
+    // anything else is read as a WOD file, whose reader says what is wrong.
+    const bool capture = SniffDataFilePath(path).kind == DataFileKind::Capture;
+    const bool calibrated = capture ? calibrations.Rudak(state.calibration) : calibrations.Wod(state.calibration);
+    if (!calibrated) {
       status = 1;
       continue;
     }
-    CommitWodFile(state.loaded, std::get<WodFile>(std::move(read)), path);
-    if (auto failure = WriteWodCsv(state, WodCsvPath(path), hooks)) {
-      Report(file, failure->text);
-      status = 1;
-    }
-    // Only one file's records need to be held at a time.
-    state.loaded.gRecords.clear();
+    if ((capture ? ExportCapture : ExportWod)(state, file, path, hooks) != 0) status = 1;
   }
   return status;
 }
@@ -96,14 +176,19 @@ int RunRecord(const Arguments& arguments) {
 
 const Command kCommands[] = {
     {.name = "export",
-     .usage = "export FILE... [--coefficients PATH]",
+     .usage = "export FILE... [--coefficients PATH] [--rudak-coefficients PATH]",
      .help = "export: writes each WOD file FILE as FILE.csv, byte for byte the comma-delimited\n"
              "file that \"Write Comma Delimited File\" writes after opening FILE in Pindaro.\n"
+             "A TLM capture file (known by its content) gives FILE.csv with one row per\n"
+             "stored RUDAKA or RUDAKB frame: frame (numbered as dump does), source,\n"
+             "time_utc (ISO 8601), then one column per channel, A00..A62 and B00..B41,\n"
+             "holding the value the RUDAK panel shows: converted with rudakcoef.csv, or\n"
+             "the raw count where that file gives no row (a column named \"A05 raw\").\n"
              "An existing FILE.csv is replaced once the new one is complete; a read-only\n"
              "one is left as it is and reported. Stopped by a signal, the tool leaves no\n"
              "temporary file behind.\n"
              "\n",
-     .options = {"--coefficients"},
+     .options = {"--coefficients", "--rudak-coefficients"},
      .operands = Command::Operands::Files,
      .run = RunExport},
     // Its paragraph runs on into dump's, which speaks of both.
@@ -155,6 +240,14 @@ const Option kOptions[] = {
              "                       $XDG_DATA_HOME/pindaro (~/.local/share/pindaro),\n"
              "                       else in the installed share/pindaro, as Pindaro\n"
              "                       looks for it)\n"},
+    {.name = "--rudak-coefficients",
+     .shortName = "",
+     .kind = Option::Kind::Value,
+     .valueWords = "a path",
+     .help = "  --rudak-coefficients PATH\n"
+             "                       export: the RUDAK calibration file for captures\n"
+             "                       (default: rudakcoef.csv where echocoef.csv is looked\n"
+             "                       for; without one, captures give raw counts)\n"},
     {.name = "--once",
      .shortName = "",
      .kind = Option::Kind::Flag,

@@ -42,7 +42,9 @@ struct CoeffRecord {
   float Extra2 = 0;
 };
 
-// One row of the RUDAK tables; row number = channel number.
+// One row of the RUDAK tables; row number = channel number. `Loaded` says
+// whether a calibration file gave the row: a row without one shows raw counts,
+// while a loaded row converts even when all its coefficients are zero.
 struct RudakCoeffRecord {
   std::string ChannelText;
   std::string Description;
@@ -53,6 +55,7 @@ struct RudakCoeffRecord {
   double CoefE = 0;
   double CoefF = 0;
   std::string Units;
+  bool Loaded = false;
 };
 
 // The conversion tables: the WOD coefficients and the RUDAK tables.

@@ -432,4 +432,17 @@ std::string ReadableExcerpt(std::string_view text, std::size_t maxChars) {
   return out;
 }
 
+void AppendCsvField(std::string& out, std::string_view field, char delimiter) {
+  if (field.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (const char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
 }  // namespace pindaro

@@ -56,6 +56,10 @@ std::string PlainForm(float value);
 std::string FormatPattern(double value, std::string_view pattern);
 std::string FormatPattern(float value, std::string_view pattern);
 
+// Appends `field` as one field of a delimited file (RFC 4180): quoted, with
+// inner quotes doubled, when it holds the delimiter, a quote, CR or LF.
+void AppendCsvField(std::string& out, std::string_view field, char delimiter = ',');
+
 // Rounds to `decimals` places exactly as rendering through a pattern with that
 // many decimals and reading the text back would.
 double RoundDecimal(double value, int decimals);
@@ -97,6 +101,12 @@ void AppendDateMDY(std::string& out, double date);
 // The same written at `p`, which has room for kMaxDateMDY bytes; returns the end.
 inline constexpr std::size_t kMaxDateMDY = 48;
 char* WriteDateMDY(char* p, double date);
+
+// ISO 8601 UTC with seconds, "2001-09-09T01:46:40Z", for seconds since
+// 1970-01-01 00:00 UTC; written at `p`, which has room for kMaxIsoUtc bytes.
+inline constexpr std::size_t kMaxIsoUtc = 32;
+char* WriteIsoUtc(char* p, std::int64_t unixSeconds);
+std::string IsoUtcText(std::int64_t unixSeconds);
 
 // The locale's short date, one blank and its long time; a Date without a time
 // part shows the date alone. The formats use the tokens d dd ddd dddd M MM MMM

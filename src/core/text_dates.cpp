@@ -229,6 +229,34 @@ void AppendDateMDY(std::string& out, double date) {
   out.append(buf, WriteDateMDY(buf, date));
 }
 
+char* WriteIsoUtc(char* p, std::int64_t unixSeconds) {
+  // Beyond this the year would not fit an int; no file holds such times.
+  constexpr std::int64_t kLimit = 10'000'000'000'000'000;
+  const std::int64_t t = std::clamp(unixSeconds, -kLimit, kLimit);
+  const std::int64_t days = FloorDiv(t, kSecondsPerDay);
+  const auto secondOfDay = static_cast<int>(t - days * kSecondsPerDay);
+  int year = 0, month = 0, day = 0;
+  CivilFromDays(days, year, month, day);
+  p = WriteYear4(p, year);
+  *p++ = '-';
+  p = Write2(p, month);
+  *p++ = '-';
+  p = Write2(p, day);
+  *p++ = 'T';
+  p = Write2(p, secondOfDay / 3600);
+  *p++ = ':';
+  p = Write2(p, secondOfDay / 60 % 60);
+  *p++ = ':';
+  p = Write2(p, secondOfDay % 60);
+  *p++ = 'Z';
+  return p;
+}
+
+std::string IsoUtcText(std::int64_t unixSeconds) {
+  char buf[kMaxIsoUtc];
+  return std::string(buf, WriteIsoUtc(buf, unixSeconds));
+}
+
 std::string FormatDateMDY(double date) {
   std::string s;
   AppendDateMDY(s, date);

@@ -21,11 +21,6 @@ constexpr std::array<RudakPanelInfo, kRudakPanels.size()> kPanelInfo = {{
 static_assert(kPanelInfo[1].firstChannel + kPanelInfo[1].rows == Calibration::kRudakARows);
 static_assert(kPanelInfo[3].firstChannel + kPanelInfo[3].rows == Calibration::kRudakBRows);
 
-const RudakCoeffRecord& TableRow(const Calibration& calibration, RudakUnit unit, int channel) {
-  const auto r = static_cast<std::size_t>(channel);
-  return unit == RudakUnit::A ? calibration.gRudakACoeff[r] : calibration.gRudakBCoeff[r];
-}
-
 }  // namespace
 
 const RudakPanelInfo& RudakPanelOf(RudakPanel panel) { return kPanelInfo[static_cast<std::size_t>(panel)]; }
@@ -45,8 +40,12 @@ std::vector<RudakRowText> NewRudakPanelRows(const Calibration& calibration, Ruda
   std::vector<RudakRowText> rows;
   rows.reserve(static_cast<std::size_t>(info.rows));
   for (int k = 0; k < info.rows; ++k) {
-    const RudakCoeffRecord& r = TableRow(calibration, info.unit, info.firstChannel + k);
-    rows.push_back({r.ChannelText, r.Description, std::string(kRudakNoValue), r.Units});
+    const int channel = info.firstChannel + k;
+    const RudakCoeffRecord& r = *RudakTableRow(calibration, info.unit, channel);
+    if (r.Loaded)
+      rows.push_back({r.ChannelText, r.Description, std::string(kRudakNoValue), r.Units});
+    else
+      rows.push_back({std::to_string(channel), {}, std::string(kRudakNoValue), std::string(kRudakRawUnits)});
   }
   return rows;
 }
@@ -62,9 +61,8 @@ RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView 
     const std::uint8_t channel = payload[p];
     const std::optional<RudakRow> row = RudakRowOf(unit, channel);
     if (!row) continue;
-    float value = 0;
-    ConvertRudakChannel(state.calibration, unit, HexText(channel), payload[p + 2], payload[p + 1], value);
-    decode.data[static_cast<std::size_t>(row->panel)][row->row] = PlainForm(value);
+    decode.data[static_cast<std::size_t>(row->panel)][row->row] =
+        RudakValueText(state.calibration, unit, channel, payload[p + 2], payload[p + 1]);
   }
   return decode;
 }

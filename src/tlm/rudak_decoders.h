@@ -47,10 +47,12 @@ struct RudakRowText {
   std::string data;         // lblChanlData: the converted value, "--" until decoded
   std::string units;        // lblUnits
 };
-// A panel as its creation fills it: table texts, "--" in every data label.
+// A panel as its creation fills it: table texts, "--" in every data label. A
+// row no calibration file gave shows its channel number and kRudakRawUnits.
 std::vector<RudakRowText> NewRudakPanelRows(const Calibration& calibration, RudakPanel panel);
 
 inline constexpr std::string_view kRudakNoValue = "--";
+inline constexpr std::string_view kRudakRawUnits = "raw";
 
 // What one decoder run changes. Only rows whose channel occurs in the frame
 // are listed, each with the value of its last triplet: a panel never loses a

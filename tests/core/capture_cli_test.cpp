@@ -1,4 +1,5 @@
-// pindaro-cli frames and dump: the golden captures through the built tool.
+// pindaro-cli frames, dump and the export of captures: the golden captures
+// through the built tool.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -10,7 +11,10 @@
 #include <vector>
 
 #include "big_text.h"
+#include "calibration/rudak_coefficients.h"
 #include "test_files.h"
+#include "tlm/capture_reader.h"
+#include "tlm/rudak_csv.h"
 
 namespace pindaro {
 namespace {
@@ -118,7 +122,7 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
   EXPECT_EQ(usage.status, 2);
   const std::string usageText = usage.err.substr(usage.err.find('\n') + 1);
   EXPECT_EQ(usageText,
-            "usage: pindaro-cli export FILE... [--coefficients PATH]\n"
+            "usage: pindaro-cli export FILE... [--coefficients PATH] [--rudak-coefficients PATH]\n"
             "       pindaro-cli frames FILE...\n"
             "       pindaro-cli dump FILE...\n"
             "       pindaro-cli record HOST:PORT|DEVICE:SPEED FILE [--once]\n");
@@ -198,6 +202,101 @@ TEST_F(CaptureCliTest, StandardOutputThatCannotBeWrittenFails) {
     const CliResult r = Shell(c.script);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// capture-a.kiss holds four frames at 16781312 s, frame 2 from RUDAKA0; each
+// RUDAKA frame has A05 = 10, frame 4 also A47 = C0DB.
+const std::string kCaptureATime = "1970-07-14T05:28:32Z";
+const std::string kRudakFile = "Unit,Channel,Description,CoefA,CoefB,CoefC\nA,5,Bus voltage,0,0.5,0,,,,V\n";
+
+// A WOD file between two captures in one run: each file gets its export, and
+// the RUDAK calibration holds for both captures.
+TEST_F(CaptureCliTest, ExportWritesACsvBesideEachCapture) {
+  for (const char* name : {"capture-a.kiss", "capture-b.kiss", "orbit-a.wod"}) CopyFixture(name);
+  Spit(dir_ / "rudak.csv", kRudakFile);
+  const CliResult r = Cli("export capture-a.kiss orbit-a.wod capture-b.kiss --rudak-coefficients rudak.csv" +
+                          std::string(" --coefficients '") + (kFixtures / "echocoef-test.csv").string() + "'");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+
+  // The window's road for the same files.
+  for (const std::string name : {"capture-a.kiss", "capture-b.kiss"}) {
+    SCOPED_TRACE(name);
+    SharedState s;
+    ASSERT_FALSE(LoadRudakCoefficients(s.calibration, (dir_ / "rudak.csv").string()));
+    CaptureResult read = ReadCaptureFile((dir_ / name).string());
+    ASSERT_TRUE(read.ok());
+    CommitCaptureFile(s.loaded, std::move(read.file), (dir_ / name).string());
+    EXPECT_EQ(Slurp(dir_ / (name + ".csv")), RudakCsvText(s));
+  }
+  const std::string a = Slurp(dir_ / "capture-a.kiss.csv");
+  const std::size_t rows = a.find("\r\n") + 2;
+  EXPECT_NE(a.substr(0, rows).find(",A04 raw,A05 Bus voltage (V),A06 raw,"), std::string::npos);
+  const std::string a05 = "RUDAKA," + kCaptureATime + ",,,,,,5";
+  const std::string rest = std::string(99, ',') + "\r\n";
+  EXPECT_EQ(a.substr(rows), "1," + a05 + rest + "3," + a05 + rest + "4," + a05 + std::string(41, ',') + ",-16165" +
+                                std::string(57, ',') + "\r\n");
+
+  std::string wod = Slurp(kFixtures / "orbit-a.wod.expected.csv");  // line 2: the path opened
+  const std::size_t line2 = wod.find("\r\n") + 2;
+  wod.replace(line2, wod.find("\r\n", line2) - line2, (dir_ / "orbit-a.wod").string());
+  EXPECT_EQ(Slurp(dir_ / "orbit-a.wod.csv"), wod);
+}
+
+// Where the RUDAK calibration comes from, and what a missing or bad one stops:
+// the capture's export alone.
+TEST_F(CaptureCliTest, ExportTakesTheRudakFileFoundOrNamed) {
+  CopyFixture("capture-a.kiss");
+  CopyFixture("orbit-a.wod");
+  struct Case {
+    const char* what;
+    std::string file;  // put under the test's folder, when not empty
+    std::string content;
+    std::string options;  // after the operands
+    std::string err;      // standard error, up to its end or "..."
+    std::string a05;      // the heading of column A05; empty: no export of the capture
+    std::string value;    // A05 of frame 1
+  };
+  const std::vector<Case> cases = {
+      {"in the user's folder", "xdg/pindaro/rudakcoef.csv", kRudakFile, "", "", "A05 Bus voltage (V)", "5"},
+      {"nowhere", "", "", "", "", "A05 raw", "10"},
+      {"named and missing", "xdg/pindaro/rudakcoef.csv", kRudakFile, "--rudak-coefficients nowhere.csv",
+       "pindaro-cli: nowhere.csv: No such file or directory\n", "", ""},
+      {"named and bad", "bad.csv", kRudakFile + "C,1\n", "--rudak-coefficients bad.csv",
+       "pindaro-cli: bad.csv: line 3: unit \"C\" is neither A nor B...", "", ""},
+  };
+  // Only the test's folder is searched besides the tool's own.
+  const std::string env = "HOME='" + (dir_ / "home").string() + "' XDG_DATA_HOME='" + (dir_ / "xdg").string() + "' ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "xdg");
+    fs::remove(dir_ / "capture-a.kiss.csv");
+    fs::remove(dir_ / "orbit-a.wod.csv");
+    if (!c.file.empty()) {
+      fs::create_directories((dir_ / c.file).parent_path());
+      Spit(dir_ / c.file, c.content);
+    }
+    const CliResult r = Shell(env + "\"$CLI\" export orbit-a.wod capture-a.kiss " + c.options);
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+    if (c.err.ends_with("...")) {
+      const std::string start = c.err.substr(0, c.err.size() - 3);
+      EXPECT_EQ(r.err.substr(0, start.size()), start);
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "orbit-a.wod.csv"));
+    if (c.a05.empty()) {
+      EXPECT_FALSE(fs::exists(dir_ / "capture-a.kiss.csv"));
+      continue;
+    }
+    const std::string csv = Slurp(dir_ / "capture-a.kiss.csv");
+    const std::size_t rows = csv.find("\r\n") + 2;
+    EXPECT_NE(csv.substr(0, rows).find(",A04 raw," + c.a05 + ",A06 raw,"), std::string::npos);
+    EXPECT_EQ(csv.substr(rows, csv.find("\r\n", rows) + 2 - rows),
+              "1,RUDAKA," + kCaptureATime + ",,,,,," + c.value + std::string(99, ',') + "\r\n");
   }
 }
 

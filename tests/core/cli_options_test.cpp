@@ -30,7 +30,8 @@ TEST_F(CliOptionsTest, VersionCommandHelpAndOptionPlaces) {
   const std::vector<Case> cases = {
       {"--version", 0, "pindaro-cli " PINDARO_VERSION "\n", "", ""},
       // A command's help: its usage line, its paragraph and only its options.
-      {"export --help", 0, "usage: pindaro-cli export FILE... [--coefficients PATH]\n\nexport: ", "", "--once"},
+      {"export --help", 0,
+       "usage: pindaro-cli export FILE... [--coefficients PATH] [--rudak-coefficients PATH]\n\nexport: ", "", "--once"},
       {"record --help", 0, "usage: pindaro-cli record HOST:PORT|DEVICE:SPEED FILE [--once]\n\nrecord: ", "",
        "--coefficients"},
       // Help answers where it stands: a fault after it is not looked at, one before it is told.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "coeff_rows.h"
 #include "tlm/rudak_decoders.h"
 
 namespace pindaro {
@@ -27,12 +28,20 @@ SharedState ChannelNamingTables() {
   for (int c = 0; c < Calibration::kRudakARows; ++c) {
     auto& r = s.calibration.gRudakACoeff[static_cast<std::size_t>(c)];
     (c <= 46 ? r.CoefC : r.CoefF) = (c <= 46 ? 1000 : 2000) + c;
+    r.Loaded = true;
   }
   for (int c = 0; c < Calibration::kRudakBRows; ++c) {
     auto& r = s.calibration.gRudakBCoeff[static_cast<std::size_t>(c)];
     (c <= 25 ? r.CoefC : r.CoefF) = (c <= 25 ? 1000 : 2000) + c;
+    r.Loaded = true;
   }
   return s;
+}
+
+// A row as a calibration file gives it: its coefficients a..f, marked loaded.
+void Calibrate(RudakCoeffRecord& row, const testing::Coefs& c) {
+  testing::Set(row, c);
+  row.Loaded = true;
 }
 
 ByteString Frame(const std::vector<std::array<std::uint8_t, 3>>& triplets) {
@@ -67,9 +76,11 @@ TEST(RudakRows, EachChannelHasOneRowOrNone) {
 
 TEST(RudakRows, PanelsAreCreatedFromTheirTableRowsWithNoValues) {
   SharedState s;
-  s.calibration.gRudakACoeff[47] = {"47", "CAN current", 0, 0, 0, 0, 0, 0, "mA"};
-  s.calibration.gRudakACoeff[46] = {"46", "Last of A", 0, 0, 0, 0, 0, 0, "V"};
-  s.calibration.gRudakBCoeff[26] = {"26", "LAN volts", 0, 0, 0, 0, 0, 0, "V"};
+  s.calibration.gRudakACoeff[47] = {"47", "CAN current", 0, 0, 0, 0, 0, 0, "mA", true};
+  s.calibration.gRudakACoeff[46] = {"46", "Last of A", 0, 0, 0, 0, 0, 0, "V", true};
+  s.calibration.gRudakBCoeff[26] = {"26", "LAN volts", 0, 0, 0, 0, 0, 0, "V", true};
+  // Texts in a row no file gave are not shown.
+  s.calibration.gRudakBCoeff[41] = {"41", "stale", 0, 0, 0, 0, 0, 0, "mA", false};
   struct Case {
     RudakPanel panel;
     std::size_t rows;
@@ -77,9 +88,13 @@ TEST(RudakRows, PanelsAreCreatedFromTheirTableRowsWithNoValues) {
     RudakRowText text;
   };
   const Case cases[] = {
-      {RudakPanel::A, 47, 46, {"46", "Last of A", "--", "V"}},         {RudakPanel::A, 47, 0, {"", "", "--", ""}},
-      {RudakPanel::ACanLan, 16, 0, {"47", "CAN current", "--", "mA"}}, {RudakPanel::B, 26, 25, {"", "", "--", ""}},
+      {RudakPanel::A, 47, 46, {"46", "Last of A", "--", "V"}},
+      {RudakPanel::A, 47, 0, {"0", "", "--", "raw"}},
+      {RudakPanel::ACanLan, 16, 0, {"47", "CAN current", "--", "mA"}},
+      {RudakPanel::ACanLan, 16, 15, {"62", "", "--", "raw"}},
+      {RudakPanel::B, 26, 25, {"25", "", "--", "raw"}},
       {RudakPanel::BCanLan, 16, 0, {"26", "LAN volts", "--", "V"}},
+      {RudakPanel::BCanLan, 16, 15, {"41", "", "--", "raw"}},
   };
   for (const Case& c : cases) {
     const std::vector<RudakRowText> rows = NewRudakPanelRows(s.calibration, c.panel);
@@ -123,11 +138,11 @@ TEST(RudakDecoders, EveryChannelOfTheUnitFillsItsOwnRowAndNoOther) {
 
 TEST(RudakDecoders, TripletsAreChannelHighLowConvertedAndShownInPlainForm) {
   SharedState s = LoadedState();
-  s.calibration.gRudakACoeff[5].CoefB = 0.5;
-  s.calibration.gRudakACoeff[6].CoefB = 1;
-  s.calibration.gRudakACoeff[7].CoefC = 1.23456;
-  s.calibration.gRudakACoeff[8].CoefB = 0.001;
-  s.calibration.gRudakBCoeff[30].CoefE = 2;  // quintic: x term
+  Calibrate(s.calibration.gRudakACoeff[5], {0, 0.5, 0, 0, 0, 0});
+  Calibrate(s.calibration.gRudakACoeff[6], {0, 1, 0, 0, 0, 0});
+  Calibrate(s.calibration.gRudakACoeff[7], {0, 0, 1.23456, 0, 0, 0});
+  Calibrate(s.calibration.gRudakACoeff[8], {0, 0.001, 0, 0, 0, 0});
+  Calibrate(s.calibration.gRudakBCoeff[30], {0, 0, 0, 0, 2, 0});  // quintic: x term
   struct Case {
     RudakUnit unit;
     std::array<std::uint8_t, 3> triplet;
@@ -140,13 +155,51 @@ TEST(RudakDecoders, TripletsAreChannelHighLowConvertedAndShownInPlainForm) {
       {RudakUnit::A, {6, 0xFF, 0xFE}, RudakPanel::A, {{6, "-2"}}},
       {RudakUnit::A, {7, 0x12, 0x34}, RudakPanel::A, {{7, "1.235"}}},
       {RudakUnit::A, {8, 0x01, 0xF4}, RudakPanel::A, {{8, "0.5"}}},
-      {RudakUnit::A, {9, 0x7F, 0xFF}, RudakPanel::A, {{9, "0"}}},  // blank row
+      {RudakUnit::A, {9, 0x7F, 0xFF}, RudakPanel::A, {{9, "32767"}}},  // no row given: the raw count
       {RudakUnit::B, {30, 0x00, 0x03}, RudakPanel::BCanLan, {{4, "6"}}},
   };
   for (const Case& c : cases) {
     const RudakDecode d = DecodeRudakFrame(s, c.unit, Frame({c.triplet}));
     EXPECT_TRUE(d.ran);
     EXPECT_EQ(d.Of(c.panel), c.expected) << "channel " << int{c.triplet[0]};
+  }
+}
+
+// Whether a row was given decides between the signed raw count and the
+// polynomial, whatever the coefficients hold.
+TEST(RudakDecoders, RowsNoFileGaveShowRawCountsAndGivenRowsConvert) {
+  SharedState s = LoadedState();
+  Calibrate(s.calibration.gRudakACoeff[10], {0, 0, 0, 0, 0, 0});
+  Calibrate(s.calibration.gRudakACoeff[11], {2, 0, 0, 0, 0, 0});   // 2x^2
+  Calibrate(s.calibration.gRudakACoeff[50], {1, 0, 0, 0, 0, 0});   // x^5
+  Calibrate(s.calibration.gRudakBCoeff[3], {0, 0, 0, 0, 0, 0.5});  // quadratic: F unused
+  Calibrate(s.calibration.gRudakBCoeff[27], {0, 0, 0, 1, 0, -1});  // x^2 - 1
+  // Coefficients in a row no file gave are not used.
+  s.calibration.gRudakACoeff[12].CoefC = 5;
+  struct Case {
+    RudakUnit unit;
+    std::array<std::uint8_t, 3> triplet;
+    std::string shown;
+  };
+  const Case cases[] = {
+      // Not given: high*256+low as a signed 16-bit count.
+      {RudakUnit::A, {0, 0x01, 0x05}, "261"},
+      {RudakUnit::A, {12, 0x80, 0x00}, "-32768"},
+      {RudakUnit::A, {62, 0xFF, 0xFE}, "-2"},
+      {RudakUnit::B, {0, 0x00, 0x00}, "0"},
+      {RudakUnit::B, {41, 0x7F, 0xFF}, "32767"},
+      // Given: converted, a row of zeros to 0.
+      {RudakUnit::A, {10, 0x12, 0x34}, "0"},
+      {RudakUnit::A, {11, 0xFF, 0xFD}, "18"},
+      {RudakUnit::A, {50, 0x00, 0x03}, "243"},
+      {RudakUnit::B, {3, 0x00, 0x07}, "0"},
+      {RudakUnit::B, {27, 0xFF, 0xFC}, "15"},
+  };
+  for (const Case& c : cases) {
+    const int channel = c.triplet[0];
+    const RudakRow row = *RudakRowOf(c.unit, channel);
+    const RudakDecode d = DecodeRudakFrame(s, c.unit, Frame({c.triplet}));
+    EXPECT_EQ(d.Of(row.panel), (Rows{{row.row, c.shown}})) << RudakUnitLetter(c.unit) << channel;
   }
 }
 
@@ -190,9 +243,9 @@ TEST(RudakDecoders, OnlyWholeTripletsAfterTheHeadAreRead) {
 
 TEST(RudakDecoders, AChannelTwiceShowsItsLastValue) {
   SharedState s = LoadedState();
-  s.calibration.gRudakACoeff[3].CoefB = 1;
-  const RudakDecode d = DecodeRudakFrame(s, RudakUnit::A, Frame({{3, 0, 1}, {4, 0, 9}, {3, 0, 2}}));
-  EXPECT_EQ(d.Of(RudakPanel::A), (Rows{{3, "2"}, {4, "0"}}));
+  Calibrate(s.calibration.gRudakACoeff[3], {0, 10, 0, 0, 0, 0});
+  const RudakDecode d = DecodeRudakFrame(s, RudakUnit::A, Frame({{3, 0, 1}, {4, 0, 9}, {3, 0, 2}, {4, 0, 7}}));
+  EXPECT_EQ(d.Of(RudakPanel::A), (Rows{{3, "20"}, {4, "7"}}));
 }
 
 TEST(RudakDecoders, NothingHappensBeforeAnyDataIsLoaded) {

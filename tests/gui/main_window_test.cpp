@@ -54,11 +54,9 @@ struct Run {
   ProgramWindows windows{app};
   int endCalls = 0;
 
-  explicit Run(const char* coefficients) {
-    if (coefficients) {
-      QFile f(dir.filePath(QStringLiteral("echocoef.csv")));
-      if (f.open(QIODevice::WriteOnly)) f.write(coefficients);
-    }
+  explicit Run(const char* coefficients, const char* rudakCoefficients = nullptr) {
+    if (coefficients) Write("echocoef.csv", coefficients);
+    if (rudakCoefficients) Write("rudakcoef.csv", rudakCoefficients);
     messages.app = &app;
     app.platform = Platform{&messages, &fake.fileDialog, &fake.help};
     app.programDir = dir.path();
@@ -71,6 +69,12 @@ struct Run {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (!w->parentWidget()) windows.append(w);
     for (const QPointer<QWidget>& w : windows) delete w.data();
+  }
+  QString Write(const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write %s", name);
+    return path;
   }
   template <class T>
   T* Get(const char* name) {
@@ -132,10 +136,9 @@ class MainWindowTest : public QObject {
     }
     QVERIFY(run.app.frmPindaro->isVisible());
 
-    // Listening needs no coefficients; the file mode that never works is
-    // greyed; WOD mode follows the load.
+    // Listening and captures need no coefficients; WOD mode follows the load.
     QVERIFY(run.Button("optMode(0)")->isEnabled());
-    QVERIFY(!run.Button("optMode(1)")->isEnabled());
+    QVERIFY(run.Button("optMode(1)")->isEnabled());
     for (const char* name : {"optMode(0)", "optMode(1)"}) QVERIFY(!run.Button(name)->isChecked());
     QCOMPARE(run.Button("optMode(2)")->isEnabled(), loaded);
     QCOMPARE(run.Button("optMode(2)")->isChecked(), loaded);
@@ -223,6 +226,77 @@ class MainWindowTest : public QObject {
     run.Button("cmdWriteFile")->click();
     QCOMPARE(run.messages.shown.size(), std::size_t(2));
     QCOMPARE(run.messages.shown[1].text, run.messages.shown[0].text);
+  }
+
+  // "Extract Telemetry File": the buttons open a capture and write its RUDAK
+  // frames, with or without WOD coefficients; the export menu item writes a
+  // loaded capture whatever the mode.
+  void extractTelemetryFileMode_data() {
+    QTest::addColumn<bool>("coefficients");
+    QTest::newRow("after a good start-up") << true;
+    QTest::newRow("without echocoef.csv") << false;
+  }
+  void extractTelemetryFileMode() {
+    QFETCH(bool, coefficients);
+    Run run(coefficients ? kGoodFile : nullptr, "A,5,Bus voltage,0,0.5,0,,,,V\r\n");
+    run.messages.shown.clear();
+    QVERIFY(run.state.calibration.gRudakACoeff[5].Loaded);
+    run.Button("optMode(1)")->click();
+    for (const char* name : {"cmdOpenFile", "cmdWriteFile"}) QVERIFY(run.Button(name)->isEnabled());
+    QVERIFY(run.Action("mnucommadelim")->isEnabled());
+
+    run.Button("cmdWriteFile")->click();  // nothing loaded yet
+    QCOMPARE(run.messages.shown.size(), std::size_t(1));
+    QCOMPARE(run.messages.shown[0].text, std::string("No Telemetry Data File had been loaded."));
+
+    // A RUDAKA frame with channel 5 at raw 10 and channel 6 uncalibrated.
+    const QByteArray frame = QByteArray::fromHex("c000a8989a924040e0a4aa88829682e1"
+                                                 "03f000ca9a3b05000a0601f4c0");
+    const QString capture = run.Write("pass.kiss", frame);
+    run.fake.fileDialog.answers.push_back(capture);
+    run.Button("cmdOpenFile")->click();
+    testing::WaitForLoad(run.app);
+    QVERIFY(run.state.loaded.HasTlmData());
+    run.Button("cmdWriteFile")->click();
+    QCOMPARE(run.messages.shown.size(), std::size_t(1));
+    QFile csv(capture + QStringLiteral(".csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray text = csv.readAll();
+    QVERIFY(text.startsWith("frame,source,time_utc,A00 raw,"));
+    QVERIFY(text.contains(",A05 Bus voltage (V),A06 raw,"));
+    QVERIFY(text.contains("\r\n1,RUDAKA,2001-09-09T01:46:40Z,,,,,,5,500,"));
+    QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName), capture + QStringLiteral(".csv"));
+
+    // In WOD mode too, a loaded capture is written as its frames.
+    if (coefficients) {
+      QVERIFY(csv.remove());
+      run.Button("optMode(2)")->click();
+      run.Action("mnucommadelim")->trigger();
+      QVERIFY(QFile::exists(capture + QStringLiteral(".csv")));
+      QCOMPARE(run.messages.shown.size(), std::size_t(1));
+    } else {
+      // Listening takes no export: back in its mode the buttons say so.
+      run.Button("optMode(0)")->click();
+      QVERIFY(!run.Button("cmdWriteFile")->isEnabled());
+      QVERIFY(!run.Action("mnucommadelim")->isEnabled());
+    }
+  }
+
+  // rudakcoef.csv is optional; a bad one is reported after echocoef.csv's
+  // message and leaves every channel raw.
+  void rudakCalibrationAtStartup() {
+    Run good(kGoodFile, "# comment\nUnit,Channel\nB,30,LAN volts,,,,,2,,V\n");
+    QVERIFY(good.messages.shown.empty());
+    QVERIFY(good.state.calibration.gRudakBCoeff[30].Loaded);
+    QCOMPARE(good.state.calibration.gRudakBCoeff[30].Description, std::string("LAN volts"));
+
+    Run bad(nullptr, "A,5,Bus,0,1,0,0,0,0,V\nC,1,Oops\n");
+    QCOMPARE(bad.messages.shown.size(), std::size_t(2));
+    QCOMPARE(bad.messages.shown[0].title, std::string(kCoeffErrorTitle));
+    QCOMPARE(bad.messages.shown[1].title, std::string("Rudak Coefficient File Read Error"));
+    QVERIFY(bad.messages.shown[1].text.starts_with((bad.dir.path() + QStringLiteral("/rudakcoef.csv: line 2:")).toStdString()));
+    QCOMPARE(bad.messages.mainVisible, (std::vector<bool>{false, false}));
+    QVERIFY(!bad.state.calibration.gRudakACoeff[5].Loaded);
   }
 
   void aboutTwiceShowsOneBox() {

@@ -103,6 +103,7 @@ struct Harness {
       r.Description = "Rudak A channel " + std::to_string(c);
       r.Units = "uA" + std::to_string(c);
       (c <= 46 ? r.CoefB : r.CoefE) = 1;
+      r.Loaded = true;
     }
     for (int c = 0; c < Calibration::kRudakBRows; ++c) {
       RudakCoeffRecord& r = state.calibration.gRudakBCoeff[static_cast<std::size_t>(c)];
@@ -110,6 +111,7 @@ struct Harness {
       r.Description = "Rudak B channel " + std::to_string(c);
       r.Units = "uB" + std::to_string(c);
       (c <= 25 ? r.CoefB : r.CoefE) = 1;
+      r.Loaded = true;
     }
   }
   ~Harness() {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "tlm/capture_reader.h"
+#include "tlm/rudak_csv.h"
 #include "tlm/gui/capture_load.h"
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_tlm_data.h"
@@ -143,6 +144,18 @@ void OpenTlmPath(AppContext& app, TlmWindows& windows, const std::string& path, 
   ShowDebugScreen(windows);
   app.cdDataFile.fileName = path;
   ReadTlmFile(app, windows, path, options);
+}
+
+void WriteRudakCsvCommand(AppContext& app) {
+  if (app.RefuseWhileLoading()) return;
+  const std::string output = RudakCsvPath(app.state.loaded.gInputFileName);
+  // As with the WOD export, the dialog then holds the export's path.
+  if (!RudakCsvRefusal(app.state)) {
+    app.cdDataFile.filter = "Text Files (*.CSV)|*.CSV";
+    app.cdDataFile.fileName = output;
+  }
+  if (const auto message = WriteRudakCsv(app.state, output))
+    app.platform.messages->ShowMessage(app.DialogParent(), *message);
 }
 
 }  // namespace pindaro

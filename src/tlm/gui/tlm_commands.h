@@ -25,4 +25,9 @@ void OpenTlmFile(AppContext& app, TlmWindows& windows, const TlmLoadOptions& opt
 // line); the dialog keeps it as its file name, as if chosen there.
 void OpenTlmPath(AppContext& app, TlmWindows& windows, const std::string& path, const TlmLoadOptions& options = {});
 
+// "Write File" with a capture loaded: writes the loaded capture's RUDAK frames
+// beside it as CAPTURE.csv, reporting a failure (or that no capture is
+// loaded) in a message box. Nothing is shown on success.
+void WriteRudakCsvCommand(AppContext& app);
+
 }  // namespace pindaro

@@ -1,0 +1,149 @@
+#include "tlm/rudak_csv.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "calibration/conversion.h"
+#include "core/text.h"
+#include "tlm/rudak_frames.h"
+#include "wod/wod_csv.h"
+
+namespace pindaro {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::size_t kFrameHeadBytes = 6;  // 03 F0 and the 4 time bytes
+constexpr std::size_t kTripletBytes = 3;
+constexpr int kUnitRows[] = {Calibration::kRudakARows, Calibration::kRudakBRows};
+
+// "A05 raw", "A05 Bus voltage (V)", "A05 Bus voltage". A loaded row with
+// neither a description nor units is named by its channel alone.
+std::string ColumnName(const Calibration& calibration, RudakUnit unit, int channel) {
+  std::string name(RudakUnitLetter(unit));
+  name += static_cast<char>('0' + channel / 10);
+  name += static_cast<char>('0' + channel % 10);
+  const RudakCoeffRecord& row = *RudakTableRow(calibration, unit, channel);
+  if (!row.Loaded) return name + " raw";
+  if (!row.Description.empty()) name += " " + row.Description;
+  if (!row.Units.empty()) name += " (" + row.Units + ")";
+  return name;
+}
+
+// The rows to write: the stored frames whose source is RUDAKA or RUDAKB.
+class RudakRows {
+ public:
+  explicit RudakRows(const SharedState& state) : state_(state) {
+    const std::int32_t n = state.loaded.gRecordCount();
+    for (std::int32_t k = 0; k < n; ++k)
+      if (FrameUnit(state.loaded, k)) frames_.push_back(k);
+  }
+
+  std::int32_t count() const { return static_cast<std::int32_t>(frames_.size()); }
+
+  // The frame number (10 digits), its source (6), its time and the value of
+  // every channel with its comma, and the line end.
+  static std::size_t MaxRowBytes() {
+    constexpr std::size_t kChannels = Calibration::kRudakARows + Calibration::kRudakBRows;
+    return 11 + 7 + kMaxIsoUtc + 1 + kChannels * (kMaxStrForm + 1) + kCrLf.size();
+  }
+
+  char* Write(char* out, std::int32_t from, std::int32_t to) const {
+    for (std::int32_t i = from; i < to; ++i) out = WriteRow(out, frames_[static_cast<std::size_t>(i)]);
+    return out;
+  }
+
+ private:
+  char* WriteRow(char* p, std::int32_t k) const {
+    const ByteView payload = state_.loaded.Record(k);
+    const RudakUnit unit = *FrameUnit(state_.loaded, k);
+    p = std::to_chars(p, p + 11, static_cast<std::int64_t>(k) + 1).ptr;
+    *p++ = ',';
+    const std::string_view source = FrameSource(state_.loaded, k);
+    p = std::copy(source.begin(), source.end(), p);
+    *p++ = ',';
+    if (const auto seconds = FrameSeconds(payload)) p = WriteIsoUtc(p, *seconds);
+
+    // The last triplet of a channel wins, as on the panels.
+    std::array<std::size_t, Calibration::kRudakARows> last;
+    last.fill(0);
+    const int rows = kUnitRows[unit == RudakUnit::A ? 0 : 1];
+    const std::size_t triplets =
+        payload.size() > kFrameHeadBytes ? (payload.size() - kFrameHeadBytes) / kTripletBytes : 0;
+    for (std::size_t t = 0; t < triplets; ++t) {
+      const std::size_t at = kFrameHeadBytes + t * kTripletBytes;
+      if (payload[at] < rows) last[payload[at]] = at;
+    }
+    for (const RudakUnit column : {RudakUnit::A, RudakUnit::B}) {
+      const int columns = kUnitRows[column == RudakUnit::A ? 0 : 1];
+      for (int c = 0; c < columns; ++c) {
+        *p++ = ',';
+        const std::size_t at = column == unit ? last[static_cast<std::size_t>(c)] : 0;
+        if (at == 0) continue;
+        const std::uint8_t high = payload[at + 1];
+        const std::uint8_t low = payload[at + 2];
+        const RudakCoeffRecord& row = *RudakTableRow(state_.calibration, unit, c);
+        if (!row.Loaded) {
+          p = std::to_chars(p, p + 6, RudakRawCount(low, high)).ptr;
+        } else {
+          const std::string text = RudakValueText(state_.calibration, unit, c, low, high);
+          p = std::copy(text.begin(), text.end(), p);
+        }
+      }
+    }
+    return std::copy(kCrLf.begin(), kCrLf.end(), p);
+  }
+
+  const SharedState& state_;
+  std::vector<std::int32_t> frames_;
+};
+
+}  // namespace
+
+std::string RudakCsvPath(const std::string& capturePath) { return capturePath + ".csv"; }
+
+ExportContent RudakCsvContent(const SharedState& state) {
+  ExportContent content;
+  content.heading = "frame,source,time_utc";
+  for (const RudakUnit unit : {RudakUnit::A, RudakUnit::B}) {
+    for (int c = 0; c < kUnitRows[unit == RudakUnit::A ? 0 : 1]; ++c) {
+      content.heading += ',';
+      AppendCsvField(content.heading, ColumnName(state.calibration, unit, c));
+    }
+  }
+  content.heading += kCrLf;
+  // Shared: a copy of the content makes no second list.
+  auto rows = std::make_shared<const RudakRows>(state);
+  content.recordCount = rows->count();
+  content.maxRecordBytes = RudakRows::MaxRowBytes();
+  content.records = [rows](char* out, std::int32_t from, std::int32_t to) { return rows->Write(out, from, to); };
+  return content;
+}
+
+std::string RudakCsvText(const SharedState& state) { return ExportText(RudakCsvContent(state)); }
+
+std::optional<UserMessage> RudakCsvRefusal(const SharedState& state) {
+  if (!state.loaded.gDataLoaded || state.loaded.gLoadedKind == DataKind::None) {
+    return UserMessage{std::string(kNoDataText), std::string(kNoDataTitle), MessageIcon::None};
+  }
+  if (state.loaded.gLoadedKind != DataKind::Tlm) {
+    return UserMessage{std::string(kNoCaptureText), std::string(kNoDataTitle), MessageIcon::None};
+  }
+  return std::nullopt;
+}
+
+std::optional<UserMessage> WriteRudakCsv(const SharedState& state, const std::string& output,
+                                         const ExportHooks& hooks) {
+  if (auto refusal = RudakCsvRefusal(state)) return refusal;
+  const std::optional<ExportError> error = WriteExport(output, RudakCsvContent(state), hooks);
+  if (!error) return std::nullopt;
+  if (error->kind == ExportErrorKind::Open) {
+    return UserMessage{std::string(kOpenOutputText), std::string(kTlmWriteErrorTitle), MessageIcon::Error};
+  }
+  return UserMessage{"Unable to write the file " + output + ":\n" + std::strerror(error->err) + ".",
+                     std::string(kTlmWriteErrorTitle), MessageIcon::Error};
+}
+
+}  // namespace pindaro

@@ -1,0 +1,39 @@
+// The comma-delimited file of a capture's RUDAK frames: one row per stored
+// frame from RUDAKA or RUDAKB, one column per channel of both units, each
+// value as its panel row shows it (converted, or the raw count where no
+// calibration file gave the channel).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/messages.h"
+#include "core/shared_state.h"
+#include "wod/export_writer.h"
+
+namespace pindaro {
+
+inline constexpr std::string_view kNoCaptureText = "No TLM Capture File has been loaded.";
+inline constexpr std::string_view kTlmWriteErrorTitle = "TLM Data Write Error";
+
+// Beside the capture, its name with ".csv" added.
+std::string RudakCsvPath(const std::string& capturePath);
+
+// The heading row, then the rows. Lines end CR LF; fields are quoted as RFC
+// 4180 has it. The content reads `state`, which must outlive it and stay
+// unchanged while it is written.
+ExportContent RudakCsvContent(const SharedState& state);
+// The whole file in memory (for tests and callers that want the text).
+std::string RudakCsvText(const SharedState& state);
+
+// Why the loaded data has no RUDAK frames to write: nothing loaded, or a WOD
+// file. Nothing when it can be written (a capture, even one without frames).
+std::optional<UserMessage> RudakCsvRefusal(const SharedState& state);
+
+// Refuses as RudakCsvRefusal does, then writes `output` whole or not at all,
+// as the WOD export does. The message to show on failure; nothing on success.
+std::optional<UserMessage> WriteRudakCsv(const SharedState& state, const std::string& output,
+                                         const ExportHooks& hooks = {});
+
+}  // namespace pindaro

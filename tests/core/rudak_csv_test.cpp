@@ -1,0 +1,146 @@
+// The comma-delimited file of a capture's RUDAK frames, checked against texts
+// worked out by hand.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "test_files.h"
+#include "tlm/rudak_csv.h"
+#include "wod/wod_csv.h"
+
+namespace pindaro {
+namespace {
+
+using testing::Slurp;
+
+// The channel columns in file order: A00..A62, then B00..B41.
+std::vector<std::string> ChannelColumns() {
+  std::vector<std::string> names;
+  for (int c = 0; c <= 62; ++c) names.push_back((c < 10 ? "A0" : "A") + std::to_string(c));
+  for (int c = 0; c <= 41; ++c) names.push_back((c < 10 ? "B0" : "B") + std::to_string(c));
+  return names;
+}
+
+// The heading: `named` gives the column names of calibrated channels, every
+// other channel is "<column> raw".
+std::string Heading(const std::map<std::string, std::string>& named) {
+  std::string line = "frame,source,time_utc";
+  for (const std::string& c : ChannelColumns()) line += "," + (named.contains(c) ? named.at(c) : c + " raw");
+  return line + "\r\n";
+}
+
+// A frame's row: `start` (frame, source, time), then `values` in their
+// channels' columns and nothing in the others.
+std::string Row(const std::string& start, const std::map<std::string, std::string>& values) {
+  std::string line = start;
+  for (const std::string& c : ChannelColumns()) line += "," + (values.contains(c) ? values.at(c) : "");
+  return line + "\r\n";
+}
+
+TEST(RudakCsvColumns, TheHelperLaysOutBothUnits) {
+  const std::vector<std::string> c = ChannelColumns();
+  ASSERT_EQ(c.size(), 105u);
+  EXPECT_EQ(c[0], "A00");
+  EXPECT_EQ(c[9], "A09");
+  EXPECT_EQ(c[62], "A62");
+  EXPECT_EQ(c[63], "B00");
+  EXPECT_EQ(c[104], "B41");
+}
+
+class RudakCsvTest : public testing::TempDirTest {};
+
+// Six stored frames: two whose source is not a RUDAK unit (still numbered),
+// one too short for a time, repeated channels, channels outside the unit's
+// table and a triplet cut short at the end.
+TEST_F(RudakCsvTest, AHandCheckedCaptureIsWrittenWhole) {
+  SharedState s;
+  Calibration& cal = s.calibration;
+  cal.gRudakACoeff[5] = {"5", "Temp, \"board\"", 0, 0.5, 0, 0, 0, 0, "C", true};  // x/2
+  cal.gRudakACoeff[7] = {"7", "", 0, 0, 1.5, 0, 0, 0, "", true};                  // 1.5
+  cal.gRudakBCoeff[2] = {"2", "Bus", 0, 0, 0, 0, 0, 0, "V", true};                // 0
+  cal.gRudakBCoeff[30] = {"30", "LAN current", 0, 0, 0, 0, 2, 0, "", true};       // 2x (quintic)
+  RecordStore frames;
+  // 03 F0, the time in seconds (low byte first), then channel, high, low triplets.
+  // clang-format off
+  const std::vector<ByteString> payloads = {
+      // 1000000000 s; A05 twice, A63 and 99 unknown to A, then two spare bytes.
+      {0x03, 0xF0, 0x00, 0xCA, 0x9A, 0x3B,
+       5, 0x00, 0x14,  0, 0xFF, 0xFE,  5, 0x00, 0x0A,  63, 0x01, 0x02,  99, 0x00, 0x00,  62, 0x80, 0x00,
+       7, 0x12, 0x34,  1, 2},
+      {0x03, 0xF0, 0x00, 0x00, 0x00, 0x00,  1, 0x00, 0x01},
+      // -1 s; B42 unknown to B; no file gave B05, only A05.
+      {0x03, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF,
+       30, 0x00, 0x03,  41, 0x7F, 0xFF,  42, 0x00, 0x01,  5, 0x00, 0x09,  2, 0x12, 0x34},
+      {0x03, 0xF0, 0x01, 0x02, 0x03},
+      {0x03, 0xF0, 0x00, 0x00, 0x00, 0x00,  1, 0x00, 0x01},
+      {0x03, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F,  47, 0x00, 0x02},
+  };
+  // clang-format on
+  for (const ByteString& p : payloads) frames.Append(p);
+  s.loaded.ReplaceRecords(DataKind::Tlm, std::move(frames), {"RUDAKA", "W1AW", "RUDAKB", "RUDAKB", "RUDAKA0", "RUDAKA"},
+                          (dir_ / "pass.kiss").string());
+
+  const std::string expected =
+      Heading({{"A05", "\"A05 Temp, \"\"board\"\" (C)\""},
+               {"A07", "A07"},
+               {"B02", "B02 Bus (V)"},
+               {"B30", "B30 LAN current"}}) +
+      Row("1,RUDAKA,2001-09-09T01:46:40Z", {{"A00", "-2"}, {"A05", "5"}, {"A07", "1.5"}, {"A62", "-32768"}}) +
+      Row("3,RUDAKB,1969-12-31T23:59:59Z", {{"B02", "0"}, {"B05", "9"}, {"B30", "6"}, {"B41", "32767"}}) +
+      Row("4,RUDAKB,", {}) + Row("6,RUDAKA,2038-01-19T03:14:07Z", {{"A47", "2"}});
+  EXPECT_EQ(RudakCsvText(s), expected);
+
+  const std::string path = RudakCsvPath(s.loaded.gInputFileName);
+  EXPECT_EQ(path, (dir_ / "pass.kiss.csv").string());
+  const std::optional<UserMessage> m = WriteRudakCsv(s, path);
+  ASSERT_FALSE(m) << m->text;
+  EXPECT_EQ(Slurp(path), expected);
+}
+
+TEST(RudakCsv, ACaptureWithoutRudakFramesGivesTheHeadingAlone) {
+  const std::vector<std::vector<std::string>> cases = {{}, {"W1AW", "RUDAK", "rudaka"}};
+  for (const std::vector<std::string>& sources : cases) {
+    SharedState s;
+    RecordStore frames;
+    LineList calls;
+    for (const std::string& source : sources) {
+      frames.Append(ByteString{0x03, 0xF0, 0, 0, 0, 0, 1, 0, 1});
+      calls.Append(source);
+    }
+    s.loaded.ReplaceRecords(DataKind::Tlm, std::move(frames), std::move(calls), "x.kiss");
+    EXPECT_FALSE(RudakCsvRefusal(s));
+    EXPECT_EQ(RudakCsvText(s), Heading({})) << sources.size() << " frames";
+  }
+}
+
+TEST_F(RudakCsvTest, NothingLoadedOrAWodFileIsRefused) {
+  struct Case {
+    const char* what;
+    std::optional<DataKind> loaded;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"nothing loaded", std::nullopt, kNoDataText},
+      {"a WOD file", DataKind::Wod, kNoCaptureText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SharedState s;
+    const std::string path = (dir_ / "x.csv").string();
+    if (c.loaded) s.loaded.ReplaceRecords(*c.loaded, RecordStore::FixedLength(ByteString(24, 1), 12), {}, path);
+    for (const std::optional<UserMessage>& m : {RudakCsvRefusal(s), WriteRudakCsv(s, path)}) {
+      ASSERT_TRUE(m);
+      EXPECT_EQ(m->text, c.text);
+      EXPECT_EQ(m->title, kNoDataTitle);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
+}  // namespace
+}  // namespace pindaro
