@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t rudak = 0;
   for (std::size_t k = 0; k < state.loaded.gRecordSource.size(); ++k)
     if (state.loaded.gRecordSource[k] == "RUDAKA" || state.loaded.gRecordSource[k] == "RUDAKB") ++rudak;
-  std::int64_t lines = 0;
+  std::int64_t rows = 0;
   for (std::size_t at = content.heading.size(); at < csv.size();) {
     const std::size_t end = csv.find("\r\n", at);
     FUZZ_CHECK(end != std::string::npos, "a row without its line end");
@@ -116,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::count(row.begin(), row.end(), ',') == 107, std::string(row.substr(0, 80)));
     FUZZ_CHECK(row.size() + 2 <= content.maxRecordBytes, std::to_string(row.size()));
     at = end + 2;
-    ++lines;
+    ++rows;
   }
-  FUZZ_CHECK(lines == rudak, std::to_string(lines) + " rows for " + std::to_string(rudak) + " frames");
+  FUZZ_CHECK(rows == rudak, std::to_string(rows) + " rows for " + std::to_string(rudak) + " frames");
   return 0;
 }

@@ -84,12 +84,13 @@ class Parser {
 
     RudakCoeffRecord row;
     double* const coefs[] = {&row.CoefA, &row.CoefB, &row.CoefC, &row.CoefD, &row.CoefE, &row.CoefF};
-    for (int i = 0; i < 6; ++i) {
-      const std::string& text = f[static_cast<std::size_t>(3 + i)];
+    for (std::size_t i = 0; i < 6; ++i) {
+      const std::string& text = f[3 + i];
       if (IsBlankText(text)) continue;
-      if (!IsDecimalNumber(text)) return Error(RudakCoeffErrorKind::NotANumber, number, 4 + i, text);
+      const int field = 4 + static_cast<int>(i);
+      if (!IsDecimalNumber(text)) return Error(RudakCoeffErrorKind::NotANumber, number, field, text);
       *coefs[i] = DecimalValue(text);
-      if (!std::isfinite(*coefs[i])) return Error(RudakCoeffErrorKind::OutOfRange, number, 4 + i, text);
+      if (!std::isfinite(*coefs[i])) return Error(RudakCoeffErrorKind::OutOfRange, number, field, text);
     }
     const auto [first, fresh] = firstLine_.try_emplace({unitA, channel}, number);
     if (!fresh) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "core/file_kind.h"
 #include "tlm/capture_reader.h"
 #include "tlm/rudak_csv.h"
+#include "wod/tidy_csv.h"
 #include "wod/wod_csv.h"
 #include "wod/wod_reader.h"
 
@@ -120,6 +122,52 @@ int ExportWod(SharedState& state, const std::string& file, const std::string& pa
   return status;
 }
 
+int ExportTidy(SharedState& state, const std::string& file, const std::string& path, const TidyOptions& options,
+               const ExportHooks& hooks) {
+  auto read = ReadWodFile(path);
+  if (auto* error = std::get_if<WodError>(&read)) {
+    Report(file, error->reason);
+    return 1;
+  }
+  CommitWodFile(state.loaded, std::get<WodFile>(std::move(read)), path);
+  int status = 0;
+  if (auto failure = WriteTidyCsv(state, options, TidyCsvPath(path, options.delimiter), hooks)) {
+    Report(file, failure->text);
+    status = 1;
+  }
+  state.loaded.gRecords.clear();
+  return status;
+}
+
+// The tidy form's options, or the usage error they make.
+std::variant<TidyOptions, std::string> TidyOptionsOf(const Arguments& arguments) {
+  TidyOptions options;
+  if (arguments.Has("--delimiter")) {
+    const std::string d = arguments.Value("--delimiter");
+    if (d == "comma")
+      options.delimiter = ',';
+    else if (d == "semicolon")
+      options.delimiter = ';';
+    else if (d == "tab")
+      options.delimiter = '\t';
+    else
+      return "--delimiter takes comma, semicolon or tab, not \"" + d + "\"";
+  }
+  options.raw = arguments.Has("--raw");
+  if (arguments.Has("--channels")) {
+    std::string bad;
+    auto ids = ParseChannelIds(arguments.Value("--channels"), &bad);
+    if (!ids) return "--channels: \"" + bad + "\" is not a channel id (hex, as the \"Channel:\" line shows it)";
+    options.channels = *std::move(ids);
+  }
+  for (const auto& [name, bound] : {std::pair{"--from", &options.from}, std::pair{"--to", &options.to}}) {
+    if (!arguments.Has(name)) continue;
+    *bound = ParseIsoUtc(arguments.Value(name));
+    if (!*bound) return std::string(name) + ": \"" + arguments.Value(name) + "\" is not a time like 2001-09-09T01:46:40Z";
+  }
+  return options;
+}
+
 int ExportCapture(SharedState& state, const std::string& file, const std::string& path, const ExportHooks& hooks) {
   CaptureResult read = ReadCaptureFile(path, [](CaptureProgress& progress) {
     progress.newLines = {};  // the listing lines are not wanted here
@@ -141,6 +189,15 @@ int ExportCapture(SharedState& state, const std::string& file, const std::string
 }
 
 int RunExport(const Arguments& arguments) {
+  std::optional<TidyOptions> tidy;
+  if (arguments.Has("--tidy")) {
+    auto options = TidyOptionsOf(arguments);
+    if (const std::string* usage = std::get_if<std::string>(&options)) return arguments.UsageError(*usage);
+    tidy = std::get<TidyOptions>(std::move(options));
+  } else {
+    for (const char* option : {"--delimiter", "--raw", "--channels", "--from", "--to"})
+      if (arguments.Has(option)) return arguments.UsageError(std::string(option) + " needs --tidy");
+  }
   SharedState state;
   ExportCalibrations calibrations(arguments);
 
@@ -154,12 +211,20 @@ int RunExport(const Arguments& arguments) {
     // A capture is known by its content, as the program tells them apart;
     // anything else is read as a WOD file, whose reader says what is wrong.
     const bool capture = SniffDataFilePath(path).kind == DataFileKind::Capture;
+    if (capture && tidy) {
+      Report(file, "a TLM capture has no tidy form; export it without --tidy");
+      status = 1;
+      continue;
+    }
     const bool calibrated = capture ? calibrations.Rudak(state.calibration) : calibrations.Wod(state.calibration);
     if (!calibrated) {
       status = 1;
       continue;
     }
-    if ((capture ? ExportCapture : ExportWod)(state, file, path, hooks) != 0) status = 1;
+    const int done = tidy      ? ExportTidy(state, file, path, *tidy, hooks)
+                     : capture ? ExportCapture(state, file, path, hooks)
+                               : ExportWod(state, file, path, hooks);
+    if (done != 0) status = 1;
   }
   return status;
 }
@@ -176,7 +241,9 @@ int RunRecord(const Arguments& arguments) {
 
 const Command kCommands[] = {
     {.name = "export",
-     .usage = "export FILE... [--coefficients PATH] [--rudak-coefficients PATH]",
+     .usage = "export FILE... [--coefficients PATH] [--rudak-coefficients PATH]\n"
+              "       pindaro-cli export --tidy [--delimiter comma|semicolon|tab] [--raw]\n"
+              "              [--channels ID,...] [--from TIME] [--to TIME] FILE.wod...",
      .help = "export: writes each WOD file FILE as FILE.csv, byte for byte the comma-delimited\n"
              "file that \"Write Comma Delimited File\" writes after opening FILE in Pindaro.\n"
              "A TLM capture file (known by its content) gives FILE.csv with one row per\n"
@@ -184,11 +251,20 @@ const Command kCommands[] = {
              "time_utc (ISO 8601), then one column per channel, A00..A62 and B00..B41,\n"
              "holding the value the RUDAK panel shows: converted with rudakcoef.csv, or\n"
              "the raw count where that file gives no row (a column named \"A05 raw\").\n"
-             "An existing FILE.csv is replaced once the new one is complete; a read-only\n"
+             "With --tidy, each WOD file gives FILE.tidy.csv (FILE.tidy.tsv with tabs) for\n"
+             "data tools instead: line 1 the heading (time_utc, then each channel's\n"
+             "description and units), then one line per record: its ISO 8601 UTC time and\n"
+             "each value in plain form (0.0102). Fields holding the delimiter or a quote\n"
+             "are quoted; lines end in CR LF. In pandas:\n"
+             "  import pandas as pd\n"
+             "  df = pd.read_csv(\"orbit1.wod.tidy.csv\", parse_dates=[\"time_utc\"])\n"
+             "  print(df.describe())\n"
+             "An existing export is replaced once the new one is complete; a read-only\n"
              "one is left as it is and reported. Stopped by a signal, the tool leaves no\n"
              "temporary file behind.\n"
              "\n",
-     .options = {"--coefficients", "--rudak-coefficients"},
+     .options = {"--coefficients", "--rudak-coefficients", "--tidy", "--delimiter", "--raw", "--channels", "--from",
+                 "--to"},
      .operands = Command::Operands::Files,
      .run = RunExport},
     // Its paragraph runs on into dump's, which speaks of both.
@@ -248,6 +324,41 @@ const Option kOptions[] = {
              "                       export: the RUDAK calibration file for captures\n"
              "                       (default: rudakcoef.csv where echocoef.csv is looked\n"
              "                       for; without one, captures give raw counts)\n"},
+    {.name = "--tidy",
+     .shortName = "",
+     .kind = Option::Kind::Flag,
+     .valueWords = "",
+     .help = "  --tidy               export: the tidy form for data tools (WOD files only)\n"},
+    {.name = "--delimiter",
+     .shortName = "",
+     .kind = Option::Kind::Value,
+     .valueWords = "comma, semicolon or tab",
+     .help = "  --delimiter comma|semicolon|tab\n"
+             "                       --tidy: the field delimiter (default: comma)\n"},
+    {.name = "--raw",
+     .shortName = "",
+     .kind = Option::Kind::Flag,
+     .valueWords = "",
+     .help = "  --raw                --tidy: each value followed by its raw count, in a\n"
+             "                       column named after it with \" raw\" added\n"},
+    {.name = "--channels",
+     .shortName = "",
+     .kind = Option::Kind::Value,
+     .valueWords = "channel ids",
+     .help = "  --channels ID,...    --tidy: only the positions holding these channel ids\n"
+             "                       (hex, as the \"Channel:\" line shows them: 1C,3F); an id\n"
+             "                       the file lacks fails that file\n"},
+    {.name = "--from",
+     .shortName = "",
+     .kind = Option::Kind::Value,
+     .valueWords = "a time",
+     .help = "  --from TIME          --tidy: only records at or after TIME\n"
+             "                       (2001-09-09T01:46:40Z, UTC)\n"},
+    {.name = "--to",
+     .shortName = "",
+     .kind = Option::Kind::Value,
+     .valueWords = "a time",
+     .help = "  --to TIME            --tidy: only records at or before TIME\n"},
     {.name = "--once",
      .shortName = "",
      .kind = Option::Kind::Flag,

@@ -319,6 +319,16 @@ char* WriteStrForm(char* p, double value) {
                               : WriteNonFinite(p, value, true);
 }
 
+char* WritePlainForm(char* p, double value) {
+  char str[kMaxStrForm];
+  const char* end = WriteStrForm(str, value);
+  const char* s = str;
+  if (*s == ' ') ++s;
+  if (*s == '-') *p++ = *s++;
+  if (*s == '.') *p++ = '0';
+  return std::copy(s, end, p);
+}
+
 std::string FormatPattern(double value, std::string_view pattern) {
   return RenderPattern(value, pattern, kDoubleDigits);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,8 @@ inline constexpr std::size_t kMaxStrForm = 48;
 char* WriteStrForm(char* p, double value);
 // As the Str form without the leading blank and with a zero before the point.
 std::string PlainForm(double value);
+// The same written at `p`, which has room for kMaxStrForm + 1 bytes.
+char* WritePlainForm(char* p, double value);
 std::string PlainForm(float value);
 
 // Renders `value` with one of the patterns "#.0000", "#.00", "###.000",
@@ -107,6 +110,9 @@ char* WriteDateMDY(char* p, double date);
 inline constexpr std::size_t kMaxIsoUtc = 32;
 char* WriteIsoUtc(char* p, std::int64_t unixSeconds);
 std::string IsoUtcText(std::int64_t unixSeconds);
+// The seconds of that form, read strictly (four-digit year, a real calendar
+// day, 00:00:00 to 23:59:59, the T and the Z); none for anything else.
+std::optional<std::int64_t> ParseIsoUtc(std::string_view text);
 
 // The locale's short date, one blank and its long time; a Date without a time
 // part shows the date alone. The formats use the tokens d dd ddd dddd M MM MMM

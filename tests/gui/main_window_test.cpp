@@ -71,7 +71,7 @@ struct Run {
     for (const QPointer<QWidget>& w : windows) delete w.data();
   }
   QString Write(const char* name, const QByteArray& bytes) {
-    const QString path = dir.filePath(QString::fromLatin1(name));
+    QString path = dir.filePath(QString::fromLatin1(name));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write %s", name);
     return path;

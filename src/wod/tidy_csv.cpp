@@ -1,0 +1,195 @@
+#include "wod/tidy_csv.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <memory>
+
+#include "calibration/conversion.h"
+#include "core/text.h"
+#include "wod/wod_csv.h"
+
+namespace pindaro {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::size_t kMaxRawCount = 5;  // 65535
+
+const CoeffRecord* RowOf(const Calibration& calibration, int id) {
+  return id >= 0 && id < Calibration::kCoeffRows ? &calibration.gCoeff[static_cast<std::size_t>(id)] : nullptr;
+}
+
+// The description, as the written heading row takes it, and its units.
+std::string ColumnName(const Calibration& calibration, int id) {
+  const CoeffRecord* row = RowOf(calibration, id);
+  if (!row) return {};
+  std::string name = row->Description;
+  if (!row->Units.empty()) name += " (" + row->Units + ")";
+  return name;
+}
+
+class TidyRows {
+ public:
+  TidyRows(const SharedState& state, std::vector<int> positions, std::int32_t first, char delimiter, bool raw)
+      : state_(state), positions_(std::move(positions)), first_(first), delimiter_(delimiter), raw_(raw) {}
+
+  std::size_t MaxRowBytes() const {
+    return kMaxIsoUtc + positions_.size() * (1 + kMaxStrForm + 1 + (raw_ ? 1 + kMaxRawCount : 0)) + kCrLf.size();
+  }
+
+  char* Write(char* p, std::int32_t from, std::int32_t to) const {
+    for (std::int32_t i = from; i < to; ++i) {
+      const std::int64_t k = std::int64_t{first_} + i;
+      const ByteView record = state_.loaded.Record(k);
+      p = WriteIsoUtc(p, WodRecordSeconds(state_.loaded, k));
+      for (const int position : positions_) {
+        *p++ = delimiter_;
+        p = WritePlainForm(p, ConvertWodPosition(state_, record, position));
+        if (raw_) {
+          const auto at = static_cast<std::size_t>(position);
+          const unsigned count = ByteAt(record, 2 * at) * 256u + ByteAt(record, 2 * at - 1);
+          *p++ = delimiter_;
+          p = std::to_chars(p, p + kMaxRawCount, count).ptr;
+        }
+      }
+      p = std::copy(kCrLf.begin(), kCrLf.end(), p);
+    }
+    return p;
+  }
+
+ private:
+  const SharedState& state_;
+  std::vector<int> positions_;
+  std::int32_t first_;
+  char delimiter_;
+  bool raw_;
+};
+
+// The records whose time lies in [from, to]: one run, since the times move
+// one way (or stand still with a zero interval).
+void KeptRecords(const LoadedData& loaded, const TidyOptions& options, std::int32_t& first, std::int32_t& count) {
+  const std::int64_t n = loaded.gRecordCount();
+  const std::int64_t start = WodStartSeconds(loaded);
+  const std::int64_t step = loaded.gCollInterval;
+  const std::int64_t lo = options.from.value_or(INT64_MIN);
+  const std::int64_t hi = options.to.value_or(INT64_MAX);
+  std::int64_t a = 0;
+  std::int64_t b = n;  // [a, b)
+  const auto inside = [&](std::int64_t k) {
+    const std::int64_t t = start + k * step;
+    return t >= lo && t <= hi;
+  };
+  if (step == 0 || n == 0) {
+    if (n == 0 || !inside(0)) b = 0;
+  } else {
+    // The first record inside, then the first after it that is outside.
+    const auto firstWhere = [&](auto pred, std::int64_t low, std::int64_t high) {
+      while (low < high) {
+        const std::int64_t mid = low + (high - low) / 2;
+        if (pred(mid))
+          high = mid;
+        else
+          low = mid + 1;
+      }
+      return low;
+    };
+    // With a positive interval a record lies before the range until it
+    // reaches `lo`; with a negative one until it falls to `hi`.
+    if (step > 0) {
+      a = firstWhere([&](std::int64_t k) { return start + k * step >= lo; }, 0, n);
+      b = firstWhere([&](std::int64_t k) { return start + k * step > hi; }, a, n);
+    } else {
+      a = firstWhere([&](std::int64_t k) { return start + k * step <= hi; }, 0, n);
+      b = firstWhere([&](std::int64_t k) { return start + k * step < lo; }, a, n);
+    }
+  }
+  first = static_cast<std::int32_t>(a);
+  count = static_cast<std::int32_t>(std::max<std::int64_t>(b - a, 0));
+}
+
+}  // namespace
+
+std::optional<std::vector<int>> ParseChannelIds(std::string_view list, std::string* bad) {
+  std::vector<int> ids;
+  while (true) {
+    const std::size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    int id = 0;
+    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), id, 16);
+    if (item.empty() || item.size() > 4 || ec != std::errc() || end != item.data() + item.size() ||
+        item.front() == '-' || item.front() == '+') {
+      if (bad) *bad = std::string(item);
+      return std::nullopt;
+    }
+    ids.push_back(id);
+    if (comma == std::string_view::npos) return ids;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+std::string TidyCsvPath(const std::string& wodPath, char delimiter) {
+  return wodPath + (delimiter == '\t' ? ".tidy.tsv" : ".tidy.csv");
+}
+
+std::int64_t WodStartSeconds(const LoadedData& loaded) {
+  const ByteString& h = loaded.gHeaderBytes;
+  if (h.size() < 4) return 0;
+  const std::uint32_t bits = h[0] | (h[1] << 8) | (h[2] << 16) | (static_cast<std::uint32_t>(h[3]) << 24);
+  return static_cast<std::int32_t>(bits);
+}
+
+std::int64_t WodRecordSeconds(const LoadedData& loaded, std::int64_t k) {
+  return WodStartSeconds(loaded) + k * loaded.gCollInterval;
+}
+
+std::variant<ExportContent, std::string> TidyCsvContent(const SharedState& state, const TidyOptions& options) {
+  const int n = std::clamp<int>(state.loaded.gNumChannels, 0, LoadedData::kMaxChannels);
+  std::vector<int> positions;
+  for (int p = 1; p <= n; ++p) {
+    const int id = state.loaded.gChannelIds[static_cast<std::size_t>(p)];
+    if (options.channels.empty() || std::ranges::find(options.channels, id) != options.channels.end())
+      positions.push_back(p);
+  }
+  for (const int id : options.channels) {
+    const bool held = std::ranges::any_of(
+        positions, [&](int p) { return state.loaded.gChannelIds[static_cast<std::size_t>(p)] == id; });
+    if (!held) return "channel " + HexText(static_cast<std::uint32_t>(id)) + " is not in this file";
+  }
+
+  ExportContent content;
+  content.heading = "time_utc";
+  for (const int p : positions) {
+    const std::string name = ColumnName(state.calibration, state.loaded.gChannelIds[static_cast<std::size_t>(p)]);
+    content.heading += options.delimiter;
+    AppendCsvField(content.heading, name, options.delimiter);
+    if (options.raw) {
+      content.heading += options.delimiter;
+      AppendCsvField(content.heading, name + " raw", options.delimiter);
+    }
+  }
+  content.heading += kCrLf;
+  std::int32_t first = 0;
+  KeptRecords(state.loaded, options, first, content.recordCount);
+  auto rows = std::make_shared<const TidyRows>(state, std::move(positions), first, options.delimiter, options.raw);
+  content.maxRecordBytes = rows->MaxRowBytes();
+  content.records = [rows](char* out, std::int32_t from, std::int32_t to) { return rows->Write(out, from, to); };
+  return content;
+}
+
+std::optional<UserMessage> WriteTidyCsv(const SharedState& state, const TidyOptions& options,
+                                        const std::string& output, const ExportHooks& hooks) {
+  if (auto refusal = WodCsvRefusal(state)) return refusal;
+  auto content = TidyCsvContent(state, options);
+  if (const std::string* why = std::get_if<std::string>(&content))
+    return UserMessage{*why + ".", std::string(kWriteErrorTitle), MessageIcon::Error};
+  const std::optional<ExportError> error = WriteExport(output, std::get<ExportContent>(content), hooks);
+  if (!error) return std::nullopt;
+  if (error->kind == ExportErrorKind::Open)
+    return UserMessage{std::string(kOpenOutputText), std::string(kWriteErrorTitle), MessageIcon::Error};
+  return UserMessage{"Unable to write the file " + output + ":\n" + std::strerror(error->err) + ".",
+                     std::string(kWriteErrorTitle), MessageIcon::Error};
+}
+
+}  // namespace pindaro

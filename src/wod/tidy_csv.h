@@ -1,0 +1,54 @@
+// The tidy form of a WOD file's export, for data tools: the heading on line 1,
+// one line per record with its ISO 8601 UTC time and plain values, a chosen
+// delimiter, and optionally raw counts, a subset of the channels and a time
+// range. The written comma-delimited export stays as it is beside it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/messages.h"
+#include "core/shared_state.h"
+#include "wod/export_writer.h"
+
+namespace pindaro {
+
+struct TidyOptions {
+  char delimiter = ',';  // ',', ';' or '\t'
+  bool raw = false;      // each value followed by its raw count
+  // The channel ids to keep, as numbers; empty keeps every position. A
+  // position is kept when it holds one of them.
+  std::vector<int> channels;
+  // Unix seconds; the records whose time lies between them, both included.
+  std::optional<std::int64_t> from;
+  std::optional<std::int64_t> to;
+};
+
+// "1C,1d, 3F" as channel ids; none when an item is empty or not hex (one to
+// four digits), with the item in `bad`.
+std::optional<std::vector<int>> ParseChannelIds(std::string_view list, std::string* bad = nullptr);
+
+// FILE.tidy.csv, or FILE.tidy.tsv with tabs.
+std::string TidyCsvPath(const std::string& wodPath, char delimiter);
+
+// Seconds since 1970 of the loaded file's start, from its header bytes.
+std::int64_t WodStartSeconds(const LoadedData& loaded);
+// The time of record k: the start plus k intervals.
+std::int64_t WodRecordSeconds(const LoadedData& loaded, std::int64_t k);
+
+// The export's content, or what keeps the options from applying to the
+// loaded file: an id it does not hold ("channel 3F is not in this file"). The
+// content reads `state`, which must outlive it.
+std::variant<ExportContent, std::string> TidyCsvContent(const SharedState& state, const TidyOptions& options);
+
+// Refuses as the written export does (nothing loaded, not a WOD file), then
+// writes `output` whole or not at all. The message to show on failure,
+// titled as the written export's.
+std::optional<UserMessage> WriteTidyCsv(const SharedState& state, const TidyOptions& options,
+                                        const std::string& output, const ExportHooks& hooks = {});
+
+}  // namespace pindaro
