@@ -22,10 +22,10 @@ struct TidyOptions {
   bool raw = false;      // each value followed by its raw count
   // The channel ids to keep, as numbers; empty keeps every position. A
   // position is kept when it holds one of them.
-  std::vector<int> channels;
+  std::vector<int> channels{};
   // Unix seconds; the records whose time lies between them, both included.
-  std::optional<std::int64_t> from;
-  std::optional<std::int64_t> to;
+  std::optional<std::int64_t> from{};
+  std::optional<std::int64_t> to{};
 };
 
 // "1C,1d, 3F" as channel ids; none when an item is empty or not hex (one to

@@ -123,6 +123,8 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
   const std::string usageText = usage.err.substr(usage.err.find('\n') + 1);
   EXPECT_EQ(usageText,
             "usage: pindaro-cli export FILE... [--coefficients PATH] [--rudak-coefficients PATH]\n"
+            "       pindaro-cli export --tidy [--delimiter comma|semicolon|tab] [--raw]\n"
+            "              [--channels ID,...] [--from TIME] [--to TIME] FILE.wod...\n"
             "       pindaro-cli frames FILE...\n"
             "       pindaro-cli dump FILE...\n"
             "       pindaro-cli record HOST:PORT|DEVICE:SPEED FILE [--once]\n");
