@@ -11,14 +11,15 @@
 #include "app/frm_about.h"
 #include "app/program_windows.h"
 #include "calibration/coefficients.h"
-#include "calibration/rudak_coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
+#include "calibration/rudak_coefficients.h"
 #include "tlm/gui/frm_listen.h"
 #include "tlm/gui/tlm_commands.h"
 #include "tlm/gui/tlm_listen.h"
 #include "tlm/gui/tlm_windows.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
+#include "wod/gui/frm_tidy_export.h"
 #include "wod/gui/wod_commands.h"
 
 namespace pindaro {
@@ -52,6 +53,7 @@ constexpr MenuSpec kMenus[] = {
     {"mnuExit", "&Exit", 1},
     {"Export", "&Export", 0},
     {"mnucommadelim", "&Write Comma Delimited File", 1},
+    {"mnuTidy", "Write &Tidy File...", 1},
     {"View", "&View", 0},
     {"mnuCoeff", "&Coefficients", 1},
     {"helpmenu", "&Help", 0},
@@ -90,6 +92,7 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
   on("mnuStopListen", [this] { StopListening(windows_.tlm); });
   on("mnuExit", [this] { app_.RequestEnd(); });
   on("mnucommadelim", [this] { WriteFileClicked(); });
+  on("mnuTidy", [this] { ShowTidyExport(app_, windows_.wod); });
   on("mnuCoeff", [this] { ShowCoeffView(app_, windows_.calibration); });
   on("mnuHelp", [this] { app_.platform.help->ShowHelp(this, app_.helpFile, HelpService::kHelpContents); });
   on("mnuAbout", [this] { ShowAbout(windows_.frmAbout); });
@@ -205,7 +208,7 @@ void RunStartup(AppContext& app, FrmPindaro& window) {
   wodMode->setEnabled(false);
   Child<QPushButton>(&window, "cmdOpenFile")->setEnabled(false);
   Child<QPushButton>(&window, "cmdWriteFile")->setEnabled(false);
-  for (const char* item : {"mnuOpenFile", "mnucommadelim", "mnuCoeff"})
+  for (const char* item : {"mnuOpenFile", "mnucommadelim", "mnuTidy", "mnuCoeff"})
     Child<QAction>(&window, item)->setEnabled(false);
 }
 

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -163,6 +164,7 @@ void BuildControls(QWidget* parent, std::span<const ControlSpec> controls) {
       case ControlKind::Line: w = MakeLine(host, c); break;
       case ControlKind::ListView: w = new LineView(host); break;
       case ControlKind::EditBox: w = new QLineEdit(text, host); break;
+      case ControlKind::CheckList: w = new QListWidget(host); break;
       case ControlKind::EditableList: {
         auto* box = new QComboBox(host);
         box->setEditable(true);

@@ -32,6 +32,7 @@ enum class ControlKind {
   ListView,        // a LineView: uniform rows of a model the window sets, any of them picked
   EditBox,         // one line of text the user types
   EditableList,    // a drop-down list whose entry the user may also type
+  CheckList,       // rows of a QListWidget the window fills, each ticked or not by the user
 };
 enum class FontKind { Default, Sans, Fixed, Terminal };
 enum class Align { Left, Center, Right };

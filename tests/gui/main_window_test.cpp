@@ -144,7 +144,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(run.Button("optMode(2)")->isChecked(), loaded);
 
     for (const char* name : {"cmdOpenFile", "cmdWriteFile"}) QCOMPARE(run.Button(name)->isEnabled(), loaded);
-    for (const char* name : {"mnuOpenFile", "mnucommadelim", "mnuCoeff"})
+    for (const char* name : {"mnuOpenFile", "mnucommadelim", "mnuTidy", "mnuCoeff"})
       QCOMPARE(run.Action(name)->isEnabled(), loaded);
     for (const char* name : {"mnuOpenTLM", "mnuListen", "mnuExit", "mnuHelp", "mnuAbout"})
       QVERIFY(run.Action(name)->isEnabled());
@@ -199,6 +199,7 @@ class MainWindowTest : public QObject {
         QStringLiteral("  mnuExit=&Exit"),      QStringLiteral("Export=&Export"),
         // clang-format on
         QStringLiteral("  mnucommadelim=&Write Comma Delimited File"),
+        QStringLiteral("  mnuTidy=Write &Tidy File..."),
         QStringLiteral("View=&View"),
         QStringLiteral("  mnuCoeff=&Coefficients"),
         QStringLiteral("helpmenu=&Help"),
@@ -244,6 +245,8 @@ class MainWindowTest : public QObject {
     run.Button("optMode(1)")->click();
     for (const char* name : {"cmdOpenFile", "cmdWriteFile"}) QVERIFY(run.Button(name)->isEnabled());
     QVERIFY(run.Action("mnucommadelim")->isEnabled());
+    // The tidy form needs the WOD coefficients, whatever the mode.
+    QCOMPARE(run.Action("mnuTidy")->isEnabled(), coefficients);
 
     run.Button("cmdWriteFile")->click();  // nothing loaded yet
     QCOMPARE(run.messages.shown.size(), std::size_t(1));

@@ -9,6 +9,7 @@
 namespace pindaro {
 
 class FrmTLM;
+class FrmTidyExport;
 class FrmWODFile;
 
 class WodWindows : public QObject {
@@ -16,6 +17,7 @@ class WodWindows : public QObject {
  public:
   QPointer<FrmWODFile> frmWODFile;
   QPointer<FrmTLM> frmTLM;
+  QPointer<FrmTidyExport> frmTidyExport;
 
  signals:
   // "View Graph" of the WOD Data File window.
