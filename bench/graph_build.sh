@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # "Build Graph" offscreen on a generated 1,000,000-record WOD file with five
-# lines selected.
+# lines selected, then zoom and pan steps over it (each under 50 ms is the
+# goal; the build in the same run is the yardstick of what a full redraw costs).
 #   bench/graph_build.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build-rel}

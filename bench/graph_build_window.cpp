@@ -1,16 +1,21 @@
 // "Build Graph" offscreen on a WOD file with five lines selected: the time of
-// the build and the memory it takes beyond the loaded file.
+// the build and the memory it takes beyond the loaded file; then the time of
+// each zoom and pan step over the built graph.
 //
 //   graph_build_window FILE.wod [COEFFICIENTS]
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <variant>
+#include <vector>
 
 #include "calibration/coefficients.h"
+#include "graph/graph_data.h"
 #include "graph/gui/frm_graph.h"
+#include "graph/gui/graph_plot.h"
 #include "ui/app_context.h"
 #include "wod/wod_reader.h"
 
@@ -89,6 +94,34 @@ int main(int argc, char* argv[]) {
   }
   std::printf("memory: %ld MiB resident with the file loaded, peak %ld MiB during the builds (%+ld MiB)\n",
               before / 1024, StatusKiB("VmHWM:") / 1024, (StatusKiB("VmHWM:") - before) / 1024);
+
+  // Exploring the built graph: each step redraws the five lines over the new
+  // range and paints the window, from the whole file down to a few records
+  // and back, with pans on the way.
+  pindaro::GraphPlot* plot = graph->Plot();
+  const int columns = plot->width();
+  const std::int64_t count = state.loaded.gRecordCount();
+  std::vector<double> steps;
+  const auto step = [&](const char* what, pindaro::GraphRange to) {
+    QElapsedTimer clock;
+    clock.start();
+    plot->SetRange(to);
+    graph->repaint();
+    steps.push_back(clock.nsecsElapsed() / 1e6);
+    (void)what;
+  };
+  for (int i = 0; i < 12; ++i)
+    step("zoom in", pindaro::ZoomAround(plot->Range(), count, (i * 97) % columns, columns, 0.5));
+  for (int i = 0; i < 10; ++i)
+    step("pan", pindaro::PanRange(plot->Range(), count, (i % 2 ? -1 : 1) * (plot->Range().Count() / 10 + 1)));
+  for (int i = 0; i < 12; ++i)
+    step("zoom out", pindaro::ZoomAround(plot->Range(), count, (i * 53) % columns, columns, 2));
+  for (int i = 0; i < 10; ++i)
+    step("pan whole-file wide", pindaro::PanRange(plot->Range(), count, i % 2 ? -1000 : 1000));
+  std::vector<double> sorted = steps;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("zoom and pan: %zu steps over %lld records, median %.1f ms, worst %.1f ms (goal: under 50 ms)\n",
+              sorted.size(), static_cast<long long>(count), sorted[sorted.size() / 2], sorted.back());
   delete graph;
   return 0;
 }

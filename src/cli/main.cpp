@@ -163,7 +163,8 @@ std::variant<TidyOptions, std::string> TidyOptionsOf(const Arguments& arguments)
   for (const auto& [name, bound] : {std::pair{"--from", &options.from}, std::pair{"--to", &options.to}}) {
     if (!arguments.Has(name)) continue;
     *bound = ParseIsoUtc(arguments.Value(name));
-    if (!*bound) return std::string(name) + ": \"" + arguments.Value(name) + "\" is not a time like 2001-09-09T01:46:40Z";
+    if (!*bound)
+      return std::string(name) + ": \"" + arguments.Value(name) + "\" is not a time like 2001-09-09T01:46:40Z";
   }
   return options;
 }

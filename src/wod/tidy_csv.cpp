@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -134,10 +135,9 @@ std::string TidyCsvPath(const std::string& wodPath, char delimiter) {
 }
 
 std::int64_t WodStartSeconds(const LoadedData& loaded) {
-  const ByteString& h = loaded.gHeaderBytes;
-  if (h.size() < 4) return 0;
-  const std::uint32_t bits = h[0] | (h[1] << 8) | (h[2] << 16) | (static_cast<std::uint32_t>(h[3]) << 24);
-  return static_cast<std::int32_t>(bits);
+  // A Date made from whole seconds gives them back exactly once rounded.
+  const double seconds = (loaded.gStartTime - kUnixEpochDate) * 86400.0;
+  return std::isfinite(seconds) ? std::llround(std::clamp(seconds, -9.0e15, 9.0e15)) : 0;
 }
 
 std::int64_t WodRecordSeconds(const LoadedData& loaded, std::int64_t k) {
@@ -147,7 +147,9 @@ std::int64_t WodRecordSeconds(const LoadedData& loaded, std::int64_t k) {
 std::variant<ExportContent, std::string> TidyCsvContent(const SharedState& state, const TidyOptions& options) {
   const int n = std::clamp<int>(state.loaded.gNumChannels, 0, LoadedData::kMaxChannels);
   std::vector<int> positions;
-  for (int p = 1; p <= n; ++p) {
+  for (const int p : options.positions)
+    if (p >= 1 && p <= n) positions.push_back(p);
+  for (int p = 1; p <= n && options.positions.empty(); ++p) {
     const int id = state.loaded.gChannelIds[static_cast<std::size_t>(p)];
     if (options.channels.empty() || std::ranges::find(options.channels, id) != options.channels.end())
       positions.push_back(p);
@@ -172,14 +174,21 @@ std::variant<ExportContent, std::string> TidyCsvContent(const SharedState& state
   content.heading += kCrLf;
   std::int32_t first = 0;
   KeptRecords(state.loaded, options, first, content.recordCount);
+  if (options.firstRecord || options.lastRecord) {
+    const std::int64_t a = std::max<std::int64_t>(first, options.firstRecord.value_or(0));
+    const std::int64_t b =
+        std::min<std::int64_t>(std::int64_t{first} + content.recordCount - 1, options.lastRecord.value_or(INT64_MAX));
+    first = static_cast<std::int32_t>(std::min<std::int64_t>(a, INT32_MAX));
+    content.recordCount = static_cast<std::int32_t>(std::max<std::int64_t>(b - a + 1, 0));
+  }
   auto rows = std::make_shared<const TidyRows>(state, std::move(positions), first, options.delimiter, options.raw);
   content.maxRecordBytes = rows->MaxRowBytes();
   content.records = [rows](char* out, std::int32_t from, std::int32_t to) { return rows->Write(out, from, to); };
   return content;
 }
 
-std::optional<UserMessage> WriteTidyCsv(const SharedState& state, const TidyOptions& options,
-                                        const std::string& output, const ExportHooks& hooks) {
+std::optional<UserMessage> WriteTidyCsv(const SharedState& state, const TidyOptions& options, const std::string& output,
+                                        const ExportHooks& hooks) {
   if (auto refusal = WodCsvRefusal(state)) return refusal;
   auto content = TidyCsvContent(state, options);
   if (const std::string* why = std::get_if<std::string>(&content))

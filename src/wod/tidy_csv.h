@@ -26,6 +26,12 @@ struct TidyOptions {
   // Unix seconds; the records whose time lies between them, both included.
   std::optional<std::int64_t> from{};
   std::optional<std::int64_t> to{};
+  // Where a window names what it shows: the 1-based positions, in this order
+  // (a position may come twice), in place of `channels`; and the records
+  // first .. last (both included), within the time range.
+  std::vector<int> positions{};
+  std::optional<std::int64_t> firstRecord{};
+  std::optional<std::int64_t> lastRecord{};
 };
 
 // "1C,1d, 3F" as channel ids; none when an item is empty or not hex (one to
@@ -35,7 +41,8 @@ std::optional<std::vector<int>> ParseChannelIds(std::string_view list, std::stri
 // FILE.tidy.csv, or FILE.tidy.tsv with tabs.
 std::string TidyCsvPath(const std::string& wodPath, char delimiter);
 
-// Seconds since 1970 of the loaded file's start, from its header bytes.
+// Seconds since 1970 of the loaded file's start (gStartTime, which the WOD
+// reader takes from the header's whole seconds).
 std::int64_t WodStartSeconds(const LoadedData& loaded);
 // The time of record k: the start plus k intervals.
 std::int64_t WodRecordSeconds(const LoadedData& loaded, std::int64_t k);
@@ -48,7 +55,7 @@ std::variant<ExportContent, std::string> TidyCsvContent(const SharedState& state
 // Refuses as the written export does (nothing loaded, not a WOD file), then
 // writes `output` whole or not at all. The message to show on failure,
 // titled as the written export's.
-std::optional<UserMessage> WriteTidyCsv(const SharedState& state, const TidyOptions& options,
-                                        const std::string& output, const ExportHooks& hooks = {});
+std::optional<UserMessage> WriteTidyCsv(const SharedState& state, const TidyOptions& options, const std::string& output,
+                                        const ExportHooks& hooks = {});
 
 }  // namespace pindaro

@@ -47,7 +47,7 @@ TEST(GraphRange, AZoomedRangeReducesAsEveryRecordWouldDraw) {
     int columns;
   };
   const Case cases[] = {
-      {{0, 4999}, 649}, {{0, 4999}, 5000}, {{0, 4999}, 7000}, {{1234, 1235}, 649}, {{1234, 1240}, 649},
+      {{0, 4999}, 649},  {{0, 4999}, 5000}, {{0, 4999}, 7000},  {{1234, 1235}, 649}, {{1234, 1240}, 649},
       {{17, 3001}, 649}, {{4000, 4999}, 3}, {{10, 4010}, 1000}, {{2500, 2999}, 2},
   };
   for (const Case& c : cases) {
@@ -59,7 +59,7 @@ TEST(GraphRange, AZoomedRangeReducesAsEveryRecordWouldDraw) {
     EXPECT_EQ(got.lo, lo);
     EXPECT_EQ(got.hi, hi);
   }
-  EXPECT_TRUE(ReduceValues(v, {10, 10}, 649).points.empty());     // one record: nothing to draw
+  EXPECT_TRUE(ReduceValues(v, {10, 10}, 649).points.empty());      // one record: nothing to draw
   EXPECT_TRUE(ReduceValues(v, {4990, 5000}, 649).points.empty());  // past the values
 }
 
@@ -91,7 +91,7 @@ TEST(GraphRange, ZoomsAndPansStayInsideTheFileAndTwoRecordsWide) {
 
   EXPECT_EQ(RecordAtColumn({200, 599}, 0, kColumns), 200);
   EXPECT_EQ(RecordAtColumn({200, 599}, 100, kColumns), 599);
-  EXPECT_EQ(RecordAtColumn({200, 599}, 250, kColumns), 599);  // beyond the edge: the last
+  EXPECT_EQ(RecordAtColumn({200, 599}, 250, kColumns), 599);   // beyond the edge: the last
   EXPECT_EQ(RecordAtColumn({200, 599}, 50.4, kColumns), 401);  // 201.1 records in
   EXPECT_DOUBLE_EQ(ColumnOfRecord({200, 600}, 400, kColumns), 50);
   EXPECT_EQ(WholeFile(1), (GraphRange{0, 0}));

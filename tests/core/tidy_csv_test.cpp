@@ -39,11 +39,12 @@ SharedState SmallFile(std::int16_t interval = 60) {
   Set(c.gCoeff[3], {0, 1, 0, 0, 0, 0});
 
   RecordStore records;
-  for (const ByteString& r : {ByteString{100, 0, 0, 0, 2, 1}, ByteString{1, 0, 1, 0, 255, 255},
-                              ByteString{0, 0, 3, 0, 0, 0}})
+  for (const ByteString& r :
+       {ByteString{100, 0, 0, 0, 2, 1}, ByteString{1, 0, 1, 0, 255, 255}, ByteString{0, 0, 3, 0, 0, 0}})
     records.Append(r);
   s.loaded.ReplaceRecords(DataKind::Wod, std::move(records), {}, "/data/orbit.wod");
   s.loaded.gHeaderBytes = {0x00, 0xCA, 0x9A, 0x3B, 0, 0, 0, 0, static_cast<std::uint8_t>(interval), 0, 3};
+  s.loaded.gStartTime = UnixToDate(static_cast<std::int32_t>(kStart));
   s.loaded.gCollInterval = interval;
   s.loaded.gNumChannels = 3;
   s.loaded.gChannelIds[1] = 2;
@@ -66,41 +67,58 @@ TEST(TidyCsv, EachOptionAndAllTogether) {
     std::string expected;
   };
   const Case cases[] = {
-      {"defaults", {},
+      {"defaults",
+       {},
        "time_utc,Battery (V),\"Temp; panel, \"\"outer\"\"\",Sun (deg)\r\n"
        "2001-09-09T01:46:40Z,13.5,-0.25,258\r\n"
        "2001-09-09T01:47:40Z,12.51,0.25,65535\r\n"
        "2001-09-09T01:48:40Z,12.5,1.25,0\r\n"},
-      {"tabs quote only what holds a tab, a quote or a line end", {.delimiter = '\t'},
+      {"tabs quote only what holds a tab, a quote or a line end",
+       {.delimiter = '\t'},
        "time_utc\tBattery (V)\t\"Temp; panel, \"\"outer\"\"\"\tSun (deg)\r\n"
        "2001-09-09T01:46:40Z\t13.5\t-0.25\t258\r\n"
        "2001-09-09T01:47:40Z\t12.51\t0.25\t65535\r\n"
        "2001-09-09T01:48:40Z\t12.5\t1.25\t0\r\n"},
-      {"raw counts after their values", {.raw = true},
+      {"raw counts after their values",
+       {.raw = true},
        "time_utc,Battery (V),Battery (V) raw,\"Temp; panel, \"\"outer\"\"\",\"Temp; panel, \"\"outer\"\" raw\","
        "Sun (deg),Sun (deg) raw\r\n"
        "2001-09-09T01:46:40Z,13.5,100,-0.25,0,258,258\r\n"
        "2001-09-09T01:47:40Z,12.51,1,0.25,1,65535,65535\r\n"
        "2001-09-09T01:48:40Z,12.5,0,1.25,3,0,0\r\n"},
-      {"channels keep file order", {.channels = {3, 2}},
+      {"channels keep file order",
+       {.channels = {3, 2}},
        "time_utc,Battery (V),Sun (deg)\r\n"
        "2001-09-09T01:46:40Z,13.5,258\r\n"
        "2001-09-09T01:47:40Z,12.51,65535\r\n"
        "2001-09-09T01:48:40Z,12.5,0\r\n"},
-      {"a range includes both ends", {.from = kStart + 60, .to = kStart + 120},
+      {"a range includes both ends",
+       {.from = kStart + 60, .to = kStart + 120},
        "time_utc,Battery (V),\"Temp; panel, \"\"outer\"\"\",Sun (deg)\r\n"
        "2001-09-09T01:47:40Z,12.51,0.25,65535\r\n"
        "2001-09-09T01:48:40Z,12.5,1.25,0\r\n"},
-      {"a range between records", {.from = kStart + 1, .to = kStart + 119},
+      {"a range between records",
+       {.from = kStart + 1, .to = kStart + 119},
        "time_utc,Battery (V),\"Temp; panel, \"\"outer\"\"\",Sun (deg)\r\n"
        "2001-09-09T01:47:40Z,12.51,0.25,65535\r\n"},
-      {"a range after the file", {.from = kStart + 121},
+      {"a range after the file",
+       {.from = kStart + 121},
        "time_utc,Battery (V),\"Temp; panel, \"\"outer\"\"\",Sun (deg)\r\n"},
-      {"everything at once", {.delimiter = ';', .raw = true, .channels = {10}, .from = kStart, .to = kStart + 60},
+      {"everything at once",
+       {.delimiter = ';', .raw = true, .channels = {10}, .from = kStart, .to = kStart + 60},
        "time_utc;\"Temp; panel, \"\"outer\"\"\";\"Temp; panel, \"\"outer\"\" raw\"\r\n"
        "2001-09-09T01:46:40Z;-0.25;0\r\n"
        "2001-09-09T01:47:40Z;0.25;1\r\n"},
       {"an id the file lacks", {.channels = {2, 0x3F}}, "error: channel 3F is not in this file"},
+      {"positions as a window names them, and records by number",
+       {.positions = {3, 1, 3, 9}, .firstRecord = 1, .lastRecord = 5},
+       "time_utc,Sun (deg),Battery (V),Sun (deg)\r\n"
+       "2001-09-09T01:47:40Z,65535,12.51,65535\r\n"
+       "2001-09-09T01:48:40Z,0,12.5,0\r\n"},
+      {"records by number within a time range",
+       {.to = kStart + 60, .firstRecord = 1},
+       "time_utc,Battery (V),\"Temp; panel, \"\"outer\"\"\",Sun (deg)\r\n"
+       "2001-09-09T01:47:40Z,12.51,0.25,65535\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Tidy(s, c.options), c.expected) << c.what;
 }
@@ -176,8 +194,8 @@ TEST(IsoUtc, ReadsBackWhatItWritesAndNothingElse) {
 }
 
 TEST(PlainForm, WrittenInPlaceAsInAString) {
-  const double values[] = {0,      -0.25, 0.5,     12.51,   -1e-5,   1e-5,     123456789.1234,
-                           1e20,   -1e20, 65535,   0.0102,  -0.0102, 1.0 / 3, std::numeric_limits<double>::max(),
+  const double values[] = {0,      -0.25, 0.5,   12.51,  -1e-5,   1e-5,    123456789.1234,
+                           1e20,   -1e20, 65535, 0.0102, -0.0102, 1.0 / 3, std::numeric_limits<double>::max(),
                            -1e-300};
   for (const double v : values) {
     char buf[kMaxStrForm + 1];

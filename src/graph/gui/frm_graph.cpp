@@ -16,9 +16,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text.h"
 #include "graph/graph_data.h"
+#include "graph/gui/graph_plot.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
+#include "wod/tidy_csv.h"
 #include "wod/wod_csv.h"
 
 namespace pindaro {
@@ -153,6 +156,27 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows) : app_(app) {
   picGraphBox_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   picGraphBox_->setLineWidth(1);
   plot_ = QImage(picGraphBox_->contentsRect().size(), QImage::Format_RGB32);
+  traces_ = QImage(plot_.size(), QImage::Format_ARGB32_Premultiplied);
+  // Over the grid lines, so that they pass under the traces.
+  plotView_ = new GraphPlot(picGraphBox_);
+  plotView_->setGeometry(picGraphBox_->contentsRect());
+  plotView_->raise();
+  plotView_->SetReadout([this](std::int64_t record) {
+    GraphPlot::Readout r;
+    if (!Built()) return r;
+    const LoadedData& loaded = app_.state.loaded;
+    r.time = Q(IsoUtcText(WodRecordSeconds(loaded, record)));
+    r.record = QStringLiteral("Record %1").arg(record + 1);
+    for (std::size_t j = 0; j < items_.size(); ++j) {
+      if (items_[j] < 0) continue;
+      const std::string units = GraphItemLabels(app_.state, items_[j]).units;
+      const std::string value = PlainForm(LineValue(app_.state, items_[j], record));
+      r.lines.emplace_back(Q(units.empty() ? value : value + " " + units), QColor::fromRgb(kTrace[j]));
+    }
+    return r;
+  });
+  connect(plotView_, &GraphPlot::rangeChanged, this, &FrmGraph::Redraw);
+  connect(plotView_, &GraphPlot::contextMenuWanted, this, &FrmGraph::ShowMenu);
   ClearPlot();
 
   for (int i = 0; i < kGraphLines; ++i)
@@ -178,43 +202,77 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows) : app_(app) {
   connect(client->findChild<QPushButton*>(QStringLiteral("cmdClear")), &QPushButton::clicked, this,
           &FrmGraph::ClearGraph);
 
-  // A right-click on the plot area keeps or reads the picture.
-  copyImage_ = new QAction(QStringLiteral("Copy Image"), this);
-  copyImage_->setObjectName(QStringLiteral("mnuCopyImage"));
-  saveImage_ = new QAction(QStringLiteral("Save Image As..."), this);
-  saveImage_->setObjectName(QStringLiteral("mnuSaveImage"));
-  fitAxis_ = new QAction(QStringLiteral("Fit Value Axis"), this);
-  fitAxis_->setObjectName(QStringLiteral("mnuFitAxis"));
+  // A right-click on the plot area keeps the picture, or the values shown.
+  const auto action = [this](const char* name, const char* text) {
+    auto* a = new QAction(QString::fromLatin1(text), this);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+  };
+  copyImage_ = action("mnuCopyImage", "Copy Image");
+  saveImage_ = action("mnuSaveImage", "Save Image As...");
+  fitAxis_ = action("mnuFitAxis", "Fit Value Axis");
   fitAxis_->setCheckable(true);
+  wholeFile_ = action("mnuWholeFile", "Show Whole File");
+  copyValues_ = action("mnuCopyValues", "Copy Values");
+  saveRange_ = action("mnuSaveRange", "Save Visible Range As CSV...");
   connect(copyImage_, &QAction::triggered, this, [this] { QApplication::clipboard()->setImage(Picture()); });
   connect(saveImage_, &QAction::triggered, this, &FrmGraph::SaveImage);
-  picGraphBox_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(picGraphBox_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    QMenu menu(this);
-    menu.addAction(copyImage_);
-    menu.addAction(saveImage_);
-    menu.addSeparator();
-    menu.addAction(fitAxis_);
-    menu.exec(picGraphBox_->mapToGlobal(at));
+  connect(fitAxis_, &QAction::toggled, this, [this] {
+    if (Built()) Redraw();
   });
+  connect(wholeFile_, &QAction::triggered, plotView_, &GraphPlot::ShowWholeFile);
+  connect(copyValues_, &QAction::triggered, this, &FrmGraph::CopyValues);
+  connect(saveRange_, &QAction::triggered, this, &FrmGraph::SaveVisibleRange);
+  picGraphBox_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(picGraphBox_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowMenu(picGraphBox_->mapToGlobal(at)); });
 
   const QFileInfo input(Q(app_.state.loaded.gInputFileName));
   saveDialog_.filter = "PNG Image (*.png)|*.png";
   saveDialog_.initialDirectory = input.absolutePath().toStdString();
   saveDialog_.fileName = (input.fileName() + QStringLiteral(".png")).toStdString();
+  csvDialog_.filter = "CSV Files (*.csv)|*.csv";
+  csvDialog_.initialDirectory = saveDialog_.initialDirectory;
+}
+
+void FrmGraph::ShowMenu(const QPoint& globalPos) {
+  QMenu menu(this);
+  menu.addAction(copyImage_);
+  menu.addAction(saveImage_);
+  menu.addSeparator();
+  menu.addAction(fitAxis_);
+  menu.addAction(wholeFile_);
+  menu.addSeparator();
+  menu.addAction(copyValues_);
+  menu.addAction(saveRange_);
+  const bool built = Built();
+  wholeFile_->setEnabled(built);
+  copyValues_->setEnabled(built && plotView_->CursorRecord().has_value());
+  saveRange_->setEnabled(built);
+  menu.exec(globalPos);
 }
 
 QLabel* FrmGraph::Label(const QString& name) const { return findChild<QLabel*>(name); }
 
 void FrmGraph::ClearPlot() {
   plot_.fill(picGraphBox_->palette().color(QPalette::Window));
+  traces_.fill(Qt::transparent);
   ShowPlot();
 }
 
-void FrmGraph::ShowPlot() { picGraphBox_->setPixmap(QPixmap::fromImage(plot_)); }
+void FrmGraph::ShowPlot() {
+  picGraphBox_->setPixmap(QPixmap::fromImage(plot_));
+  plotView_->SetTraces(traces_);
+}
+
+bool FrmGraph::Built() const {
+  return builtCount_ >= 2 && app_.state.loaded.HasWodData() && app_.state.loaded.gRecordCount() == builtCount_;
+}
 
 void FrmGraph::BuildGraph() {
   ClearPlot();
+  builtCount_ = 0;
+  plotView_->Reset(0);
   SharedState& s = app_.state;
   std::array<int, kGraphLines> item{};
   bool any = false;
@@ -238,36 +296,62 @@ void FrmGraph::BuildGraph() {
     app_.platform.messages->ShowMessage(this, UserMessage{std::string(kNoWodText), std::string(kNoDataTitle)});
     return;
   }
+  // Each item's values are read once; a zoom or a pan only walks them.
+  items_ = item;
+  for (std::size_t j = 0; j < items_.size(); ++j) {
+    values_[j].reset();
+    if (items_[j] < 0) continue;
+    for (std::size_t i = 0; i < j && !values_[j]; ++i)
+      if (items_[i] == items_[j]) values_[j] = values_[i];
+    if (!values_[j]) values_[j] = std::make_shared<const std::vector<double>>(LineValues(s, items_[j]));
+  }
+  builtCount_ = s.loaded.gRecordCount();
+  plotView_->Reset(builtCount_);
+  Redraw();
+}
 
+void FrmGraph::Redraw() {
+  plot_.fill(picGraphBox_->palette().color(QPalette::Window));
+  traces_.fill(Qt::transparent);
+  const LoadedData& loaded = app_.state.loaded;
+  const GraphRange range = plotView_->Range();
   const int width = plot_.width();
   const int height = plot_.height();
   std::array<ReducedTrace, kGraphLines> traces;
   std::optional<double> lo, hi;
   for (std::size_t j = 0; j < traces.size(); ++j) {
-    if (item[j] < 0) continue;
-    traces[j] = ReduceTrace(s, item[j], width);
+    if (items_[j] < 0 || !values_[j]) continue;
+    traces[j] = ReduceValues(*values_[j], range, width);
     if (traces[j].lo) lo = lo ? std::min(*lo, *traces[j].lo) : *traces[j].lo;
     if (traces[j].hi) hi = hi ? std::max(*hi, *traces[j].hi) : *traces[j].hi;
   }
+  // A fitted axis holds what is in view, not the whole file.
   const ValueAxis axis = fitAxis_->isChecked() && lo && hi ? FitValueAxis(*lo, *hi) : kFixedValueAxis;
 
-  const auto times = GraphTimeLabels(s.loaded.gStartTime, s.loaded.gRecordCount(), s.loaded.gCollInterval);
+  const double start = WodRecordTime(loaded.gStartTime, loaded.gCollInterval, range.first);
+  // The end label stands one interval after the last record shown.
+  const std::int64_t shown = builtCount_ >= 2 ? range.Count() : builtCount_;
+  const auto times = GraphTimeLabels(start, static_cast<std::int32_t>(shown), loaded.gCollInterval);
   const auto values = GraphValueLabels(axis);
   for (int n = 0; n < 5; ++n) {
     Label(IndexedName("lblX", n))->setText(Q(times[static_cast<std::size_t>(n)]));
     Label(IndexedName("lblY", n))->setText(Q(values[static_cast<std::size_t>(n)]));
   }
   // Fewer than two records make no segment, and no axis of positive width.
-  if (s.loaded.gRecordCount() < 2) return;
+  if (builtCount_ < 2) {
+    ShowPlot();
+    return;
+  }
 
   QPainter painter(&plot_);
-  painter.setRenderHint(QPainter::Antialiasing, false);
+  QPainter over(&traces_);
+  for (QPainter* p : {&painter, &over}) p->setRenderHint(QPainter::Antialiasing, false);
   // Each trace goes as one batch of the segments between its kept points.
   // Not as a polyline: Qt sets one pixel beyond a point where a polyline
   // turns back, which a record-by-record drawing would not show.
   QVector<QLineF> segments;
   for (std::size_t j = 0; j < traces.size(); ++j) {
-    if (item[j] < 0) continue;
+    if (items_[j] < 0) continue;
     segments.clear();
     segments.reserve(static_cast<qsizetype>(traces[j].points.size()));
     QPointF previous;
@@ -278,15 +362,22 @@ void FrmGraph::BuildGraph() {
       previous = point;
       first = false;
     }
-    painter.setPen(QPen(QColor::fromRgb(kTrace[j]), 0));
-    painter.drawLines(segments);
+    for (QPainter* p : {&painter, &over}) {
+      p->setPen(QPen(QColor::fromRgb(kTrace[j]), 0));
+      p->drawLines(segments);
+    }
   }
   painter.end();
+  over.end();
   ShowPlot();
 }
 
 void FrmGraph::ClearGraph() {
   ClearPlot();
+  builtCount_ = 0;
+  items_.fill(-1);
+  values_.fill(nullptr);
+  plotView_->Reset(0);
   for (int j = 0; j < kGraphLines; ++j) {
     lists_[static_cast<std::size_t>(j)]->setCurrentIndex(-1);
     Label(IndexedName("lblCnl", j))->clear();
@@ -302,7 +393,10 @@ QImage FrmGraph::Picture() const { return centralWidget()->grab().toImage(); }
 
 void FrmGraph::SaveImage() {
   if (!app_.platform.fileDialog->ShowSave(this, saveDialog_)) return;
-  const QString path = Q(saveDialog_.fileName);
+  // A name typed without an extension gets the one of what is written.
+  QString path = Q(saveDialog_.fileName);
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
+  saveDialog_.fileName = path.toStdString();
   // Written whole or not at all: an older file of that name stays until the
   // new one is complete.
   QSaveFile file(path);
@@ -310,6 +404,38 @@ void FrmGraph::SaveImage() {
   app_.platform.messages->ShowMessage(
       this, UserMessage{"Unable to save the image to " + saveDialog_.fileName + ": " + file.errorString().toStdString(),
                         "Pindaro Graph", MessageIcon::Error});
+}
+
+void FrmGraph::CopyValues() {
+  const std::optional<std::int64_t> record = plotView_->CursorRecord();
+  if (!Built() || !record) return;
+  std::string line = IsoUtcText(WodRecordSeconds(app_.state.loaded, *record));
+  for (const int item : items_) {
+    if (item < 0) continue;
+    line += '\t';
+    line += PlainForm(LineValue(app_.state, item, *record));
+  }
+  QApplication::clipboard()->setText(Q(line));
+}
+
+void FrmGraph::SaveVisibleRange() {
+  if (!Built()) {
+    app_.platform.messages->ShowMessage(
+        this, UserMessage{"The loaded file is not the one drawn: press \"Build Graph\" again.", "Pindaro Graph"});
+    return;
+  }
+  const LoadedData& loaded = app_.state.loaded;
+  TidyOptions options;
+  for (const int item : items_)
+    if (item >= 0) options.positions.push_back(item + 1);
+  options.firstRecord = plotView_->Range().first;
+  options.lastRecord = plotView_->Range().last;
+  csvDialog_.fileName = QFileInfo(Q(TidyCsvPath(loaded.gInputFileName, ','))).fileName().toStdString();
+  if (!app_.platform.fileDialog->ShowSave(this, csvDialog_)) return;
+  QString path = Q(csvDialog_.fileName);
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
+  if (auto failure = WriteTidyCsv(app_.state, options, path.toStdString()))
+    app_.platform.messages->ShowMessage(this, *failure);
 }
 
 void ShowGraph(AppContext& app, GraphWindows& windows) {

@@ -6,6 +6,12 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "graph/graph_data.h"
 
 #include "ui/file_dialog_settings.h"
 
@@ -18,6 +24,7 @@ namespace pindaro {
 
 struct AppContext;
 class FrmGraph;
+class GraphPlot;
 
 // The graph subsystem's windows.
 struct GraphWindows {
@@ -36,8 +43,11 @@ class FrmGraph : public QMainWindow {
   // "Clear Graph".
   void ClearGraph();
 
-  // The traces as drawn, the size of the plot area.
+  // The traces as drawn over the plot area's ground, its size; the window
+  // shows them over the grid lines.
   const QImage& PlotImage() const { return plot_; }
+  // Where the traces are explored: the visible range and the cursor.
+  GraphPlot* Plot() const { return plotView_; }
   // What the window shows of the graph, labels included: what "Copy Image"
   // and "Save Image As..." give.
   QImage Picture() const;
@@ -45,21 +55,41 @@ class FrmGraph : public QMainWindow {
   QAction* CopyImageAction() const { return copyImage_; }
   QAction* SaveImageAction() const { return saveImage_; }
   QAction* FitAxisAction() const { return fitAxis_; }
+  QAction* WholeFileAction() const { return wholeFile_; }
+  QAction* CopyValuesAction() const { return copyValues_; }
+  QAction* SaveRangeAction() const { return saveRange_; }
 
  private:
   QLabel* Label(const QString& name) const;
   void ShowPlot();
   void ClearPlot();
+  // Draws the built lines over the visible range, with its labels.
+  void Redraw();
+  // Whether a graph is built and the loaded file is still the one it read.
+  bool Built() const;
+  void CopyValues();
   void SaveImage();
+  void SaveVisibleRange();
+  void ShowMenu(const QPoint& globalPos);
 
   AppContext& app_;
   std::array<QComboBox*, 5> lists_{};
   QLabel* picGraphBox_ = nullptr;
+  GraphPlot* plotView_ = nullptr;
   QImage plot_;
+  QImage traces_;  // the same traces on a transparent ground
+  // What the last "Build Graph" read: each line's item (-1: none) and values.
+  std::array<int, 5> items_{-1, -1, -1, -1, -1};
+  std::array<std::shared_ptr<const std::vector<double>>, 5> values_{};
+  std::int64_t builtCount_ = 0;
   QAction* copyImage_ = nullptr;
   QAction* saveImage_ = nullptr;
   QAction* fitAxis_ = nullptr;
+  QAction* wholeFile_ = nullptr;
+  QAction* copyValues_ = nullptr;
+  QAction* saveRange_ = nullptr;
   FileDialogSettings saveDialog_;
+  FileDialogSettings csvDialog_;
 };
 
 // "&View Graph": the window, created and filled on first use. Without a loaded

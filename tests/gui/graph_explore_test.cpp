@@ -1,0 +1,267 @@
+// Exploring a built graph: zoom by box, wheel and keys, pan, back to the whole
+// file; the labels, traces and fitted axis of a zoomed range; the cursor that
+// reads a record; the visible range saved as CSV; and the grid under the traces.
+#include <QWheelEvent>
+
+#include "graph/graph_data.h"
+#include "graph/gui/graph_plot.h"
+#include "graph_harness.h"
+#include "wod/tidy_csv.h"
+
+namespace pindaro {
+namespace {
+
+using namespace testing_graph;
+
+constexpr int kRecords = 1000;
+
+// A sawtooth of 0..99 on position 1 and a slow ramp on position 2.
+void LoadSaw(Harness& h, int records = kRecords) {
+  h.Load({0, 1}, records, [](int k, int p) { return p == 1 ? k % 100 : k / 10; });
+  h.Linear(0, 5, 0.05);
+  h.Linear(1, 5, 0.005);
+}
+
+// Both positions drawn: the sawtooth on line 1, the ramp on line 2.
+FrmGraph* BothLines(Harness& h) {
+  h.Open();
+  h.Select(1, 1);
+  return h.Graph(0, 0);
+}
+
+// The pointer moved over the plot without a button down.
+void Hover(QWidget* w, QPoint at) {
+  QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+void Wheel(QWidget* w, QPoint at, int notches) {
+  QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &e);
+}
+
+class GraphExploreTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void zoomPanAndWholeFile() {
+    Harness h;
+    LoadSaw(h);
+    FrmGraph* w = h.Graph(0, 0);
+    GraphPlot* plot = w->Plot();
+    const int columns = plot->width();
+    const int y = plot->height() / 2;
+    const GraphRange whole = WholeFile(kRecords);
+    QCOMPARE(plot->Range(), whole);
+
+    // A box from right to left.
+    QTest::mousePress(plot, Qt::LeftButton, {}, QPoint(400, y));
+    QTest::mouseMove(plot, QPoint(250, y));
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(100, y));
+    GraphRange expected = ZoomToColumns(whole, kRecords, 100, 400, columns);
+    QCOMPARE(plot->Range(), expected);
+    QVERIFY(expected.Count() < kRecords / 2);
+
+    // Two notches in around a point, one out.
+    Wheel(plot, QPoint(50, y), 2);
+    expected = ZoomAround(expected, kRecords, 50, columns, 0.8 * 0.8);
+    QCOMPARE(plot->Range(), expected);
+    Wheel(plot, QPoint(300, y), -1);
+    expected = ZoomAround(expected, kRecords, 300, columns, 1.25);
+    QCOMPARE(plot->Range(), expected);
+
+    // Keys: a tenth of the range each way, + and - around the middle.
+    const std::int64_t tenth = (expected.Count() - 1) / 10;
+    QTest::keyClick(plot, Qt::Key_Right);
+    QCOMPARE(plot->Range(), PanRange(expected, kRecords, tenth));
+    QTest::keyClick(plot, Qt::Key_Left);
+    QTest::keyClick(plot, Qt::Key_Left);
+    QCOMPARE(plot->Range(), PanRange(expected, kRecords, -tenth));
+    expected = plot->Range();
+    QTest::keyClick(plot, Qt::Key_Plus);
+    expected = ZoomAround(expected, kRecords, (columns - 1) / 2.0, columns, 0.5);
+    QCOMPARE(plot->Range(), expected);
+    QTest::keyClick(plot, Qt::Key_Minus);
+    expected = ZoomAround(expected, kRecords, (columns - 1) / 2.0, columns, 2);
+    QCOMPARE(plot->Range(), expected);
+
+    // Pans by dragging: the middle button, or Shift with the left one. The
+    // records follow the pointer.
+    const GraphRange before = plot->Range();
+    const double perColumn = static_cast<double>(before.Count() - 1) / (columns - 1);
+    QTest::mousePress(plot, Qt::MiddleButton, {}, QPoint(300, y));
+    QTest::mouseMove(plot, QPoint(200, y));
+    QTest::mouseRelease(plot, Qt::MiddleButton, {}, QPoint(200, y));
+    QCOMPARE(plot->Range(), PanRange(before, kRecords, std::llround(100 * perColumn)));
+    QTest::mousePress(plot, Qt::LeftButton, Qt::ShiftModifier, QPoint(200, y));
+    QTest::mouseMove(plot, QPoint(300, y));
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::ShiftModifier, QPoint(300, y));
+    QCOMPARE(plot->Range(), before);
+
+    // Back to the whole file three ways.
+    QTest::keyClick(plot, Qt::Key_Home);
+    QCOMPARE(plot->Range(), whole);
+    plot->SetRange({10, 20});
+    QTest::mouseDClick(plot, Qt::LeftButton, {}, QPoint(100, y));
+    QCOMPARE(plot->Range(), whole);
+    plot->SetRange({10, 20});
+    w->WholeFileAction()->trigger();
+    QCOMPARE(plot->Range(), whole);
+
+    // Never narrower than two records.
+    for (int i = 0; i < 40; ++i) Wheel(plot, QPoint(200, y), 3);
+    QCOMPARE(plot->Range().Count(), std::int64_t{2});
+  }
+
+  // A zoomed range shows its own times and draws what a record-by-record
+  // drawing of its records would.
+  void zoomedLabelsAndTraces() {
+    Harness h;
+    LoadSaw(h);
+    FrmGraph* w = h.Graph(0, 0);
+    const GraphRange range{137, 318};
+    w->Plot()->SetRange(range);
+    const double start = h.state.loaded.gStartTime;
+    const auto times =
+        GraphTimeLabels(WodRecordTime(start, 60, range.first), static_cast<std::int32_t>(range.Count()), 60);
+    QStringList shown;
+    for (const std::string& t : times) shown << QString::fromStdString(t);
+    QCOMPARE(h.Texts("lblX"), shown);
+    QCOMPARE(h.Texts("lblX")[0], QStringLiteral("08.03.2021- 11:22"));  // 9:05 + 137 minutes
+
+    const QImage& actual = w->PlotImage();
+    QImage expected(actual.size(), actual.format());
+    expected.fill(h.PlotBox()->palette().color(QPalette::Window));
+    QPainter painter(&expected);
+    painter.setPen(QPen(QColor::fromRgb(kTraceColours[0]), 0));
+    QPointF previous;
+    for (std::int64_t k = range.first; k <= range.last; ++k) {
+      const double v = 5 + 0.05 * static_cast<double>(k % 100);
+      const double x = static_cast<double>(
+          std::llround(static_cast<double>(k - range.first) * (actual.width() - 1) / (range.Count() - 1)));
+      const QPointF point(x, std::round((10 - v) * (actual.height() - 1) / 5));
+      if (k > range.first) painter.drawLine(previous, point);
+      previous = point;
+    }
+    painter.end();
+    QCOMPARE(actual, expected);
+  }
+
+  // "Fit Value Axis" redraws at once, over what is in view.
+  void fittedAxisFollowsTheRange() {
+    Harness h;
+    LoadSaw(h);
+    FrmGraph* w = h.Graph(1, 1);  // the ramp: 5 + 0.005 * (k / 10), 5 to 5.495
+    w->Plot()->SetRange({500, 599});
+    QCOMPARE(h.Texts("lblY"), kFixedValueLabels);
+    w->FitAxisAction()->trigger();  // no "Build Graph"
+    const ValueAxis fitted = FitValueAxis(5.25, 5.295);
+    QStringList labels;
+    for (const std::string& t : GraphValueLabels(fitted)) labels << QString::fromStdString(t);
+    QCOMPARE(h.Texts("lblY"), labels);
+    QVERIFY(CountOf(w->PlotImage(), kTraceColours[1]) > w->PlotImage().width() / 2);
+    w->FitAxisAction()->trigger();
+    QCOMPARE(h.Texts("lblY"), kFixedValueLabels);
+  }
+
+  // No cursor until the pointer is over the plot; then the nearest record,
+  // pinned by a click and freed by Esc or a second click. "Copy Values" gives
+  // its time and the drawn values.
+  void cursorReadsARecord() {
+    Harness h;
+    LoadSaw(h);
+    FrmGraph* w = BothLines(h);
+    GraphPlot* plot = w->Plot();
+    QCOMPARE(plot->CursorRecord(), std::nullopt);
+    const QImage before = h.PlotInPicture();
+    plot->SetRange({200, 399});
+    const int x = 123;
+    Hover(plot, QPoint(x, 40));
+    const std::int64_t record = RecordAtColumn({200, 399}, x, plot->width());
+    QCOMPARE(plot->CursorRecord(), std::optional<std::int64_t>(record));
+    QVERIFY(h.PlotInPicture() != before);
+    QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(x, 40));
+    QVERIFY(plot->Pinned());
+    Hover(plot, QPoint(x + 80, 40));
+    QCOMPARE(plot->CursorRecord(), std::optional<std::int64_t>(record));
+
+    QApplication::clipboard()->clear();
+    w->CopyValuesAction()->trigger();
+    const QString time = QString::fromStdString(IsoUtcText(WodRecordSeconds(h.state.loaded, record)));
+    const QString values =
+        QStringLiteral("%1\t%2\t%3")
+            .arg(time, QString::fromStdString(PlainForm(5 + 0.05 * static_cast<double>(record % 100))),
+                 QString::fromStdString(PlainForm(5 + 0.005 * static_cast<double>(record / 10))));
+    QCOMPARE(QApplication::clipboard()->text(), values);
+
+    QTest::keyClick(plot, Qt::Key_Escape);
+    QVERIFY(!plot->Pinned());
+    QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(x, 40));
+    QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(x, 40));
+    QVERIFY(!plot->Pinned());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(plot, &leave);
+    QCOMPARE(plot->CursorRecord(), std::nullopt);
+  }
+
+  // The visible range in the tidy form: time and the drawn lines' values.
+  void visibleRangeSavedAsCsv() {
+    QTemporaryDir dir;
+    Harness h;
+    LoadSaw(h);
+    FrmGraph* w = BothLines(h);
+    w->Plot()->SetRange({40, 52});
+    const QString path = dir.filePath(QStringLiteral("range"));  // no extension typed
+    h.fake.fileDialog.answers = {path};
+    w->SaveRangeAction()->trigger();
+    QVERIFY(h.fake.messages.shown.empty());
+    QCOMPARE(QString::fromStdString(h.fake.fileDialog.asked.back().fileName), QStringLiteral("orbit.wod.tidy.csv"));
+    QFile saved(path + QStringLiteral(".csv"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const auto content = TidyCsvContent(h.state, {.positions = {1, 2}, .firstRecord = 40, .lastRecord = 52});
+    QCOMPARE(saved.readAll().toStdString(), ExportText(std::get<ExportContent>(content)));
+    saved.seek(0);
+    const QList<QByteArray> lines = saved.readAll().split('\n');
+    QCOMPARE(lines[0], QByteArray("time_utc,Desc 0 (U0),Desc 1 (U1)\r"));
+    QCOMPARE(lines[1], QByteArray("2021-03-08T09:45:00Z,7,5.02\r"));  // record 40
+    QCOMPARE(lines.size(), 13 + 2);
+  }
+
+  // A name typed without an extension is saved as a PNG with ".png".
+  void imageNameGetsItsExtension() {
+    QTemporaryDir dir;
+    Harness h;
+    LoadSaw(h, 50);
+    FrmGraph* w = h.Graph(0, 0);
+    h.fake.fileDialog.answers = {dir.filePath(QStringLiteral("picture"))};
+    w->SaveImageAction()->trigger();
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("picture.png"))));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("picture"))));
+  }
+
+  // Where a trace crosses a grid line, the trace shows.
+  void gridLiesUnderTheTraces() {
+    Harness h;
+    LoadSaw(h);
+    FrmGraph* w = h.Graph(0, 0);
+    const QImage& traces = w->PlotImage();
+    const QRect line = h.PlotBox()->findChild<QWidget*>(QStringLiteral("liney2"))->geometry();
+    const int row = line.center().y() - h.PlotBox()->contentsRect().top();
+    const QImage shown = h.PlotInPicture();
+    int crossings = 0;
+    for (int x = 0; x < traces.width(); ++x) {
+      if (Rgb(traces, x, row) != kTraceColours[0]) continue;
+      ++crossings;
+      QCOMPARE(Rgb(shown, x, row), kTraceColours[0]);
+    }
+    QVERIFY(crossings > 5);
+  }
+};
+
+}  // namespace
+}  // namespace pindaro
+
+QTEST_MAIN(pindaro::GraphExploreTest)
+#include "graph_explore_test.moc"
