@@ -279,7 +279,7 @@ std::optional<std::int64_t> ParseIsoUtc(std::string_view text) {
   const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   const std::int64_t days = std::int64_t{era} * 146097 + doe - 719468;
-  return days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+  return days * kSecondsPerDay + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
 }
 
 std::string IsoUtcText(std::int64_t unixSeconds) {

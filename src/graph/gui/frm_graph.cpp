@@ -170,8 +170,9 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows) : app_(app) {
     for (std::size_t j = 0; j < items_.size(); ++j) {
       if (items_[j] < 0) continue;
       const std::string units = GraphItemLabels(app_.state, items_[j]).units;
-      const std::string value = PlainForm(LineValue(app_.state, items_[j], record));
-      r.lines.emplace_back(Q(units.empty() ? value : value + " " + units), QColor::fromRgb(kTrace[j]));
+      std::string value = PlainForm(LineValue(app_.state, items_[j], record));
+      if (!units.empty()) value += " " + units;
+      r.lines.emplace_back(Q(value), QColor::fromRgb(kTrace[j]));
     }
     return r;
   });
