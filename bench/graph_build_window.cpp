@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <variant>
 #include <vector>
 
@@ -17,36 +16,12 @@
 #include "graph/gui/frm_graph.h"
 #include "graph/gui/graph_plot.h"
 #include "ui/app_context.h"
+#include "window_bench_support.h"
 #include "wod/wod_reader.h"
 
-namespace {
-
-struct Messages : pindaro::MessageService {
-  void ShowMessage(QWidget*, const pindaro::UserMessage& m) override {
-    std::fprintf(stderr, "message: %s\n", m.text.c_str());
-  }
-};
-
-long StatusKiB(const char* field) {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long kib = -1;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, field, std::strlen(field)) == 0) kib = std::atol(line + std::strlen(field));
-  std::fclose(f);
-  return kib;
-}
-
-// Forgets the peak so far, so that the next reading is the build's own.
-void ResetPeak() {
-  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
-
-}  // namespace
+using pindaro::bench::Messages;
+using pindaro::bench::ResetPeak;
+using pindaro::bench::StatusKiB;
 
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

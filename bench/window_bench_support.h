@@ -30,16 +30,28 @@ struct Help : HelpService {
   void ShowHelp(QWidget*, const QString&, int) override {}
 };
 
-// The peak resident memory so far, in KiB (VmHWM), or -1.
-inline long PeakKiB() {
+// A memory figure of the process in KiB ("VmRSS:", "VmHWM:"), or -1.
+inline long StatusKiB(const char* field) {
   std::FILE* f = std::fopen("/proc/self/status", "r");
   if (!f) return -1;
   char line[256];
   long kib = -1;
+  const std::size_t n = std::strlen(field);
   while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+    if (std::strncmp(line, field, n) == 0) kib = std::atol(line + n);
   std::fclose(f);
   return kib;
+}
+
+// The peak resident memory so far, in KiB (VmHWM), or -1.
+inline long PeakKiB() { return StatusKiB("VmHWM:"); }
+
+// Forgets the peak so far, so that the next reading is of what follows.
+inline void ResetPeak() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
 }
 
 }  // namespace pindaro::bench

@@ -105,40 +105,6 @@ class ExportCalibrations {
   std::optional<bool> wod_, rudak_;
 };
 
-int ExportWod(SharedState& state, const std::string& file, const std::string& path, const ExportHooks& hooks) {
-  auto read = ReadWodFile(path);
-  if (auto* error = std::get_if<WodError>(&read)) {
-    Report(file, error->reason);
-    return 1;
-  }
-  CommitWodFile(state.loaded, std::get<WodFile>(std::move(read)), path);
-  int status = 0;
-  if (auto failure = WriteWodCsv(state, WodCsvPath(path), hooks)) {
-    Report(file, failure->text);
-    status = 1;
-  }
-  // Only one file's records need to be held at a time.
-  state.loaded.gRecords.clear();
-  return status;
-}
-
-int ExportTidy(SharedState& state, const std::string& file, const std::string& path, const TidyOptions& options,
-               const ExportHooks& hooks) {
-  auto read = ReadWodFile(path);
-  if (auto* error = std::get_if<WodError>(&read)) {
-    Report(file, error->reason);
-    return 1;
-  }
-  CommitWodFile(state.loaded, std::get<WodFile>(std::move(read)), path);
-  int status = 0;
-  if (auto failure = WriteTidyCsv(state, options, TidyCsvPath(path, options.delimiter), hooks)) {
-    Report(file, failure->text);
-    status = 1;
-  }
-  state.loaded.gRecords.clear();
-  return status;
-}
-
 // The tidy form's options, or the usage error they make.
 std::variant<TidyOptions, std::string> TidyOptionsOf(const Arguments& arguments) {
   TidyOptions options;
@@ -169,24 +135,37 @@ std::variant<TidyOptions, std::string> TidyOptionsOf(const Arguments& arguments)
   return options;
 }
 
-int ExportCapture(SharedState& state, const std::string& file, const std::string& path, const ExportHooks& hooks) {
-  CaptureResult read = ReadCaptureFile(path, [](CaptureProgress& progress) {
-    progress.newLines = {};  // the listing lines are not wanted here
-    return true;
-  });
-  if (read.error) {
-    Report(file, read.error->Message().text);
-    return 1;
+// Reads one file into `state`, writes its export and lets its records go
+// again: only one file's records are held at a time.
+int ExportOne(SharedState& state, const std::string& file, const std::string& path, bool capture,
+              const std::optional<TidyOptions>& tidy, const ExportHooks& hooks) {
+  if (capture) {
+    CaptureResult read = ReadCaptureFile(path, [](CaptureProgress& progress) {
+      progress.newLines = {};  // the listing lines are not wanted here
+      return true;
+    });
+    if (read.error) {
+      Report(file, read.error->Message().text);
+      return 1;
+    }
+    CommitCaptureFile(state.loaded, std::move(read.file), path);
+  } else {
+    auto read = ReadWodFile(path);
+    if (auto* error = std::get_if<WodError>(&read)) {
+      Report(file, error->reason);
+      return 1;
+    }
+    CommitWodFile(state.loaded, std::get<WodFile>(std::move(read)), path);
   }
-  CommitCaptureFile(state.loaded, std::move(read.file), path);
-  int status = 0;
-  if (auto failure = WriteRudakCsv(state, RudakCsvPath(path), hooks)) {
-    Report(file, failure->text);
-    status = 1;
-  }
+  const std::optional<UserMessage> failure = capture ? WriteRudakCsv(state, RudakCsvPath(path), hooks)
+                                             : tidy
+                                                 ? WriteTidyCsv(state, *tidy, TidyCsvPath(path, tidy->delimiter), hooks)
+                                                 : WriteWodCsv(state, WodCsvPath(path), hooks);
   state.loaded.gRecords.clear();
   state.loaded.gRecordSource = {};
-  return status;
+  if (!failure) return 0;
+  Report(file, failure->text);
+  return 1;
 }
 
 int RunExport(const Arguments& arguments) {
@@ -222,10 +201,7 @@ int RunExport(const Arguments& arguments) {
       status = 1;
       continue;
     }
-    const int done = tidy      ? ExportTidy(state, file, path, *tidy, hooks)
-                     : capture ? ExportCapture(state, file, path, hooks)
-                               : ExportWod(state, file, path, hooks);
-    if (done != 0) status = 1;
+    if (ExportOne(state, file, path, capture, tidy, hooks) != 0) status = 1;
   }
   return status;
 }

@@ -2,12 +2,12 @@
 
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "calibration/conversion.h"
 #include "core/text.h"
+#include "tlm/rudak_decoders.h"
 #include "tlm/rudak_frames.h"
 #include "wod/wod_csv.h"
 
@@ -15,8 +15,6 @@ namespace pindaro {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-constexpr std::size_t kFrameHeadBytes = 6;  // 03 F0 and the 4 time bytes
-constexpr std::size_t kTripletBytes = 3;
 constexpr int kUnitRows[] = {Calibration::kRudakARows, Calibration::kRudakBRows};
 
 // "A05 raw", "A05 Bus voltage (V)", "A05 Bus voltage". A loaded row with
@@ -70,10 +68,8 @@ class RudakRows {
     std::array<std::size_t, Calibration::kRudakARows> last;
     last.fill(0);
     const int rows = kUnitRows[unit == RudakUnit::A ? 0 : 1];
-    const std::size_t triplets =
-        payload.size() > kFrameHeadBytes ? (payload.size() - kFrameHeadBytes) / kTripletBytes : 0;
-    for (std::size_t t = 0; t < triplets; ++t) {
-      const std::size_t at = kFrameHeadBytes + t * kTripletBytes;
+    for (std::size_t t = 0; t < RudakTripletCount(payload); ++t) {
+      const std::size_t at = RudakTripletAt(t);
       if (payload[at] < rows) last[payload[at]] = at;
     }
     for (const RudakUnit column : {RudakUnit::A, RudakUnit::B}) {
@@ -82,15 +78,8 @@ class RudakRows {
         *p++ = ',';
         const std::size_t at = column == unit ? last[static_cast<std::size_t>(c)] : 0;
         if (at == 0) continue;
-        const std::uint8_t high = payload[at + 1];
-        const std::uint8_t low = payload[at + 2];
-        const RudakCoeffRecord& row = *RudakTableRow(state_.calibration, unit, c);
-        if (!row.Loaded) {
-          p = std::to_chars(p, p + 6, RudakRawCount(low, high)).ptr;
-        } else {
-          const std::string text = RudakValueText(state_.calibration, unit, c, low, high);
-          p = std::copy(text.begin(), text.end(), p);
-        }
+        const std::string text = RudakValueText(state_.calibration, unit, c, payload[at + 2], payload[at + 1]);
+        p = std::copy(text.begin(), text.end(), p);
       }
     }
     return std::copy(kCrLf.begin(), kCrLf.end(), p);
@@ -139,11 +128,7 @@ std::optional<UserMessage> WriteRudakCsv(const SharedState& state, const std::st
   if (auto refusal = RudakCsvRefusal(state)) return refusal;
   const std::optional<ExportError> error = WriteExport(output, RudakCsvContent(state), hooks);
   if (!error) return std::nullopt;
-  if (error->kind == ExportErrorKind::Open) {
-    return UserMessage{std::string(kOpenOutputText), std::string(kTlmWriteErrorTitle), MessageIcon::Error};
-  }
-  return UserMessage{"Unable to write the file " + output + ":\n" + std::strerror(error->err) + ".",
-                     std::string(kTlmWriteErrorTitle), MessageIcon::Error};
+  return ExportFailureMessage(*error, kTlmWriteErrorTitle);
 }
 
 }  // namespace pindaro

@@ -7,8 +7,6 @@ namespace pindaro {
 
 namespace {
 
-constexpr std::size_t kFrameHeadBytes = 6;  // 03 F0 and the 4 time bytes
-constexpr std::size_t kTripletBytes = 3;
 
 constexpr std::array<RudakPanelInfo, kRudakPanels.size()> kPanelInfo = {{
     {RudakUnit::A, 0, kRudakACanLanFirst, "frmRudakA", "Rudak A WOD", "Rudak A"},
@@ -54,10 +52,8 @@ RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView 
   RudakDecode decode;
   if (!state.loaded.gDataLoaded) return decode;
   decode.ran = true;
-  const std::size_t triplets =
-      payload.size() > kFrameHeadBytes ? (payload.size() - kFrameHeadBytes) / kTripletBytes : 0;
-  for (std::size_t i = 0; i < triplets; ++i) {
-    const std::size_t p = kFrameHeadBytes + i * kTripletBytes;
+  for (std::size_t i = 0; i < RudakTripletCount(payload); ++i) {
+    const std::size_t p = RudakTripletAt(i);
     const std::uint8_t channel = payload[p];
     const std::optional<RudakRow> row = RudakRowOf(unit, channel);
     if (!row) continue;

@@ -52,6 +52,16 @@ struct RudakRowText {
 std::vector<RudakRowText> NewRudakPanelRows(const Calibration& calibration, RudakPanel panel);
 
 inline constexpr std::string_view kRudakNoValue = "--";
+
+// The triplets (channel, high byte, low byte) of a frame follow its 6-byte
+// head, 03 F0 and the time; one or two bytes after the last whole triplet are
+// none. Triplet i starts at RudakTripletAt(i).
+inline constexpr std::size_t kRudakFrameHeadBytes = 6;
+inline constexpr std::size_t kRudakTripletBytes = 3;
+inline std::size_t RudakTripletCount(ByteView payload) {
+  return payload.size() > kRudakFrameHeadBytes ? (payload.size() - kRudakFrameHeadBytes) / kRudakTripletBytes : 0;
+}
+inline std::size_t RudakTripletAt(std::size_t i) { return kRudakFrameHeadBytes + i * kRudakTripletBytes; }
 inline constexpr std::string_view kRudakRawUnits = "raw";
 
 // What one decoder run changes. Only rows whose channel occurs in the frame

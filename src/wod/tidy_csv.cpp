@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 #include "calibration/conversion.h"
@@ -195,10 +194,7 @@ std::optional<UserMessage> WriteTidyCsv(const SharedState& state, const TidyOpti
     return UserMessage{*why + ".", std::string(kWriteErrorTitle), MessageIcon::Error};
   const std::optional<ExportError> error = WriteExport(output, std::get<ExportContent>(content), hooks);
   if (!error) return std::nullopt;
-  if (error->kind == ExportErrorKind::Open)
-    return UserMessage{std::string(kOpenOutputText), std::string(kWriteErrorTitle), MessageIcon::Error};
-  return UserMessage{"Unable to write the file " + output + ":\n" + std::strerror(error->err) + ".",
-                     std::string(kWriteErrorTitle), MessageIcon::Error};
+  return ExportFailureMessage(*error);
 }
 
 }  // namespace pindaro

@@ -48,12 +48,14 @@ void AppendHead(const SharedState& s, std::string& out) {
   out += kCrLf;
 }
 
-UserMessage WriteFailed(const std::string& output, int err) {
-  return UserMessage{"Unable to write the file " + output + ":\n" + std::strerror(err) + ".",
-                     std::string(kWriteErrorTitle), MessageIcon::Error};
-}
-
 }  // namespace
+
+UserMessage ExportFailureMessage(const ExportError& error, std::string_view title) {
+  if (error.kind == ExportErrorKind::Open)
+    return UserMessage{std::string(kOpenOutputText), std::string(title), MessageIcon::Error};
+  return UserMessage{"Unable to write the file " + error.path + ":\n" + std::strerror(error.err) + ".",
+                     std::string(title), MessageIcon::Error};
+}
 
 std::string WodCsvPath(const std::string& wodPath) { return wodPath + ".csv"; }
 
@@ -86,10 +88,7 @@ std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::stri
   if (auto refusal = WodCsvRefusal(state)) return refusal;
   const std::optional<ExportError> error = WriteExport(output, WodCsvContent(state), hooks);
   if (!error) return std::nullopt;
-  if (error->kind == ExportErrorKind::Open) {
-    return UserMessage{std::string(kOpenOutputText), std::string(kWriteErrorTitle), MessageIcon::Error};
-  }
-  return WriteFailed(error->path, error->err);
+  return ExportFailureMessage(*error);
 }
 
 std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output,

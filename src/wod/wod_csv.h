@@ -32,6 +32,11 @@ std::string WodCsvText(const SharedState& state);
 
 using WodCsvHooks = ExportHooks;
 
+// What the user is told of an export that failed, under `title`:
+// kOpenOutputText when the file could not be opened, else the path and why
+// writing it failed. Every export of the program words it the same way.
+UserMessage ExportFailureMessage(const ExportError& error, std::string_view title = kWriteErrorTitle);
+
 // Why the loaded data cannot be exported: nothing loaded, or frames of a
 // capture rather than WOD records. Nothing when it can.
 std::optional<UserMessage> WodCsvRefusal(const SharedState& state);

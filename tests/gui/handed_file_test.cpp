@@ -76,13 +76,7 @@ struct Run {
     app.programDir = places[0];
     app.endProgram = [] {};
   }
-  ~Run() {  // as the program ends: every window goes, none is closed
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (!w->parentWidget()) windows.append(w);
-    for (const QPointer<QWidget>& w : windows) delete w.data();
-  }
+  ~Run() { testing::DeleteAllWindows(); }
 
   QString In(int place, const char* name) const {
     return QDir(places[static_cast<std::size_t>(place)]).filePath(QString::fromLatin1(name));

@@ -64,12 +64,7 @@ struct Run {
     state.loaded.gDataLoaded = true;         // the start-up must clear it
     CreateMainWindow(app, windows)->show();  // as the program does
   }
-  ~Run() {  // as the program ends: every window goes, none is closed
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (!w->parentWidget()) windows.append(w);
-    for (const QPointer<QWidget>& w : windows) delete w.data();
-  }
+  ~Run() { testing::DeleteAllWindows(); }
   QString Write(const char* name, const QByteArray& bytes) {
     QString path = dir.filePath(QString::fromLatin1(name));
     QFile f(path);

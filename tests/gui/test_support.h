@@ -2,6 +2,8 @@
 // answer as the test says, so no modal loop ever blocks a test.
 #pragma once
 
+#include <QApplication>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -17,6 +19,16 @@ namespace pindaro::testing {
 // is read on a thread of its own and ends in an event of the windows' thread.
 inline void WaitForLoad(const AppContext& app) {
   if (!QTest::qWaitFor([&app] { return !app.loadRunning; }, 60000)) qFatal("a load did not end");
+}
+
+// As the program ends: every window goes at once, none is closed, so no
+// closing handler runs.
+inline void DeleteAllWindows() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QList<QPointer<QWidget>> windows;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (!w->parentWidget()) windows.append(w);
+  for (const QPointer<QWidget>& w : windows) delete w.data();
 }
 
 struct RecordingMessages : MessageService {

@@ -65,13 +65,7 @@ struct Run {
     main = CreateMainWindow(app, windows);
     main->show();
   }
-  ~Run() {  // as the program ends: every window goes, none is closed
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (!w->parentWidget()) windows.append(w);
-    for (const QPointer<QWidget>& w : windows) delete w.data();
-  }
+  ~Run() { testing::DeleteAllWindows(); }
 
   // Opens a golden WOD file copied into the run's folder, where its exports go.
   QString Open(const char* name) {

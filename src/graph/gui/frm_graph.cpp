@@ -344,9 +344,10 @@ void FrmGraph::Redraw() {
     return;
   }
 
-  QPainter painter(&plot_);
-  QPainter over(&traces_);
-  for (QPainter* p : {&painter, &over}) p->setRenderHint(QPainter::Antialiasing, false);
+  // Drawn once, on the transparent layer that lies over the grid, then laid
+  // on the plot's ground for the image the window keeps.
+  QPainter painter(&traces_);
+  painter.setRenderHint(QPainter::Antialiasing, false);
   // Each trace goes as one batch of the segments between its kept points.
   // Not as a polyline: Qt sets one pixel beyond a point where a polyline
   // turns back, which a record-by-record drawing would not show.
@@ -363,13 +364,11 @@ void FrmGraph::Redraw() {
       previous = point;
       first = false;
     }
-    for (QPainter* p : {&painter, &over}) {
-      p->setPen(QPen(QColor::fromRgb(kTrace[j]), 0));
-      p->drawLines(segments);
-    }
+    painter.setPen(QPen(QColor::fromRgb(kTrace[j]), 0));
+    painter.drawLines(segments);
   }
   painter.end();
-  over.end();
+  QPainter(&plot_).drawImage(0, 0, traces_);
   ShowPlot();
 }
 
