@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace pindaro::cli {
@@ -278,6 +280,12 @@ int RunTool(const Tool& tool, int argc, char** argv) {
   if (fault) return UsageErrorOf(tool, *fault);
   if (!answer.empty()) {
     Write(stdout, answer);
+    // Help that could not be written (a full disk) is not a success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      const int err = errno;
+      Write(stderr, std::string(tool.name) + ": standard output: " + std::strerror(err != 0 ? err : EIO) + "\n");
+      return 1;
+    }
     return 0;
   }
   if (line.unknown) return UsageErrorOf(tool, "unknown command " + *line.unknown);

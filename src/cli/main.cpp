@@ -161,8 +161,7 @@ int ExportOne(SharedState& state, const std::string& file, const std::string& pa
                                              : tidy
                                                  ? WriteTidyCsv(state, *tidy, TidyCsvPath(path, tidy->delimiter), hooks)
                                                  : WriteWodCsv(state, WodCsvPath(path), hooks);
-  state.loaded.gRecords.clear();
-  state.loaded.gRecordSource = {};
+  state.loaded.Unload();
   if (!failure) return 0;
   Report(file, failure->text);
   return 1;

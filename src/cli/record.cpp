@@ -112,7 +112,7 @@ int Record(const std::string& sourceText, const std::string& file, bool once) {
   const RecordResult r = RecordKiss(source, sink, stop.get(), once, events);
   TakeSignals(stop.get());
   // Nothing was heard: a file made for the recording goes again.
-  if (!r.connected) sink.RemoveIfUnused();
+  sink.RemoveIfUnused();
   if (r.end == RecordEnd::OpenFailed) {
     say(sourceText, r.reason);
     return end(1);
@@ -121,13 +121,17 @@ int Record(const std::string& sourceText, const std::string& file, bool once) {
   // The listing goes out before the counts that close it, as far as it can.
   out.Drain(stop.get(), kOutputPatienceMs);
   if (const std::int64_t dropped = out.Close(); dropped > 0) say("standard output", DroppedText(dropped));
+  // A reader that went away (a pipe into head) ended the listing on purpose;
+  // any other failure lost lines the caller asked for.
+  const int outError = out.Error();
+  if (outError != 0 && outError != EPIPE) say("standard output", std::strerror(outError));
   say(file, std::to_string(r.bytes) + " bytes received, " + std::to_string(r.framesRead) + " frames read, " +
                 std::to_string(r.stored) + " stored, " + std::to_string(r.malformed) + " malformed");
   if (r.end == RecordEnd::FileFailed) {
     say(file, r.reason);
     return end(1);
   }
-  return end(r.end == RecordEnd::LinkEnded && r.linkError ? 1 : 0);
+  return end((r.end == RecordEnd::LinkEnded && r.linkError) || (outError != 0 && outError != EPIPE) ? 1 : 0);
 }
 
 }  // namespace pindaro::cli

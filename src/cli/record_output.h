@@ -92,6 +92,12 @@ class PendingOutput {
     }
   }
 
+  // Why writing failed (errno), or 0.
+  int Error() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->error;
+  }
+
   // Ends the output: what is still queued is dropped. The lines dropped and
   // not yet told, in all.
   std::int64_t Close() {
@@ -116,12 +122,13 @@ class PendingOutput {
         queue.pop_front();
         writing = true;
         lock.unlock();
-        const bool ok = WriteAll(text);
+        const int err = WriteAll(text);
         lock.lock();
         writing = false;
         pending -= text.size();
-        if (!ok) {
+        if (err != 0) {
           failed = true;
+          error = err;
           pending = 0;
           queue.clear();
         }
@@ -132,14 +139,16 @@ class PendingOutput {
       }
     }
 
-    bool WriteAll(const std::string& text) const {
+    // 0, or why the descriptor took no more.
+    int WriteAll(const std::string& text) const {
       for (std::size_t at = 0; at < text.size();) {
         const ssize_t put = ::write(fd, text.data() + at, text.size() - at);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put < 0) return errno;
+        if (put == 0) return EIO;
         at += static_cast<std::size_t>(put);
       }
-      return true;
+      return 0;
     }
 
     const int fd;
@@ -150,6 +159,7 @@ class PendingOutput {
     std::deque<std::string> queue;
     std::size_t pending = 0;  // bytes queued or being written
     std::int64_t dropped = 0;
+    int error = 0;
     bool writing = false;
     bool failed = false;
     bool closing = false;

@@ -84,6 +84,8 @@ class Recorder final : public FrameSink {
   RecordResult& FailFile() { return Fail(RecordEnd::FileFailed, file_.error()); }
 
   std::int64_t framesRead() const { return counts_.framesRead; }
+  // Frames that came through whole: a malformed one does not show a working link.
+  std::int64_t wholeFrames() const { return counts_.framesRead - counts_.malformed; }
   void Connected() { result_.connected = true; }
 
   void Notice(const RecordNotice& notice) const {
@@ -217,7 +219,7 @@ RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd,
       r.linkError = read == Recorder::Read::Failed;
       return r;
     }
-    if (recorder->framesRead() > framesAtConnect) pause = firstPause;
+    if (recorder->wholeFrames() > framesAtConnect) pause = firstPause;
     for (;;) {
       RecordNotice retrying = Simple(RecordNotice::Kind::Retrying);
       retrying.reason = reason;
@@ -231,7 +233,7 @@ RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd,
       if (link.fd.get() >= 0) break;
       reason = link.reason;
     }
-    framesAtConnect = recorder->framesRead();
+    framesAtConnect = recorder->wholeFrames();
     recorder->Notice(Simple(RecordNotice::Kind::ConnectedAgain));
   }
 }

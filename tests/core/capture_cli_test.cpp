@@ -198,6 +198,7 @@ TEST_F(CaptureCliTest, StandardOutputThatCannotBeWrittenFails) {
       cases.push_back({"\"$CLI\" " + std::string(command) + " capture-a.kiss capture-b.kiss >/dev/full",
                        "pindaro-cli: standard output: No space left on device\n"});
     }
+    cases.push_back({"\"$CLI\" --help >/dev/full", "pindaro-cli: standard output: No space left on device\n"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

@@ -1,6 +1,7 @@
 // pindaro-cli record where the world gets in its way: a second recording of
-// the same file, the file removed under it, a listing nobody reads, a TNC
-// that hangs up at once, a FIFO as the file, a stop before the link is up.
+// the same file, the file removed under it, a listing nobody reads or that
+// cannot be written, a TNC that hangs up at once, a FIFO as the file, a stop
+// before anything came.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -188,21 +189,54 @@ TEST_F(RecordFaultsTest, UnreadListingHoldsUpNothing) {
   }
 }
 
-// A TNC that takes the connection and hangs up at once does not have the
-// pause start over: it grows as for a refusal.
+// A TNC that takes the connection and hangs up at once, with nothing or only
+// a malformed frame, does not have the pause start over: it grows as for a
+// refusal.
 TEST_F(RecordFaultsTest, TncThatHangsUpAtOnceIsTriedLessOften) {
+  struct Case {
+    std::string sent;
+    std::string counts;
+  };
+  for (const Case& c :
+       {Case{"", "0 bytes received, 0 frames read, 0 stored, 0 malformed"},
+        Case{std::string("\xC0\x00\xC0", 3), "6 bytes received, 2 frames read, 0 stored, 2 malformed"}}) {
+    SCOPED_TRACE(c.counts);
+    fs::remove(File());
+    LoopbackTnc tnc;
+    Child child(dir_, {"record", tnc.Address(), File().string()});
+    for (int k = 0; k < 2; ++k) {
+      FileHandle link = tnc.Accept();
+      ASSERT_GE(link.get(), 0) << child.Err();
+      ASSERT_TRUE(SendAll(link.get(), c.sent));
+    }
+    ASSERT_TRUE(WaitFor([&] { return child.Err().find("2 s\n") != std::string::npos; })) << child.Err();
+    EXPECT_TRUE(ExitedWith(child.Stop(SIGTERM), 0));
+    const std::string source = "pindaro-cli: " + tnc.Address() + ": ";
+    EXPECT_EQ(child.Err(), source + "connected; recording to " + File().string() + "\n" + source +
+                               "connection closed by the other end; trying again in 1 s\n" + source +
+                               "connected again\n" + source +
+                               "connection closed by the other end; trying again in 2 s\n"
+                               "pindaro-cli: " +
+                               File().string() + ": " + c.counts + "\n");
+  }
+}
+
+// A listing that cannot be written is told, and the run fails, though the
+// recording itself is whole.
+TEST_F(RecordFaultsTest, ListingThatCannotBeWrittenIsTold) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   LoopbackTnc tnc;
-  Child child(dir_, {"record", tnc.Address(), File().string()});
-  for (int k = 0; k < 2; ++k) ASSERT_GE(tnc.Accept().get(), 0) << child.Err();
-  ASSERT_TRUE(WaitFor([&] { return child.Err().find("2 s\n") != std::string::npos; })) << child.Err();
-  EXPECT_TRUE(ExitedWith(child.Stop(SIGTERM), 0));
-  const std::string source = "pindaro-cli: " + tnc.Address() + ": ";
-  EXPECT_EQ(child.Err(), source + "connected; recording to " + File().string() + "\n" + source +
-                             "connection closed by the other end; trying again in 1 s\n" + source +
-                             "connected again\n" + source +
-                             "connection closed by the other end; trying again in 2 s\n"
-                             "pindaro-cli: " +
-                             File().string() + ": 0 bytes received, 0 frames read, 0 stored, 0 malformed\n");
+  Child child({"record", tnc.Address(), File().string()}, "/dev/full", dir_ / "err.txt");
+  FileHandle link = tnc.Accept();
+  ASSERT_GE(link.get(), 0) << child.Err();
+  ASSERT_TRUE(SendAll(link.get(), kCapture));
+  ASSERT_TRUE(
+      WaitFor([&] { return child.Err().find("recording to") != std::string::npos && FileSize() == kCapture.size(); }));
+  EXPECT_TRUE(ExitedWith(child.Stop(SIGTERM), 1)) << child.Err();
+  EXPECT_NE(child.Err().find("pindaro-cli: standard output: No space left on device\n"), std::string::npos)
+      << child.Err();
+  EXPECT_NE(child.Err().find(kCounts), std::string::npos) << child.Err();
+  EXPECT_EQ(Slurp(File()), kCapture);
 }
 
 // A FIFO as the file: refused at once without a reader (and left where it
@@ -250,8 +284,9 @@ bool BlocksSigterm(pid_t pid) {
   return false;
 }
 
-// Stopped while the first connection is still being answered: a file made
-// for the recording goes again, as after a refusal; one that was there stays.
+// Stopped while the first connection is still being answered, or once it is
+// up but before a byte came: a file made for the recording goes again, as
+// after a refusal; one that was there stays.
 TEST_F(RecordFaultsTest, StopBeforeTheFirstConnectionLeavesNoFileMade) {
   for (const bool existed : {false, true}) {
     SCOPED_TRACE(existed ? "existing file" : "new file");
@@ -274,6 +309,13 @@ TEST_F(RecordFaultsTest, StopBeforeTheFirstConnectionLeavesNoFileMade) {
     }
     fs::remove(File());
   }
+  LoopbackTnc tnc;
+  Child child(dir_, {"record", tnc.Address(), File().string()});
+  FileHandle link = tnc.Accept();
+  ASSERT_GE(link.get(), 0) << child.Err();
+  ASSERT_TRUE(WaitFor([&] { return child.Err().find("connected") != std::string::npos; })) << child.Err();
+  EXPECT_TRUE(ExitedWith(child.Stop(SIGTERM), 0)) << child.Err();
+  EXPECT_FALSE(fs::exists(File()));
 }
 
 }  // namespace
