@@ -23,6 +23,8 @@ awk -f "$(dirname "$0")/scale_echocoef.awk" > "$work/echocoef.csv"
 "$bin/wodgen" "$work/pass.wod" --channels 0-71 --records 1000000 --interval 60 --start 1767225600 --seed 11
 input=$(stat -c %s "$work/pass.wod")
 echo "input: $input bytes"
+# The generated input is still being written back; the first run would pay for it.
+sync
 
 ms() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 for run in $(seq 1 "$runs"); do

@@ -93,12 +93,15 @@ int main(int argc, char* argv[]) {
   QTemporaryDir dir;
   const std::string file = dir.filePath(QStringLiteral("flood.kiss")).toStdString();
   QElapsedTimer clock;
-  qint64 last = 0, longest = 0;
+  qint64 last = 0, longest = 0, longestAt = 0;
   QTimer probe;
   probe.setInterval(0);
   QObject::connect(&probe, &QTimer::timeout, &qapp, [&] {
     const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - last);
+    if (now - last > longest) {
+      longest = now - last;
+      longestAt = last;
+    }
     last = now;
   });
   clock.start();
@@ -126,9 +129,9 @@ int main(int argc, char* argv[]) {
   }
   const pindaro::FrameCounts& counts = windows.tlm.listen.counts;
   std::printf(
-      "flood %.1f MB at %.0f MB/s: %lld frames, %lld stored, %d in the store; longest gap %.1f ms; "
+      "flood %.1f MB at %.0f MB/s: %lld frames, %lld stored, %d in the store; longest gap %.1f ms (from %.2f s); "
       "peak %ld MiB, %.0f MiB of it the TNC's copy of the bytes; file %s\n",
       total / 1e6, rate, static_cast<long long>(counts.framesRead), static_cast<long long>(counts.stored),
-      state.loaded.gRecordCount(), longest / 1e6, peak / 1024, total / 1048576.0, exact ? "exact" : "DIFFERS");
+      state.loaded.gRecordCount(), longest / 1e6, longestAt / 1e9, peak / 1024, total / 1048576.0, exact ? "exact" : "DIFFERS");
   return exact ? 0 : 1;
 }

@@ -178,8 +178,7 @@ std::optional<UserMessage> LoadRudakCoefficients(Calibration& calibration, const
   }
   auto parsed = ParseRudakCoefficients(std::get<std::string>(content));
   if (const auto* error = std::get_if<RudakCoeffError>(&parsed)) {
-    return UserMessage{path + ": " + error->Message() + ".",
-                       std::string(kRudakCoeffErrorTitle), MessageIcon::Error};
+    return UserMessage{path + ": " + error->Message() + ".", std::string(kRudakCoeffErrorTitle), MessageIcon::Error};
   }
   auto& tables = std::get<RudakTables>(parsed);
   calibration.gRudakACoeff = std::move(tables.a);

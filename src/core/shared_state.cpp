@@ -24,6 +24,11 @@ void LoadedData::ReplaceRecords(DataKind kind, RecordStore records, LineList sou
   gDataLoaded = true;
 }
 
+void LoadedData::Unload() {
+  ReplaceRecords(DataKind::None, {}, {}, {});
+  gDataLoaded = false;
+}
+
 void LoadedData::AppendFrame(ByteView payload, std::string_view source) {
   gRecords.Append(payload);
   gRecordSource.Append(source);

@@ -103,6 +103,8 @@ struct LoadedData {
   // A load of either kind: the records (with their source calls for a
   // capture), the file name and the kind are replaced whole.
   void ReplaceRecords(DataKind kind, RecordStore records, LineList sources, std::string path);
+  // Nothing loaded any more: the records are let go.
+  void Unload();
   // A stored TLM frame and its source call, as a link delivers it.
   void AppendFrame(ByteView payload, std::string_view source);
   bool HasWodData() const { return gDataLoaded && gLoadedKind == DataKind::Wod; }

@@ -7,7 +7,6 @@ namespace pindaro {
 
 namespace {
 
-
 constexpr std::array<RudakPanelInfo, kRudakPanels.size()> kPanelInfo = {{
     {RudakUnit::A, 0, kRudakACanLanFirst, "frmRudakA", "Rudak A WOD", "Rudak A"},
     {RudakUnit::A, kRudakACanLanFirst, 16, "frmRudakACanLan", "Rudak A Can/Lan WOD", "Rudak A Can/Lan"},

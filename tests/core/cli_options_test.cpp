@@ -38,7 +38,8 @@ TEST_F(CliOptionsTest, VersionCommandHelpAndOptionPlaces) {
       {"export --help", 0,
        "usage: pindaro-cli export FILE... [--coefficients PATH] [--rudak-coefficients PATH]\n"
        "       pindaro-cli export --tidy [--delimiter comma|semicolon|tab] [--raw]\n"
-       "              [--channels ID,...] [--from TIME] [--to TIME] FILE.wod...\n\nexport: ", "", "--once"},
+       "              [--channels ID,...] [--from TIME] [--to TIME] FILE.wod...\n\nexport: ",
+       "", "--once"},
       {"record --help", 0, "usage: pindaro-cli record HOST:PORT|DEVICE:SPEED FILE [--once]\n\nrecord: ", "",
        "--coefficients"},
       // Help answers where it stands: a fault after it is not looked at, one before it is told.
@@ -98,7 +99,10 @@ TEST_F(CliOptionsTest, TidyExportOptions) {
   const std::string args = "--tidy --delimiter tab --raw --channels " + firstId + " --from " + IsoUtcText(second) +
                            " --to " + IsoUtcText(second + 3 * st.loaded.gCollInterval) + " orbit-a.wod";
   ASSERT_EQ(run(args), 0) << Slurp(dir_ / "err.txt");
-  TidyOptions options{.delimiter = '\t', .raw = true, .channels = {st.loaded.gChannelIds[1]}, .from = second,
+  TidyOptions options{.delimiter = '\t',
+                      .raw = true,
+                      .channels = {st.loaded.gChannelIds[1]},
+                      .from = second,
                       .to = second + 3 * st.loaded.gCollInterval};
   const auto content = TidyCsvContent(st, options);
   ASSERT_TRUE(std::holds_alternative<ExportContent>(content));

@@ -248,8 +248,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(run.messages.shown[0].text, std::string("No Telemetry Data File had been loaded."));
 
     // A RUDAKA frame with channel 5 at raw 10 and channel 6 uncalibrated.
-    const QByteArray frame = QByteArray::fromHex("c000a8989a924040e0a4aa88829682e1"
-                                                 "03f000ca9a3b05000a0601f4c0");
+    const QByteArray frame = QByteArray::fromHex(
+        "c000a8989a924040e0a4aa88829682e1"
+        "03f000ca9a3b05000a0601f4c0");
     const QString capture = run.Write("pass.kiss", frame);
     run.fake.fileDialog.answers.push_back(capture);
     run.Button("cmdOpenFile")->click();
@@ -292,7 +293,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(bad.messages.shown.size(), std::size_t(2));
     QCOMPARE(bad.messages.shown[0].title, std::string(kCoeffErrorTitle));
     QCOMPARE(bad.messages.shown[1].title, std::string("Rudak Coefficient File Read Error"));
-    QVERIFY(bad.messages.shown[1].text.starts_with((bad.dir.path() + QStringLiteral("/rudakcoef.csv: line 2:")).toStdString()));
+    QVERIFY(bad.messages.shown[1].text.starts_with(
+        (bad.dir.path() + QStringLiteral("/rudakcoef.csv: line 2:")).toStdString()));
     QCOMPARE(bad.messages.mainVisible, (std::vector<bool>{false, false}));
     QVERIFY(!bad.state.calibration.gRudakACoeff[5].Loaded);
   }

@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "tlm/capture_reader.h"
-#include "tlm/rudak_csv.h"
 #include "tlm/gui/capture_load.h"
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_tlm_data.h"
 #include "tlm/gui/tlm_windows.h"
+#include "tlm/rudak_csv.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
 #include "ui/regular_file.h"
