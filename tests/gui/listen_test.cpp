@@ -96,7 +96,13 @@ class ListenTest : public QObject {
     Harness h;
     testing::LoopbackTnc tnc;
     const QString capture = h.dir.filePath(QStringLiteral("pass.kiss"));
-    StartListening(h.app, h.windows.tlm, tnc.Address(), capture.toStdString(), Quick());
+    // Every state the main window would show, as it changes.
+    QStringList states;
+    connect(&h.windows.tlm, &TlmWindows::listenChanged, this,
+            [&] { states << ListenStateText(CurrentListenState(h.windows.tlm), Listening(h.windows.tlm)); });
+    RecordPacing pacing = Quick();
+    pacing.firstPauseMs = 1000;  // long enough for the lost link to be shown
+    StartListening(h.app, h.windows.tlm, tnc.Address(), capture.toStdString(), pacing);
     QVERIFY(Listening(h.windows.tlm));
     FileHandle tncEnd = tnc.Accept();
     QVERIFY(tncEnd.get() >= 0);
@@ -117,6 +123,10 @@ class ListenTest : public QObject {
     QVERIFY(h.state.loaded.HasTlmData());
     QCOMPARE(QString::fromStdString(h.state.loaded.gInputFileName), capture);
     tncEnd.reset();
+    const QString source = QStringLiteral("Listening to %1: ").arg(QString::fromStdString(tnc.Address()));
+    const QString lost =
+        source + QStringLiteral("link lost (connection closed by the other end), trying again in 1 s\n");
+    QTRY_VERIFY2(states.last().startsWith(lost), qPrintable(states.join(QLatin1Char('|'))));
     tncEnd = tnc.Accept();
     QVERIFY(tncEnd.get() >= 0);
     QTRY_COMPARE(CurrentListenState(h.windows.tlm).link, QStringLiteral("connected again"));
@@ -135,7 +145,9 @@ class ListenTest : public QObject {
     QTRY_COMPARE(h.state.loaded.gRecordCount(), 30);
     QTRY_COMPARE(h.Text("lblPos"), QStringLiteral("30"));
     QCOMPARE(h.Text("lblReadCount"), QStringLiteral("30"));
-    QCOMPARE(h.windows.tlm.frmDebug->Text().count(QLatin1Char('\n')), 30);
+    QString listed = QStringLiteral("Label1");
+    for (int k = 0; k < 30; ++k) listed += QStringLiteral("TLMI - RUDAKA\n");
+    QCOMPARE(h.windows.tlm.frmDebug->Text(), listed);
 
     // Nothing else is opened while listening.
     h.fake.fileDialog.answers.push_back(capture);
@@ -216,6 +228,44 @@ class ListenTest : public QObject {
     QFile file(capture);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), pass);
+  }
+
+  // The main window's words for each state of the link; a lost link counts
+  // down to its next attempt.
+  void theStateInWords() {
+    ListenState state{QStringLiteral("localhost:8001"), QStringLiteral("connected"), -1, {12, 10, 1}, -1};
+    QCOMPARE(ListenStateText(state, true),
+             QStringLiteral("Listening to localhost:8001: connected\n12 frames, 10 stored, 1 malformed"));
+    state.lastFrameMs = ListenClockMs() - 3500;
+    QCOMPARE(ListenStateText(state, true).section(QLatin1Char('\n'), 1),
+             QStringLiteral("12 frames, 10 stored, 1 malformed, last 3 s ago"));
+    state.link = QStringLiteral("link lost (connection refused)");
+    state.retryAtMs = ListenClockMs() + 3500;
+    QCOMPARE(ListenStateText(state, true).section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("Listening to localhost:8001: link lost (connection refused), trying again in 4 s"));
+    state.retryAtMs = ListenClockMs() - 1;
+    QCOMPARE(ListenStateText(state, true).section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("Listening to localhost:8001: connecting"));
+    state.link = QStringLiteral("stopped");
+    QCOMPARE(ListenStateText(state, false).section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("Stopped listening to localhost:8001: stopped"));
+  }
+
+  // Stopped once connected but before a byte came: the file made for the
+  // pass goes again.
+  void aStopBeforeAnythingCameLeavesNoFile() {
+    Harness h;
+    testing::LoopbackTnc tnc;
+    const QString capture = h.dir.filePath(QStringLiteral("silent.kiss"));
+    StartListening(h.app, h.windows.tlm, tnc.Address(), capture.toStdString(), Quick());
+    FileHandle tncEnd = tnc.Accept();
+    QVERIFY(tncEnd.get() >= 0);
+    QTRY_COMPARE(CurrentListenState(h.windows.tlm).link, QStringLiteral("connected"));
+    QVERIFY(QFile::exists(capture));
+    StopListening(h.windows.tlm);
+    QTRY_VERIFY(!Listening(h.windows.tlm));
+    QVERIFY(!QFile::exists(capture));
+    QVERIFY(h.fake.messages.shown.empty());
   }
 
   // A first connection that fails is told and changes nothing: no file is

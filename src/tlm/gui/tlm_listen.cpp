@@ -11,16 +11,15 @@
 #include "ui/app_context.h"
 
 namespace pindaro {
-namespace {
-
-qint64 Now() {
-  static const QElapsedTimer clock = [] {
-    QElapsedTimer c;
-    c.start();
-    return c;
-  }();
-  return clock.elapsed();
+qint64 ListenClockMs() {
+  // Counted from the system's start, so a time a few seconds back is never
+  // taken for the "none yet" of -1.
+  QElapsedTimer clock;
+  clock.start();
+  return clock.msecsSinceReference();
 }
+
+namespace {
 
 void Tell(AppContext& app, const std::string& text) {
   app.platform.messages->ShowMessage(app.DialogParent(),
@@ -35,15 +34,28 @@ class ListenRun {
 
   void Batch(LiveBatch& batch) {
     for (const RecordNotice& n : batch.notices) {
-      if (n.kind == RecordNotice::Kind::Connected) Begin();
-      windows_.listen.link = QString::fromStdString(n.Text());
+      ListenState& state = windows_.listen;
+      switch (n.kind) {
+        case RecordNotice::Kind::Connected: Begin(); [[fallthrough]];
+        case RecordNotice::Kind::ConnectedAgain:
+          state.link = QString::fromStdString(n.Text());
+          state.retryAtMs = -1;
+          break;
+        case RecordNotice::Kind::Retrying:
+          state.link = QStringLiteral("link lost (%1)").arg(QString::fromStdString(n.reason));
+          state.retryAtMs = ListenClockMs() + n.pauseMs;
+          break;
+        case RecordNotice::Kind::FileMadeAgain:
+          state.link = QStringLiteral("connected; ") + QString::fromStdString(n.Text());
+          break;
+      }
     }
     if (!begun_) return;
     if (windows_.frmDebug) windows_.frmDebug->AppendLines(std::move(batch.lines));
     LoadedData& loaded = app_.state.loaded;
     const std::int32_t before = loaded.gRecordCount();
     for (std::size_t k = 0; k < batch.frames.size(); ++k) loaded.AppendFrame(batch.frames[k], batch.sources[k]);
-    if (batch.counts.framesRead > windows_.listen.counts.framesRead) windows_.listen.lastFrameMs = Now();
+    if (batch.counts.framesRead > windows_.listen.counts.framesRead) windows_.listen.lastFrameMs = ListenClockMs();
     windows_.listen.counts = batch.counts;
     if (FrmTLMData* w = windows_.frmTLMData) {
       w->SetReadCount(batch.counts.stored);
@@ -57,8 +69,10 @@ class ListenRun {
     LiveLink* link = windows_.link;
     windows_.link = nullptr;
     app_.listeningTo.clear();
+    windows_.listen.retryAtMs = -1;
+    // Nothing heard, however it ended: a file made for the pass goes again.
+    if (link) link->RemoveFileIfUnused();
     if (result.end == RecordEnd::OpenFailed) {
-      if (link) link->RemoveFileIfUnused();
       windows_.listen.link = QStringLiteral("not connected");
       if (link) link->deleteLater();
       emit windows_.listenChanged();
@@ -112,7 +126,7 @@ void StartListening(AppContext& app, TlmWindows& windows, const std::string& sou
   auto run = std::make_shared<ListenRun>(app, windows, capture);
   run->SetSource(source);
   LiveLink::Handlers handlers{[run](LiveBatch& b) { run->Batch(b); }, [run](RecordResult& r) { run->Done(r); }};
-  windows.listen = ListenState{QString::fromStdString(source), QStringLiteral("connecting"), {}, -1};
+  windows.listen = ListenState{QString::fromStdString(source), QStringLiteral("connecting"), -1, {}, -1};
   windows.link = new LiveLink(std::get<KissSource>(std::move(parsed)), std::get<CaptureSink>(std::move(opened)),
                               std::move(handlers), pacing, &windows);
   app.listeningTo = QString::fromStdString(source);
@@ -125,13 +139,19 @@ void StopListening(TlmWindows& windows) {
 }
 
 QString ListenStateText(const ListenState& state, bool listening) {
+  QString link = state.link;
+  if (listening && state.retryAtMs >= 0) {
+    const qint64 left = (state.retryAtMs - ListenClockMs() + 999) / 1000;
+    link = left > 0 ? link + QStringLiteral(", trying again in %1 s").arg(left) : QStringLiteral("connecting");
+  }
   QString text = (listening ? QStringLiteral("Listening to ") : QStringLiteral("Stopped listening to ")) +
-                 state.source + QStringLiteral(": ") + state.link + QLatin1Char('\n') +
+                 state.source + QStringLiteral(": ") + link + QLatin1Char('\n') +
                  QString::number(state.counts.framesRead) + QStringLiteral(" frames, ") +
                  QString::number(state.counts.stored) + QStringLiteral(" stored, ") +
                  QString::number(state.counts.malformed) + QStringLiteral(" malformed");
   if (state.lastFrameMs >= 0)
-    text += QStringLiteral(", last ") + QString::number((Now() - state.lastFrameMs) / 1000) + QStringLiteral(" s ago");
+    text += QStringLiteral(", last ") + QString::number((ListenClockMs() - state.lastFrameMs) / 1000) +
+            QStringLiteral(" s ago");
   return text;
 }
 

@@ -12,18 +12,23 @@ namespace pindaro {
 struct AppContext;
 class TlmWindows;
 
-// The link's state in words, for the main window: "connected", "link lost
-// (reason); trying again in 4 s", "stopped", with the counts.
+// The link's state, for the main window: "connecting", "connected", "link
+// lost (reason), trying again in 4 s", "stopped", with the counts.
+// The monotonic clock of the state's times, in ms.
+qint64 ListenClockMs();
+
 struct ListenState {
   QString source;
-  QString link;
+  QString link;           // in words, as of the last change
+  qint64 retryAtMs = -1;  // while the link is lost: when the next attempt starts
   FrameCounts counts;
   qint64 lastFrameMs = -1;  // a monotonic time in ms, -1 before the first
 };
 
 // The state, in two lines: "Listening to SOURCE: connected", then "120
 // frames, 100 stored, 0 malformed, last 3 s ago" ("Stopped listening to
-// SOURCE: stopped" once it has ended).
+// SOURCE: stopped" once it has ended). A lost link counts down to its next
+// attempt, then reads "connecting".
 QString ListenStateText(const ListenState& state, bool listening);
 
 // Starts listening to `source` ("HOST:PORT" or "/dev/ttyUSB0:9600") into the
