@@ -36,6 +36,23 @@ void Hover(QWidget* w, QPoint at) {
   QApplication::sendEvent(w, &e);
 }
 
+// A double-click as the window system delivers it: press, release, the
+// double-click in place of the second press, release.
+void DoubleClick(QWidget* w, QPoint at) {
+  static quint64 time = 100000;
+  time += 10000;
+  const QPointF global(w->mapToGlobal(at));
+  for (const auto& [type, buttons] :
+       std::vector<std::pair<QEvent::Type, Qt::MouseButtons>>{{QEvent::MouseButtonPress, Qt::LeftButton},
+                                                              {QEvent::MouseButtonRelease, Qt::NoButton},
+                                                              {QEvent::MouseButtonDblClick, Qt::LeftButton},
+                                                              {QEvent::MouseButtonRelease, Qt::NoButton}}) {
+    QMouseEvent e(type, QPointF(at), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    e.setTimestamp(time += 20);
+    QApplication::sendEvent(w, &e);
+  }
+}
+
 void Wheel(QWidget* w, QPoint at, int notches) {
   QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
                 Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -104,7 +121,7 @@ class GraphExploreTest : public QObject {
     QTest::keyClick(plot, Qt::Key_Home);
     QCOMPARE(plot->Range(), whole);
     plot->SetRange({10, 20});
-    QTest::mouseDClick(plot, Qt::LeftButton, {}, QPoint(100, y));
+    DoubleClick(plot, QPoint(100, y));
     QCOMPARE(plot->Range(), whole);
     plot->SetRange({10, 20});
     w->WholeFileAction()->trigger();
@@ -204,6 +221,46 @@ class GraphExploreTest : public QObject {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(plot, &leave);
     QCOMPARE(plot->CursorRecord(), std::nullopt);
+    QVERIFY(plot->CurrentReadout().lines.empty());
+
+    // A double-click goes back to the whole file and leaves the pin as it was.
+    for (const bool pinnedBefore : {false, true}) {
+      plot->SetRange({10, 20});
+      if (pinnedBefore) QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(x, 40));
+      QCOMPARE(plot->Pinned(), pinnedBefore);
+      DoubleClick(plot, QPoint(x, 40));
+      QCOMPARE(plot->Range(), WholeFile(kRecords));
+      QCOMPARE(plot->Pinned(), pinnedBefore);
+    }
+  }
+
+  // The readout box at the plot's first and last columns and between them:
+  // the record's UTC time, its number, and each drawn line's value with its
+  // units in the line's colour.
+  void readoutAcrossThePlot() {
+    Harness h;
+    LoadSaw(h);
+    h.Row(0).Units = "V";
+    FrmGraph* w = BothLines(h);
+    GraphPlot* plot = w->Plot();
+    const GraphRange range{200, 399};
+    plot->SetRange(range);
+    const int last = plot->width() - 1;
+    for (const auto& [x, record] : std::vector<std::pair<int, std::int64_t>>{
+             {0, 200}, {last, 399}, {last / 2, RecordAtColumn(range, last / 2, plot->width())}}) {
+      Hover(plot, QPoint(x, 40));
+      QCOMPARE(plot->CursorRecord(), std::optional<std::int64_t>(record));
+      const GraphPlot::Readout r = plot->CurrentReadout();
+      QCOMPARE(r.time, QString::fromStdString(IsoUtcText(WodRecordSeconds(h.state.loaded, record))));
+      QCOMPARE(r.record, QStringLiteral("Record %1").arg(record + 1));
+      QCOMPARE(r.lines.size(), std::size_t{2});
+      QCOMPARE(r.lines[0].first,
+               QString::fromStdString(PlainForm(5 + 0.05 * static_cast<double>(record % 100))) + QStringLiteral(" V"));
+      QCOMPARE(r.lines[0].second, QColor(Qt::blue));
+      QCOMPARE(r.lines[1].first,
+               QString::fromStdString(PlainForm(5 + 0.005 * static_cast<double>(record / 10))) + QStringLiteral(" U1"));
+      QCOMPARE(r.lines[1].second, QColor(Qt::red));
+    }
   }
 
   // The visible range in the tidy form: time and the drawn lines' values.

@@ -309,6 +309,8 @@ void FrmGraph::BuildGraph() {
   builtCount_ = s.loaded.gRecordCount();
   plotView_->Reset(builtCount_);
   Redraw();
+  // The keys that zoom and pan reach the plot without a click on it first.
+  plotView_->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmGraph::Redraw() {

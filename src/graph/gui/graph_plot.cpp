@@ -2,9 +2,11 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -103,6 +105,12 @@ void GraphPlot::PaintReadout(QPainter& painter, std::int64_t record) {
   }
 }
 
+GraphPlot::Readout GraphPlot::CurrentReadout() const {
+  const std::optional<std::int64_t> record = CursorRecord();
+  if (!record || !readout_) return {};
+  return readout_(*record);
+}
+
 void GraphPlot::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
   if (!Explorable()) return;
@@ -142,6 +150,8 @@ void GraphPlot::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   // A click pins the cursor where it is; a second click frees it.
+  pinnedBeforeClick_ = pinned_;
+  clickedAt_ = event->timestamp();
   if (pinned_)
     pinned_.reset();
   else
@@ -149,7 +159,13 @@ void GraphPlot::mouseReleaseEvent(QMouseEvent* event) {
   update();
 }
 
-void GraphPlot::mouseDoubleClickEvent(QMouseEvent*) { ShowWholeFile(); }
+// The first click of the pair is taken back: a double-click leaves the pin as it was.
+void GraphPlot::mouseDoubleClickEvent(QMouseEvent* event) {
+  const auto interval = static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  if (clickedAt_ && event->timestamp() - *clickedAt_ <= interval) pinned_ = pinnedBeforeClick_;
+  clickedAt_.reset();
+  ShowWholeFile();
+}
 
 void GraphPlot::wheelEvent(QWheelEvent* event) {
   if (!Explorable()) return;

@@ -46,6 +46,8 @@ class GraphPlot : public QWidget {
   // pointer; none while the pointer is elsewhere.
   std::optional<std::int64_t> CursorRecord() const { return pinned_ ? pinned_ : hover_; }
   bool Pinned() const { return pinned_.has_value(); }
+  // What the readout box shows for the cursor's record; empty without a cursor.
+  Readout CurrentReadout() const;
 
  signals:
   void rangeChanged();
@@ -75,6 +77,8 @@ class GraphPlot : public QWidget {
   GraphRange range_;
   std::optional<std::int64_t> hover_;
   std::optional<std::int64_t> pinned_;
+  std::optional<std::int64_t> pinnedBeforeClick_;  // as it was before the last click
+  std::optional<quint64> clickedAt_;               // the last click's time, while it may start a double-click
   ReadoutFn readout_;
   Drag drag_ = Drag::None;
   QPoint pressAt_;
