@@ -180,6 +180,7 @@ void FrmTLMData::SetLoading(bool loading) {
 
 void FrmTLMData::ForgetFrameOnShow() {
   lblPos_->setText(QStringLiteral("-"));
+  frameShown_ = false;
   lblTemp_->clear();
   const QSignalBlocker block(hscroll_);
   hscroll_->setValue(0);
@@ -235,7 +236,7 @@ void FrmTLMData::MoveBy(RecordMove move) {
   ShowFrame();
 }
 
-bool FrmTLMData::FrameOnShow() const { return lblPos_->text() != QStringLiteral("-"); }
+bool FrmTLMData::FrameOnShow() const { return frameShown_; }
 
 void FrmTLMData::ShowFrame() {
   SharedState& s = app_.state;
@@ -247,6 +248,7 @@ void FrmTLMData::ShowFrame() {
   // and the bar stays where it is; the next move starts over as after a load.
   if (s.cursor.gCurrentRecord < 0 || s.cursor.gCurrentRecord >= s.loaded.gRecordCount()) {
     lblPos_->setText(QStringLiteral("-"));
+    frameShown_ = false;
     return;
   }
   {
@@ -256,6 +258,7 @@ void FrmTLMData::ShowFrame() {
     hscroll_->setValue(s.cursor.gCurrentRecord);
   }
   lblPos_->setText(QString::fromStdString(FramePositionText(s.cursor.gCurrentRecord)));
+  frameShown_ = true;
 }
 
 void FrmTLMData::OnScrollChanged() {

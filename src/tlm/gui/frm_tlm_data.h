@@ -61,6 +61,7 @@ class FrmTLMData : public QMainWindow {
   AppContext& app_;
   TlmWindows& windows_;
   QLabel* lblPos_ = nullptr;
+  bool frameShown_ = false;  // "-" in lblPos_: nothing shown since the window was made or the load
   QLabel* lblTime_ = nullptr;
   QLabel* lblTemp_ = nullptr;
   QScrollBar* hscroll_ = nullptr;

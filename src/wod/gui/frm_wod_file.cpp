@@ -189,13 +189,13 @@ void FrmWODFile::MoveBy(RecordMove move) {
     // record may pose as one of it.
     if (app_.state.loaded.HasWodData()) {
       lblPos_->setText(QStringLiteral("-"));
+      recordShown_ = false;
       lblTime_->setText(QStringLiteral("Time Value"));
     }
     return;
   }
   const std::int32_t count = app_.state.loaded.gRecordCount();
-  const bool shown = lblPos_->text() != QStringLiteral("-");
-  const std::int32_t target = RecordMoveTarget(move, app_.state.cursor.gCurrentRecord, count, shown);
+  const std::int32_t target = RecordMoveTarget(move, app_.state.cursor.gCurrentRecord, count, recordShown_);
   // The index is shared with the TLM window and may lie beyond a smaller file.
   app_.state.cursor.gCurrentRecord = std::clamp(target, 0, count - 1);
   ShowRecord();
@@ -222,6 +222,7 @@ void FrmWODFile::ShowRecordTime() {
   SetScrollRange();
   hscroll_->setValue(s.cursor.gCurrentRecord);  // runs the change handling when it moves
   lblPos_->setText(QString::fromStdString(PlainForm(static_cast<double>(s.cursor.gCurrentRecord) + 1)));
+  recordShown_ = true;
 }
 
 void FrmWODFile::OnScrollChanged() {

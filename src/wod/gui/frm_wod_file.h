@@ -49,6 +49,7 @@ class FrmWODFile : public QMainWindow {
   AppContext& app_;
   WodWindows& windows_;
   QLabel* lblPos_ = nullptr;
+  bool recordShown_ = false;  // "-" in lblPos_: nothing shown since the window was made
   QLabel* lblTime_ = nullptr;
   QScrollBar* hscroll_ = nullptr;
   QCheckBox* chkViewRudakA_ = nullptr;
