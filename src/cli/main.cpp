@@ -356,7 +356,8 @@ const cli::Tool kTool{
     .helpEnd =
         "A file that cannot be read or written is reported on standard error as\n"
         "\"pindaro-cli: FILE: reason\"; the other files are still written and the exit\n"
-        "status is 1. A usage error exits with status 2.\n",
+        "status is 1. A usage error exits with status 2. pindaro-cli --version shows\n"
+        "the version.\n",
 };
 
 }  // namespace
