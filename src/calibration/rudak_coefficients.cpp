@@ -125,7 +125,11 @@ class Parser {
 }  // namespace
 
 std::string RudakCoeffError::Message() const {
-  const std::string shown = "\"" + ReadableExcerpt(found, kExcerptChars) + "\"";
+  // Appended rather than concatenated: GCC 12 warns falsely (-Wrestrict) on
+  // "\"" + string at -O3.
+  std::string shown(1, '"');
+  shown += ReadableExcerpt(found, kExcerptChars);
+  shown += '"';
   const std::string at = "line " + std::to_string(line);
   const std::string fieldName =
       field >= 1 && field <= kFields ? std::string(kFieldNames[static_cast<std::size_t>(field - 1)]) : std::string();
