@@ -27,7 +27,11 @@ echo "input: $input bytes"
 sync
 
 ms() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
-for run in $(seq 1 "$runs"); do
+# Run 0 warms up and is not counted: on a virtual machine the first writing of
+# this much page cache takes memory the host has never handed over, which
+# costs the export, the first to write, about twice its time.
+ratios=()
+for run in $(seq 0 "$runs"); do
   rm -f "$work/pass.wod.csv" "$work/copy.csv"
   t0=$(date +%s%N)
   /usr/bin/time -f "%M" -o "$work/rss" "$bin/pindaro-cli" export "$work/pass.wod" --coefficients "$work/echocoef.csv"
@@ -45,11 +49,14 @@ for run in $(seq 1 "$runs"); do
   durable_ms=$(ms "$t0")
   awk -v e="$export_ms" -v c="$copy_ms" -v d="$durable_ms" -v rss="$(cat "$work/rss")" -v input="$input" \
     -v out="$(stat -c %s "$work/pass.wod.csv")" -v run="$run" 'BEGIN {
-      printf "run %d: export %d ms, copy %d ms (ratio %.2f), copy and sync %d ms (ratio %.2f); output %d bytes; peak %.0f MiB = %.2f x input\n",
-        run, e, c, e / c, d, e / d, out, rss / 1024, rss * 1024 / input }'
+      printf "%s: export %d ms, copy %d ms (ratio %.2f), copy and sync %d ms (ratio %.2f); output %d bytes; peak %.0f MiB = %.2f x input\n",
+        run == 0 ? "warm-up" : "run " run, e, c, e / c, d, e / d, out, rss / 1024, rss * 1024 / input }'
+  [[ $run -gt 0 ]] && ratios+=("$(awk -v e="$export_ms" -v d="$durable_ms" 'BEGIN { printf "%.2f", e / d }')")
   rm -f "$work/copy.csv"
   sync
 done
+printf '%s\n' "${ratios[@]}" | sort -n | awk '{ r[NR] = $1 } END {
+  printf "median ratio to the durable copy: %.2f (goal: at most 1.5)\n", NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2 }'
 
 "$bin/wodgen" "$work/load.wod" --channels 0-99 --records 1000000 --interval 60 --start 1767225600 --seed 7
 "$bin/wodbench" load "$work/load.wod" | grep load_ms

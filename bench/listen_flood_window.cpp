@@ -104,9 +104,14 @@ int main(int argc, char* argv[]) {
     }
     last = now;
   });
+  // Starting opens the Debug Screen, once, as a click would: timed apart
+  // from the flood's gaps.
+  QElapsedTimer starting;
+  starting.start();
+  pindaro::StartListening(app, windows.tlm, address, file);
+  const double startMs = starting.nsecsElapsed() / 1e6;
   clock.start();
   probe.start();
-  pindaro::StartListening(app, windows.tlm, address, file);
   while (!sent || windows.tlm.listen.counts.framesRead == 0 ||
          static_cast<qsizetype>(QFile(QString::fromStdString(file)).size()) < total)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
@@ -129,9 +134,10 @@ int main(int argc, char* argv[]) {
   }
   const pindaro::FrameCounts& counts = windows.tlm.listen.counts;
   std::printf(
-      "flood %.1f MB at %.0f MB/s: %lld frames, %lld stored, %d in the store; longest gap %.1f ms (from %.2f s); "
+      "flood %.1f MB at %.0f MB/s: started in %.1f ms; %lld frames, %lld stored, %d in the store; "
+      "longest gap %.1f ms (from %.2f s); "
       "peak %ld MiB, %.0f MiB of it the TNC's copy of the bytes; file %s\n",
-      total / 1e6, rate, static_cast<long long>(counts.framesRead), static_cast<long long>(counts.stored),
+      total / 1e6, rate, startMs, static_cast<long long>(counts.framesRead), static_cast<long long>(counts.stored),
       state.loaded.gRecordCount(), longest / 1e6, longestAt / 1e9, peak / 1024, total / 1048576.0, exact ? "exact" : "DIFFERS");
   return exact ? 0 : 1;
 }
