@@ -138,6 +138,7 @@ int main(int argc, char* argv[]) {
       "longest gap %.1f ms (from %.2f s); "
       "peak %ld MiB, %.0f MiB of it the TNC's copy of the bytes; file %s\n",
       total / 1e6, rate, startMs, static_cast<long long>(counts.framesRead), static_cast<long long>(counts.stored),
-      state.loaded.gRecordCount(), longest / 1e6, longestAt / 1e9, peak / 1024, total / 1048576.0, exact ? "exact" : "DIFFERS");
+      state.loaded.gRecordCount(), longest / 1e6, longestAt / 1e9, peak / 1024, total / 1048576.0,
+      exact ? "exact" : "DIFFERS");
   return exact ? 0 : 1;
 }
