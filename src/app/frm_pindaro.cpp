@@ -128,8 +128,9 @@ void FrmPindaro::ShowListenState() {
   if (listening && !listenClock_.isActive()) listenClock_.start();
   if (!listening) listenClock_.stop();
   listenState_->setText(ListenStateText(CurrentListenState(windows_.tlm), listening));
-  // A long source or large counts may not fit the window's width.
-  listenState_->setToolTip(listenState_->text());
+  // A long source or large counts may not fit the window's width, nor the
+  // reason a link was lost.
+  listenState_->setToolTip(ListenStateText(CurrentListenState(windows_.tlm), listening, true));
   if (statusBar()->isHidden()) {
     // Room for the state below the controls, which keep their places.
     const int grow = statusBar()->sizeHint().height();

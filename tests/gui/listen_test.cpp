@@ -124,8 +124,7 @@ class ListenTest : public QObject {
     QCOMPARE(QString::fromStdString(h.state.loaded.gInputFileName), capture);
     tncEnd.reset();
     const QString source = QStringLiteral("Listening to %1: ").arg(QString::fromStdString(tnc.Address()));
-    const QString lost =
-        source + QStringLiteral("link lost (connection closed by the other end), trying again in 1 s\n");
+    const QString lost = source + QStringLiteral("link lost, trying again in 1 s\n");
     QTRY_VERIFY2(states.last().startsWith(lost), qPrintable(states.join(QLatin1Char('|'))));
     tncEnd = tnc.Accept();
     QVERIFY(tncEnd.get() >= 0);
@@ -233,15 +232,21 @@ class ListenTest : public QObject {
   // The main window's words for each state of the link; a lost link counts
   // down to its next attempt.
   void theStateInWords() {
-    ListenState state{QStringLiteral("localhost:8001"), QStringLiteral("connected"), -1, {12, 10, 1}, -1};
+    ListenState state;
+    state.source = QStringLiteral("localhost:8001");
+    state.link = QStringLiteral("connected");
+    state.counts = {12, 10, 1};
     QCOMPARE(ListenStateText(state, true),
              QStringLiteral("Listening to localhost:8001: connected\n12 frames, 10 stored, 1 malformed"));
     state.lastFrameMs = ListenClockMs() - 3500;
     QCOMPARE(ListenStateText(state, true).section(QLatin1Char('\n'), 1),
              QStringLiteral("12 frames, 10 stored, 1 malformed, last 3 s ago"));
-    state.link = QStringLiteral("link lost (connection refused)");
+    state.link = QStringLiteral("link lost");
+    state.reason = QStringLiteral("connection refused");
     state.retryAtMs = ListenClockMs() + 3500;
     QCOMPARE(ListenStateText(state, true).section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("Listening to localhost:8001: link lost, trying again in 4 s"));
+    QCOMPARE(ListenStateText(state, true, true).section(QLatin1Char('\n'), 0, 0),
              QStringLiteral("Listening to localhost:8001: link lost (connection refused), trying again in 4 s"));
     state.retryAtMs = ListenClockMs() - 1;
     QCOMPARE(ListenStateText(state, true).section(QLatin1Char('\n'), 0, 0),

@@ -42,7 +42,8 @@ class ListenRun {
           state.retryAtMs = -1;
           break;
         case RecordNotice::Kind::Retrying:
-          state.link = QStringLiteral("link lost (%1)").arg(QString::fromStdString(n.reason));
+          state.link = QStringLiteral("link lost");
+          state.reason = QString::fromStdString(n.reason);
           state.retryAtMs = ListenClockMs() + n.pauseMs;
           break;
         case RecordNotice::Kind::FileMadeAgain:
@@ -126,7 +127,9 @@ void StartListening(AppContext& app, TlmWindows& windows, const std::string& sou
   auto run = std::make_shared<ListenRun>(app, windows, capture);
   run->SetSource(source);
   LiveLink::Handlers handlers{[run](LiveBatch& b) { run->Batch(b); }, [run](RecordResult& r) { run->Done(r); }};
-  windows.listen = ListenState{QString::fromStdString(source), QStringLiteral("connecting"), -1, {}, -1};
+  windows.listen = ListenState{};
+  windows.listen.source = QString::fromStdString(source);
+  windows.listen.link = QStringLiteral("connecting");
   windows.link = new LiveLink(std::get<KissSource>(std::move(parsed)), std::get<CaptureSink>(std::move(opened)),
                               std::move(handlers), pacing, &windows);
   app.listeningTo = QString::fromStdString(source);
@@ -138,10 +141,11 @@ void StopListening(TlmWindows& windows) {
   if (windows.link) windows.link->Stop();
 }
 
-QString ListenStateText(const ListenState& state, bool listening) {
+QString ListenStateText(const ListenState& state, bool listening, bool withReason) {
   QString link = state.link;
   if (listening && state.retryAtMs >= 0) {
     const qint64 left = (state.retryAtMs - ListenClockMs() + 999) / 1000;
+    if (withReason && !state.reason.isEmpty()) link += QStringLiteral(" (%1)").arg(state.reason);
     link = left > 0 ? link + QStringLiteral(", trying again in %1 s").arg(left) : QStringLiteral("connecting");
   }
   QString text = (listening ? QStringLiteral("Listening to ") : QStringLiteral("Stopped listening to ")) +

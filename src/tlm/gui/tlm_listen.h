@@ -12,24 +12,27 @@ namespace pindaro {
 struct AppContext;
 class TlmWindows;
 
-// The link's state, for the main window: "connecting", "connected", "link
-// lost (reason), trying again in 4 s", "stopped", with the counts.
 // The monotonic clock of the state's times, in ms.
 qint64 ListenClockMs();
 
+// The link's state, for the main window: "connecting", "connected", "link
+// lost, trying again in 4 s", "stopped", with the counts.
 struct ListenState {
   QString source;
   QString link;           // in words, as of the last change
+  QString reason;         // why the link was lost, while it is
   qint64 retryAtMs = -1;  // while the link is lost: when the next attempt starts
   FrameCounts counts;
-  qint64 lastFrameMs = -1;  // a monotonic time in ms, -1 before the first
+  qint64 lastFrameMs = -1;  // -1 before the first frame
 };
 
 // The state, in two lines: "Listening to SOURCE: connected", then "120
 // frames, 100 stored, 0 malformed, last 3 s ago" ("Stopped listening to
 // SOURCE: stopped" once it has ended). A lost link counts down to its next
-// attempt, then reads "connecting".
-QString ListenStateText(const ListenState& state, bool listening);
+// attempt, then reads "connecting". `withReason` adds why it was lost ("link
+// lost (connection refused), trying again in 4 s"), for a tool tip: the
+// window is narrow.
+QString ListenStateText(const ListenState& state, bool listening, bool withReason = false);
 
 // Starts listening to `source` ("HOST:PORT" or "/dev/ttyUSB0:9600") into the
 // capture file `capture`. A source that does not parse, a file that cannot be
