@@ -1,5 +1,7 @@
 #include "wod/tidy_csv.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -31,7 +33,12 @@ std::string ColumnName(const Calibration& calibration, int id) {
 class TidyRows {
  public:
   TidyRows(const SharedState& state, std::vector<int> positions, std::int32_t first, char delimiter, bool raw)
-      : state_(state), positions_(std::move(positions)), first_(first), delimiter_(delimiter), raw_(raw) {}
+      : state_(state),
+        positions_(std::move(positions)),
+        first_(first),
+        start_(WodStartSeconds(state.loaded)),
+        delimiter_(delimiter),
+        raw_(raw) {}
 
   std::size_t MaxRowBytes() const {
     return kMaxIsoUtc + positions_.size() * (1 + kMaxStrForm + 1 + (raw_ ? 1 + kMaxRawCount : 0)) + kCrLf.size();
@@ -41,7 +48,7 @@ class TidyRows {
     for (std::int32_t i = from; i < to; ++i) {
       const std::int64_t k = std::int64_t{first_} + i;
       const ByteView record = state_.loaded.Record(k);
-      p = WriteIsoUtc(p, WodRecordSeconds(state_.loaded, k));
+      p = WriteIsoUtc(p, start_ + k * state_.loaded.gCollInterval);
       for (const int position : positions_) {
         *p++ = delimiter_;
         p = WritePlainForm(p, ConvertWodPosition(state_, record, position));
@@ -61,6 +68,7 @@ class TidyRows {
   const SharedState& state_;
   std::vector<int> positions_;
   std::int32_t first_;
+  std::int64_t start_;  // the file's start, in Unix seconds
   char delimiter_;
   bool raw_;
 };
@@ -189,6 +197,15 @@ std::variant<ExportContent, std::string> TidyCsvContent(const SharedState& state
 std::optional<UserMessage> WriteTidyCsv(const SharedState& state, const TidyOptions& options, const std::string& output,
                                         const ExportHooks& hooks) {
   if (auto refusal = WodCsvRefusal(state)) return refusal;
+  // A path a user chose may name the WOD file itself, under any of its names:
+  // replacing it would lose what the export is made from.
+  const std::string& input = state.loaded.gInputFileName;
+  struct stat in {
+  }, out{};
+  if (::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+      in.st_ino == out.st_ino)
+    return UserMessage{"The tidy file cannot replace the WOD file " + input + " it is made from.",
+                       std::string(kWriteErrorTitle), MessageIcon::Error};
   auto content = TidyCsvContent(state, options);
   if (const std::string* why = std::get_if<std::string>(&content))
     return UserMessage{*why + ".", std::string(kWriteErrorTitle), MessageIcon::Error};

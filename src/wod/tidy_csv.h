@@ -52,8 +52,9 @@ std::int64_t WodRecordSeconds(const LoadedData& loaded, std::int64_t k);
 // content reads `state`, which must outlive it.
 std::variant<ExportContent, std::string> TidyCsvContent(const SharedState& state, const TidyOptions& options);
 
-// Refuses as the written export does (nothing loaded, not a WOD file), then
-// writes `output` whole or not at all. The message to show on failure,
+// Refuses as the written export does (nothing loaded, not a WOD file), and
+// an `output` that is the WOD file itself; then writes `output` whole or not
+// at all. The message to show on failure,
 // titled as the written export's.
 std::optional<UserMessage> WriteTidyCsv(const SharedState& state, const TidyOptions& options, const std::string& output,
                                         const ExportHooks& hooks = {});

@@ -154,6 +154,20 @@ TEST_F(TidyCsvFileTest, WrittenWholeBesideTheFileOrRefused) {
   const auto refused = WriteTidyCsv(none, {}, (dir_ / "none.csv").string());
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->text, "No Telemetry Data File had been loaded.");
+
+  // The WOD file itself, by its name or another link to it, is never replaced.
+  SharedState own = SmallFile();
+  own.loaded.gInputFileName = (dir_ / "orbit.wod").string();
+  testing::Spit(dir_ / "orbit.wod", "the WOD bytes");
+  std::filesystem::create_hard_link(dir_ / "orbit.wod", dir_ / "link.wod");
+  for (const char* name : {"orbit.wod", "link.wod"}) {
+    SCOPED_TRACE(name);
+    const auto itself = WriteTidyCsv(own, {}, (dir_ / name).string());
+    ASSERT_TRUE(itself);
+    EXPECT_EQ(itself->text,
+              "The tidy file cannot replace the WOD file " + own.loaded.gInputFileName + " it is made from.");
+    EXPECT_EQ(testing::Slurp(dir_ / "orbit.wod"), "the WOD bytes");
+  }
 }
 
 TEST(TidyCsv, ChannelIdsAreHexInAnyCase) {

@@ -132,7 +132,7 @@ FrmTidyExport::FrmTidyExport(AppContext& app, WodWindows& windows, QWidget* pare
     if (delimiter == QLatin1String(d.key)) delimiter_->setCurrentIndex(delimiter_->count() - 1);
   }
   raw_->setChecked(settings.value(kRawKey, false).toBool());
-  FillChannels();
+  FillChannels(RememberedUnchecked(settings));
 
   // The whole file by default; a zero or negative interval must not make the
   // range run backwards.
@@ -154,9 +154,8 @@ FrmTidyExport::FrmTidyExport(AppContext& app, WodWindows& windows, QWidget* pare
   button("cmdWrite")->setDefault(true);
 }
 
-void FrmTidyExport::FillChannels() {
+void FrmTidyExport::FillChannels(const std::set<int>& unchecked) {
   const LoadedData& loaded = app_.state.loaded;
-  const std::set<int> unchecked = RememberedUnchecked(QSettings());
   const int n = std::clamp<int>(loaded.gNumChannels, 0, LoadedData::kMaxChannels);
   bool anyChecked = false;
   for (int p = 1; p <= n; ++p) {
@@ -244,12 +243,6 @@ void FrmTidyExport::Write() {
   dialog.fileName = TidyCsvPath(input, options->delimiter);
   dialog.initialDirectory = QFileInfo(QString::fromStdString(input)).absolutePath().toStdString();
   if (!app_.platform.fileDialog->ShowSave(this, dialog)) return;
-  // The save dialog asks before replacing a file, but the WOD file itself
-  // would be lost to its own export.
-  if (QFileInfo(QString::fromStdString(dialog.fileName)) == QFileInfo(QString::fromStdString(input))) {
-    Refuse(channels_, "The tidy file cannot replace the WOD file " + input + " it is made from.");
-    return;
-  }
   Remember();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   const std::optional<UserMessage> failure = WriteTidyCsv(app_.state, *options, dialog.fileName);
