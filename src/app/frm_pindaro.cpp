@@ -127,10 +127,11 @@ void FrmPindaro::ShowListenState() {
   Child<QAction>(this, "mnuStopListen")->setEnabled(listening);
   if (listening && !listenClock_.isActive()) listenClock_.start();
   if (!listening) listenClock_.stop();
-  listenState_->setText(ListenStateText(CurrentListenState(windows_.tlm), listening));
+  const ListenState& state = CurrentListenState(windows_.tlm);
+  listenState_->setText(ListenStateText(state, listening));
   // A long source or large counts may not fit the window's width, nor the
   // reason a link was lost.
-  listenState_->setToolTip(ListenStateText(CurrentListenState(windows_.tlm), listening, true));
+  listenState_->setToolTip(ListenStateText(state, listening, true));
   if (statusBar()->isHidden()) {
     // Room for the state below the controls, which keep their places.
     const int grow = statusBar()->sizeHint().height();

@@ -49,25 +49,11 @@ const RudakCoeffRecord* RudakTableRow(const Calibration& calibration, RudakUnit 
   return unit == RudakUnit::A ? &calibration.gRudakACoeff[r] : &calibration.gRudakBCoeff[r];
 }
 
-std::string RudakValueText(const Calibration& calibration, RudakUnit unit, int channel, std::uint8_t lowByte,
-                           std::uint8_t highByte) {
-  const RudakCoeffRecord* row = RudakTableRow(calibration, unit, channel);
-  if (!row || !row->Loaded) return std::to_string(RudakRawCount(lowByte, highByte));
-  float value = 0;
-  ConvertRudakChannel(calibration, unit, HexText(static_cast<std::uint32_t>(channel)), lowByte, highByte, value);
-  return PlainForm(value);
-}
+namespace {
 
-void ConvertRudakChannel(const Calibration& calibration, RudakUnit unit, std::string_view channelHex,
-                         std::uint8_t lowByte, std::uint8_t highByte, float& result) {
-  const std::int32_t channel = HexLiteralValue(channelHex);
-  const int rows = unit == RudakUnit::A ? Calibration::kRudakARows : Calibration::kRudakBRows;
-  if (channel == 99 || channel < 0 || channel >= rows) {
-    result = 0;
-    return;
-  }
-  const RudakCoeffRecord* row = RudakTableRow(calibration, unit, channel);
-  const bool quintic = channel >= RudakCanLanFirst(unit);
+// The row's polynomial of the raw count, rounded to 3 decimals: the quadratic
+// below the unit's Can/Lan channels, the quintic from them on.
+float RudakRowValue(const RudakCoeffRecord& row, bool quintic, std::uint8_t lowByte, std::uint8_t highByte) {
   const double x = RudakRawCount(lowByte, highByte);
   const double x2 = x * x;
   double v;
@@ -75,16 +61,32 @@ void ConvertRudakChannel(const Calibration& calibration, RudakUnit unit, std::st
     const double x3 = x2 * x;
     const double x4 = x2 * x2;
     const double x5 = x2 * x3;
-    v = row->CoefA * x5 + row->CoefB * x4;
-    v += row->CoefC * x3;
-    v += row->CoefD * x2;
-    v += row->CoefE * x;
-    v += row->CoefF;
+    v = row.CoefA * x5 + row.CoefB * x4;
+    v += row.CoefC * x3;
+    v += row.CoefD * x2;
+    v += row.CoefE * x;
+    v += row.CoefF;
   } else {
-    v = row->CoefA * x2 + row->CoefB * x;
-    v += row->CoefC;
+    v = row.CoefA * x2 + row.CoefB * x;
+    v += row.CoefC;
   }
-  result = RoundDecimal(static_cast<float>(v), 3);
+  return RoundDecimal(static_cast<float>(v), 3);
+}
+
+}  // namespace
+
+std::string RudakValueText(const Calibration& calibration, RudakUnit unit, int channel, std::uint8_t lowByte,
+                           std::uint8_t highByte) {
+  const RudakCoeffRecord* row = RudakTableRow(calibration, unit, channel);
+  if (!row || !row->Loaded) return std::to_string(RudakRawCount(lowByte, highByte));
+  return PlainForm(RudakRowValue(*row, channel >= RudakCanLanFirst(unit), lowByte, highByte));
+}
+
+void ConvertRudakChannel(const Calibration& calibration, RudakUnit unit, std::string_view channelHex,
+                         std::uint8_t lowByte, std::uint8_t highByte, float& result) {
+  const std::int32_t channel = HexLiteralValue(channelHex);
+  const RudakCoeffRecord* row = channel == 99 ? nullptr : RudakTableRow(calibration, unit, channel);
+  result = row ? RudakRowValue(*row, channel >= RudakCanLanFirst(unit), lowByte, highByte) : 0;
 }
 
 double ConvertWodPosition(const SharedState& state, ByteView record, int position) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/report.h"
+#include "cli/write_all.h"
 #include "core/text.h"
 #include "tlm/capture_dump.h"
 #include "tlm/capture_reader.h"
@@ -35,15 +36,7 @@ class Output {
   // Writes what is pending; false once a write has failed (`error()` says why).
   bool Flush() {
     if (error_ != 0) return false;
-    for (std::size_t at = 0; at < pending_.size();) {
-      const ssize_t put = ::write(fd_, pending_.data() + at, pending_.size() - at);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        error_ = put < 0 ? errno : EIO;
-        break;
-      }
-      at += static_cast<std::size_t>(put);
-    }
+    error_ = WriteAll(fd_, pending_);
     // The buffer is kept for the next block, unless one block's lines made it
     // unusually large.
     pending_.clear();

@@ -111,7 +111,7 @@ int Record(const std::string& sourceText, const std::string& file, bool once) {
 
   const RecordResult r = RecordKiss(source, sink, stop.get(), once, events);
   TakeSignals(stop.get());
-  // Nothing was heard: a file made for the recording goes again.
+  // A file made for the recording that got no byte goes again.
   sink.RemoveIfUnused();
   if (r.end == RecordEnd::OpenFailed) {
     say(sourceText, r.reason);
@@ -124,14 +124,15 @@ int Record(const std::string& sourceText, const std::string& file, bool once) {
   // A reader that went away (a pipe into head) ended the listing on purpose;
   // any other failure lost lines the caller asked for.
   const int outError = out.Error();
-  if (outError != 0 && outError != EPIPE) say("standard output", std::strerror(outError));
+  const bool outFailed = outError != 0 && outError != EPIPE;
+  if (outFailed) say("standard output", std::strerror(outError));
   say(file, std::to_string(r.bytes) + " bytes received, " + std::to_string(r.framesRead) + " frames read, " +
                 std::to_string(r.stored) + " stored, " + std::to_string(r.malformed) + " malformed");
   if (r.end == RecordEnd::FileFailed) {
     say(file, r.reason);
     return end(1);
   }
-  return end((r.end == RecordEnd::LinkEnded && r.linkError) || (outError != 0 && outError != EPIPE) ? 1 : 0);
+  return end((r.end == RecordEnd::LinkEnded && r.linkError) || outFailed ? 1 : 0);
 }
 
 }  // namespace pindaro::cli

@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "cli/write_all.h"
 #include "core/file_handle.h"
 
 namespace pindaro::cli {
@@ -55,7 +56,7 @@ class PendingOutput {
   void Put(std::string text) {
     {
       const std::lock_guard lock(state_->mutex);
-      if (state_->failed || state_->closing) return;
+      if (state_->error != 0 || state_->closing) return;
       if (state_->pending + text.size() > state_->limit) {
         ++state_->dropped;
         return;
@@ -104,7 +105,7 @@ class PendingOutput {
     const std::lock_guard lock(state_->mutex);
     state_->closing = true;
     std::int64_t dropped = std::exchange(state_->dropped, 0);
-    if (!state_->failed) dropped += static_cast<std::int64_t>(state_->queue.size()) + (state_->writing ? 1 : 0);
+    if (state_->error == 0) dropped += static_cast<std::int64_t>(state_->queue.size()) + (state_->writing ? 1 : 0);
     state_->queue.clear();
     return dropped;
   }
@@ -122,12 +123,11 @@ class PendingOutput {
         queue.pop_front();
         writing = true;
         lock.unlock();
-        const int err = WriteAll(text);
+        const int err = WriteAll(fd, text);
         lock.lock();
         writing = false;
         pending -= text.size();
         if (err != 0) {
-          failed = true;
           error = err;
           pending = 0;
           queue.clear();
@@ -137,18 +137,6 @@ class PendingOutput {
           // The counter cannot overflow at one a line; nothing to do.
         }
       }
-    }
-
-    // 0, or why the descriptor took no more.
-    int WriteAll(const std::string& text) const {
-      for (std::size_t at = 0; at < text.size();) {
-        const ssize_t put = ::write(fd, text.data() + at, text.size() - at);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return errno;
-        if (put == 0) return EIO;
-        at += static_cast<std::size_t>(put);
-      }
-      return 0;
     }
 
     const int fd;
@@ -161,13 +149,12 @@ class PendingOutput {
     std::int64_t dropped = 0;
     int error = 0;
     bool writing = false;
-    bool failed = false;
     bool closing = false;
   };
 
   bool Drained() const {
     const std::lock_guard lock(state_->mutex);
-    return state_->failed || (state_->queue.empty() && !state_->writing);
+    return state_->error != 0 || (state_->queue.empty() && !state_->writing);
   }
 
   std::shared_ptr<State> state_;

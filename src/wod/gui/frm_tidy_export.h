@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <optional>
+#include <set>
 
 #include "wod/tidy_csv.h"
 
@@ -30,7 +31,8 @@ class FrmTidyExport : public QMainWindow {
   FrmTidyExport(AppContext& app, WodWindows& windows, QWidget* parent);
 
  private:
-  void FillChannels();
+  // Ticked but for the ids `unchecked` names.
+  void FillChannels(const std::set<int>& unchecked);
   void SetAllChecked(bool checked);
   void ChannelChanged(QListWidgetItem* item);
   // The options the controls give; nothing, once the user has been told why,
