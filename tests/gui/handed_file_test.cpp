@@ -28,18 +28,9 @@ using namespace pindaro;
 
 namespace {
 
-QString Golden(const char* name) { return QStringLiteral(PINDARO_TEST_DATA_DIR "/") + QString::fromLatin1(name); }
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
-  return f.readAll();
-}
+using testing::Golden;
+using testing::ReadFile;
+using testing::WriteFile;
 
 // The Debug Screen after listing the frames of a golden capture: its initial
 // text "Label1", then every line with a line end.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
+#include <QFile>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -14,6 +16,22 @@
 #include "ui/platform/platform.h"
 
 namespace pindaro::testing {
+
+// A file of tests/data.
+inline QString Golden(const char* name) {
+  return QStringLiteral(PINDARO_TEST_DATA_DIR "/") + QString::fromLatin1(name);
+}
+
+inline QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+  return f.readAll();
+}
+
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+}
 
 // Lets the program's events run until no data file is being read: a capture
 // is read on a thread of its own and ends in an event of the windows' thread.

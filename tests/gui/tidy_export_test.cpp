@@ -31,13 +31,8 @@
 namespace pindaro {
 namespace {
 
-QString Golden(const char* name) { return QStringLiteral(PINDARO_TEST_DATA_DIR "/") + QString::fromLatin1(name); }
-
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
-  return f.readAll();
-}
+using testing::Golden;
+using testing::ReadFile;
 
 // orbit-b.wod holds channels 3, 1C, 0, 7, C8 (no coefficient row) and 5 (a
 // description with a comma), and eight records ten seconds apart.

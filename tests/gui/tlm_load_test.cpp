@@ -104,13 +104,8 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
   return path;
 }
 
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
-  return f.readAll();
-}
-
-QString Golden(const char* name) { return QStringLiteral(PINDARO_TEST_DATA_DIR "/") + QString::fromLatin1(name); }
+using testing::Golden;
+using testing::ReadFile;
 
 // The Debug Screen's lines after its initial text "Label1": the first follows
 // it directly, every one ends with a line end.
