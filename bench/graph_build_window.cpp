@@ -77,26 +77,22 @@ int main(int argc, char* argv[]) {
   const int columns = plot->width();
   const std::int64_t count = state.loaded.gRecordCount();
   std::vector<double> steps;
-  const auto step = [&](const char* what, pindaro::GraphRange to) {
+  const auto step = [&](pindaro::GraphRange to) {
     QElapsedTimer clock;
     clock.start();
     plot->SetRange(to);
     graph->repaint();
     steps.push_back(clock.nsecsElapsed() / 1e6);
-    (void)what;
   };
-  for (int i = 0; i < 12; ++i)
-    step("zoom in", pindaro::ZoomAround(plot->Range(), count, (i * 97) % columns, columns, 0.5));
+  // In, panned, out, then panned at the whole file's width.
+  for (int i = 0; i < 12; ++i) step(pindaro::ZoomAround(plot->Range(), count, (i * 97) % columns, columns, 0.5));
   for (int i = 0; i < 10; ++i)
-    step("pan", pindaro::PanRange(plot->Range(), count, (i % 2 ? -1 : 1) * (plot->Range().Count() / 10 + 1)));
-  for (int i = 0; i < 12; ++i)
-    step("zoom out", pindaro::ZoomAround(plot->Range(), count, (i * 53) % columns, columns, 2));
-  for (int i = 0; i < 10; ++i)
-    step("pan whole-file wide", pindaro::PanRange(plot->Range(), count, i % 2 ? -1000 : 1000));
-  std::vector<double> sorted = steps;
-  std::sort(sorted.begin(), sorted.end());
+    step(pindaro::PanRange(plot->Range(), count, (i % 2 ? -1 : 1) * (plot->Range().Count() / 10 + 1)));
+  for (int i = 0; i < 12; ++i) step(pindaro::ZoomAround(plot->Range(), count, (i * 53) % columns, columns, 2));
+  for (int i = 0; i < 10; ++i) step(pindaro::PanRange(plot->Range(), count, i % 2 ? -1000 : 1000));
+  std::sort(steps.begin(), steps.end());
   std::printf("zoom and pan: %zu steps over %lld records, median %.1f ms, worst %.1f ms (goal: under 50 ms)\n",
-              sorted.size(), static_cast<long long>(count), sorted[sorted.size() / 2], sorted.back());
+              steps.size(), static_cast<long long>(count), steps[steps.size() / 2], steps.back());
   delete graph;
   return 0;
 }

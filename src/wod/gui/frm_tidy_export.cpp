@@ -270,7 +270,10 @@ void FrmTidyExport::Remember() const {
       unchecked.insert(id);
   }
   std::string list;
-  for (const int id : unchecked) list += (list.empty() ? "" : ",") + HexText(static_cast<std::uint32_t>(id));
+  for (const int id : unchecked) {
+    if (!list.empty()) list += ',';
+    list += HexText(static_cast<std::uint32_t>(id));
+  }
   settings.setValue(kUncheckedKey, QString::fromStdString(list));
 }
 
