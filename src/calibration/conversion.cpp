@@ -43,8 +43,7 @@ void ConvertDualRangeChannel(const Calibration& calibration, int row, double& re
 }
 
 const RudakCoeffRecord* RudakTableRow(const Calibration& calibration, RudakUnit unit, int channel) {
-  const int rows = unit == RudakUnit::A ? Calibration::kRudakARows : Calibration::kRudakBRows;
-  if (channel < 0 || channel >= rows) return nullptr;
+  if (channel < 0 || channel >= Calibration::RudakRows(unit)) return nullptr;
   const auto r = static_cast<std::size_t>(channel);
   return unit == RudakUnit::A ? &calibration.gRudakACoeff[r] : &calibration.gRudakBCoeff[r];
 }

@@ -74,7 +74,7 @@ class Parser {
   std::optional<RudakCoeffError> Line(int number, std::array<std::string, kFields>& f) {
     const bool unitA = f[0] == "A";
     if (!unitA && f[0] != "B") return Error(RudakCoeffErrorKind::BadUnit, number, 1, f[0]);
-    const int rows = unitA ? Calibration::kRudakARows : Calibration::kRudakBRows;
+    const int rows = Calibration::RudakRows(unitA ? RudakUnit::A : RudakUnit::B);
     const int channel = ChannelNumber(f[1], rows);
     if (channel < 0) {
       RudakCoeffError e = Error(RudakCoeffErrorKind::BadChannel, number, 2, f[1]);

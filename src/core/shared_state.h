@@ -64,6 +64,8 @@ struct Calibration {
   static constexpr int kCoeffAltRows = 11;  // gCoeffAlt rows 0..10
   static constexpr int kRudakARows = 63;
   static constexpr int kRudakBRows = 42;
+  // The rows of a unit's table: its channels 0..n-1.
+  static constexpr int RudakRows(RudakUnit unit) { return unit == RudakUnit::A ? kRudakARows : kRudakBRows; }
 
   bool gCoeffLoaded = false;
   std::int16_t gCoeffCount = 0;

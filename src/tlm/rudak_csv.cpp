@@ -15,7 +15,6 @@ namespace pindaro {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-constexpr int kUnitRows[] = {Calibration::kRudakARows, Calibration::kRudakBRows};
 
 // "A05 raw", "A05 Bus voltage (V)", "A05 Bus voltage". A loaded row with
 // neither a description nor units is named by its channel alone.
@@ -67,13 +66,13 @@ class RudakRows {
     // The last triplet of a channel wins, as on the panels.
     std::array<std::size_t, Calibration::kRudakARows> last;
     last.fill(0);
-    const int rows = kUnitRows[unit == RudakUnit::A ? 0 : 1];
+    const int rows = Calibration::RudakRows(unit);
     for (std::size_t t = 0; t < RudakTripletCount(payload); ++t) {
       const std::size_t at = RudakTripletAt(t);
       if (payload[at] < rows) last[payload[at]] = at;
     }
     for (const RudakUnit column : {RudakUnit::A, RudakUnit::B}) {
-      const int columns = kUnitRows[column == RudakUnit::A ? 0 : 1];
+      const int columns = Calibration::RudakRows(column);
       for (int c = 0; c < columns; ++c) {
         *p++ = ',';
         const std::size_t at = column == unit ? last[static_cast<std::size_t>(c)] : 0;
@@ -97,7 +96,7 @@ ExportContent RudakCsvContent(const SharedState& state) {
   ExportContent content;
   content.heading = "frame,source,time_utc";
   for (const RudakUnit unit : {RudakUnit::A, RudakUnit::B}) {
-    for (int c = 0; c < kUnitRows[unit == RudakUnit::A ? 0 : 1]; ++c) {
+    for (int c = 0; c < Calibration::RudakRows(unit); ++c) {
       content.heading += ',';
       AppendCsvField(content.heading, ColumnName(state.calibration, unit, c));
     }
