@@ -18,9 +18,18 @@ pindaro_install_deps() {
 }
 
 # clang and its runtime libraries build the fuzz targets (libFuzzer is only recommended by clang).
-PINDARO_BUILD_PACKAGES=(cmake make g++ libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev
+PINDARO_BUILD_PACKAGES=(cmake make ninja-build ccache g++ libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev
   clang libclang-rt-dev)
 
 # Building and checking the Debian package: dpkg-shlibdeps finds its dependencies,
 # the validators check the desktop entry and the AppStream file, lintian the package.
 PINDARO_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian)
+
+# Sourced helper: the generator options for configuring build folder $1. A new
+# folder is made for Ninja, which compiles a library's sources while the ones
+# it stands on still link; a folder already configured keeps its generator.
+pindaro_generator_args() {
+  if [ ! -f "$1/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+    echo "-G Ninja"
+  fi
+}

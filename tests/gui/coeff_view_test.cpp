@@ -6,10 +6,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
+#include "gui_test_registry.h"
 #include "test_support.h"
 #include "ui/app_context.h"
 
@@ -124,5 +125,5 @@ class CoeffViewTest : public QObject {
   }
 };
 
-QTEST_MAIN(CoeffViewTest)
+PINDARO_GUI_TEST(CoeffViewTest)
 #include "coeff_view_test.moc"

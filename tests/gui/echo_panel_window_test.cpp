@@ -4,9 +4,10 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 #include "app/program_windows.h"
+#include "gui_test_registry.h"
 #include "test_support.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
@@ -184,5 +185,5 @@ class EchoPanelWindowTest : public QObject {
 }  // namespace
 }  // namespace pindaro
 
-QTEST_MAIN(pindaro::EchoPanelWindowTest)
+PINDARO_GUI_TEST(pindaro::EchoPanelWindowTest)
 #include "echo_panel_window_test.moc"

@@ -6,6 +6,7 @@
 #include "graph/graph_data.h"
 #include "graph/gui/graph_plot.h"
 #include "graph_harness.h"
+#include "gui_test_registry.h"
 #include "wod/tidy_csv.h"
 
 namespace pindaro {
@@ -320,5 +321,5 @@ class GraphExploreTest : public QObject {
 }  // namespace
 }  // namespace pindaro
 
-QTEST_MAIN(pindaro::GraphExploreTest)
+PINDARO_GUI_TEST(pindaro::GraphExploreTest)
 #include "graph_explore_test.moc"

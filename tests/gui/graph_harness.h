@@ -15,7 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,23 +36,23 @@ namespace pindaro::testing_graph {
 constexpr QRgb kTraceColours[] = {0x0000FF, 0xFF0000, 0x008000, 0xFF00FF, 0x000000};
 
 // A Date (days since 1899-12-30 00:00) of a civil day and time.
-double DateOf(QDate day, QTime time) {
+inline double DateOf(QDate day, QTime time) {
   return static_cast<double>(QDate(1899, 12, 30).daysTo(day)) + time.msecsSinceStartOfDay() / 86400000.0;
 }
 
-QString Indexed(const char* base, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i); }
+inline QString Indexed(const char* base, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i); }
 
-QRgb Rgb(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+inline QRgb Rgb(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
 
 // The pixel rows of column x that hold `colour`.
-QList<int> RowsIn(const QImage& img, int x, QRgb colour) {
+inline QList<int> RowsIn(const QImage& img, int x, QRgb colour) {
   QList<int> rows;
   for (int y = 0; y < img.height(); ++y)
     if (Rgb(img, x, y) == colour) rows << y;
   return rows;
 }
 
-int CountOf(const QImage& img, QRgb colour) {
+inline int CountOf(const QImage& img, QRgb colour) {
   int n = 0;
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) n += Rgb(img, x, y) == colour;

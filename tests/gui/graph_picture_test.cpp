@@ -2,6 +2,7 @@
 // order, the rows the items follow, the reduced picture against every record
 // drawn, and the ways to keep and fit the picture.
 #include "graph_harness.h"
+#include "gui_test_registry.h"
 
 namespace pindaro {
 namespace {
@@ -247,5 +248,5 @@ class GraphPictureTest : public QObject {
 }  // namespace
 }  // namespace pindaro
 
-QTEST_MAIN(pindaro::GraphPictureTest)
+PINDARO_GUI_TEST(pindaro::GraphPictureTest)
 #include "graph_picture_test.moc"

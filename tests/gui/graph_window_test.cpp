@@ -1,6 +1,7 @@
 // The graph window: opening and its lists, its life, its controls, the
 // refused builds, the axis labels, "Clear Graph" and the grid toggles.
 #include "graph_harness.h"
+#include "gui_test_registry.h"
 
 namespace pindaro {
 namespace {
@@ -310,5 +311,5 @@ class GraphWindowTest : public QObject {
 }  // namespace
 }  // namespace pindaro
 
-QTEST_MAIN(pindaro::GraphWindowTest)
+PINDARO_GUI_TEST(pindaro::GraphWindowTest)
 #include "graph_window_test.moc"

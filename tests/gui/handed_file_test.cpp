@@ -8,13 +8,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <array>
 
 #include "app/frm_pindaro.h"
 #include "app/handed_file.h"
 #include "app/program_windows.h"
 #include "calibration/coefficients.h"
+#include "gui_test_registry.h"
 #include "test_support.h"
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_tlm_data.h"
@@ -373,5 +374,5 @@ class HandedFileTest : public QObject {
   }
 };
 
-QTEST_MAIN(HandedFileTest)
+PINDARO_GUI_TEST(HandedFileTest)
 #include "handed_file_test.moc"

@@ -5,10 +5,11 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QtTest>
 
+#include "gui_test_registry.h"
 #include "test_support.h"
 #include "ui/platform/qt_platform.h"
 
@@ -91,5 +92,5 @@ class HelpTest : public QObject {
   }
 };
 
-QTEST_MAIN(HelpTest)
+PINDARO_GUI_TEST(HelpTest)
 #include "help_test.moc"

@@ -13,10 +13,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "../core/loopback_tnc.h"
 #include "app/frm_pindaro.h"
+#include "gui_test_registry.h"
 #include "tlm/gui/frm_listen.h"
 #include "tlm/gui/tlm_listen.h"
 #include "tlm_window_harness.h"
@@ -297,5 +298,5 @@ class ListenTest : public QObject {
 }  // namespace
 }  // namespace pindaro
 
-QTEST_MAIN(pindaro::ListenTest)
+PINDARO_GUI_TEST(pindaro::ListenTest)
 #include "listen_test.moc"

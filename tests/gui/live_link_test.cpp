@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "../core/loopback_tnc.h"
+#include "gui_test_registry.h"
 #include "kiss_bytes.h"
 #include "tlm/capture_reader.h"
 #include "tlm/gui/live_link.h"
@@ -134,5 +135,5 @@ class LiveLinkTest : public QObject {
 }  // namespace
 }  // namespace pindaro
 
-QTEST_MAIN(pindaro::LiveLinkTest)
+PINDARO_GUI_TEST(pindaro::LiveLinkTest)
 #include "live_link_test.moc"

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 #include "app/frm_about.h"
@@ -17,6 +17,7 @@
 #include "app/program_windows.h"
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
+#include "gui_test_registry.h"
 #include "test_support.h"
 #include "ui/app_context.h"
 #include "ui/icons.h"
@@ -387,5 +388,5 @@ class MainWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(MainWindowTest)
+PINDARO_GUI_TEST(MainWindowTest)
 #include "main_window_test.moc"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <QDir>
 
+#include "gui_test_registry.h"
 #include "tlm_window_harness.h"
 
 namespace pindaro {
@@ -100,5 +101,5 @@ class PipesAndFoldersTest : public QObject {
 }  // namespace
 }  // namespace pindaro
 
-QTEST_MAIN(pindaro::PipesAndFoldersTest)
+PINDARO_GUI_TEST(pindaro::PipesAndFoldersTest)
 #include "pipes_and_folders_test.moc"

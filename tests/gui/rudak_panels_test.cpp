@@ -1,6 +1,7 @@
 // The four RUDAK panels: built from their tables, filled by the decoders by
 // source, opened by the check boxes and "Auto Data View", and how they close
 // and hide. Driven offscreen.
+#include "gui_test_registry.h"
 #include "tlm_window_harness.h"
 
 namespace pindaro {
@@ -364,5 +365,5 @@ class RudakPanelsTest : public QObject {
 }  // namespace
 }  // namespace pindaro
 
-QTEST_MAIN(pindaro::RudakPanelsTest)
+PINDARO_GUI_TEST(pindaro::RudakPanelsTest)
 #include "rudak_panels_test.moc"

@@ -13,12 +13,13 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <variant>
 
 #include "app/frm_pindaro.h"
 #include "app/program_windows.h"
 #include "core/text.h"
+#include "gui_test_registry.h"
 #include "test_support.h"
 #include "tlm/gui/tlm_commands.h"
 #include "ui/app_context.h"
@@ -371,5 +372,5 @@ class TidyExportTest : public QObject {
 
 }  // namespace pindaro
 
-QTEST_MAIN(pindaro::TidyExportTest)
+PINDARO_GUI_TEST(pindaro::TidyExportTest)
 #include "tidy_export_test.moc"

@@ -1,5 +1,6 @@
 // The Rudak Telemetry Data window over loaded captures: its controls, the
 // moves, the frame times, positions and the hex dump. Driven offscreen.
+#include "gui_test_registry.h"
 #include "tlm_window_harness.h"
 
 namespace pindaro {
@@ -310,5 +311,5 @@ class TlmDataWindowTest : public QObject {
 }  // namespace
 }  // namespace pindaro
 
-QTEST_MAIN(pindaro::TlmDataWindowTest)
+PINDARO_GUI_TEST(pindaro::TlmDataWindowTest)
 #include "tlm_data_window_test.moc"

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -25,6 +25,7 @@
 
 #include "app/frm_pindaro.h"
 #include "app/program_windows.h"
+#include "gui_test_registry.h"
 #include "kiss_bytes.h"
 #include "test_support.h"
 #include "tlm/gui/frm_debug.h"
@@ -659,5 +660,5 @@ class TlmLoadTest : public QObject {
 }  // namespace
 }  // namespace pindaro
 
-QTEST_MAIN(pindaro::TlmLoadTest)
+PINDARO_GUI_TEST(pindaro::TlmLoadTest)
 #include "tlm_load_test.moc"

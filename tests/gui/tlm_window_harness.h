@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +42,7 @@ using testing::Address;
 using testing::KissFrame;
 
 // A payload: 03 F0, the time in little-endian seconds, the triplets.
-QByteArray Payload(std::int32_t seconds, std::initializer_list<Triplet> triplets) {
+inline QByteArray Payload(std::int32_t seconds, std::initializer_list<Triplet> triplets) {
   QByteArray b("\x03\xF0", 2);
   for (int i = 0; i < 4; ++i) b.append(static_cast<char>((static_cast<std::uint32_t>(seconds) >> (8 * i)) & 0xFF));
   for (const Triplet& t : triplets) {
@@ -59,14 +59,14 @@ struct Frame {
 };
 
 // The frames to TLMI as a KISS capture.
-QByteArray Capture(const std::vector<Frame>& frames) {
+inline QByteArray Capture(const std::vector<Frame>& frames) {
   QByteArray out(1, '\xC0');
   for (const Frame& f : frames) out += KissFrame(Address("TLMI", 0xE0), Address(f.source, 0xE1), f.payload) + '\xC0';
   return out;
 }
 
 // `n` RUDAKA frames; frame k is timed kT0 + 60 k and reads k on channel 1.
-std::vector<Frame> Counting(int n) {
+inline std::vector<Frame> Counting(int n) {
   std::vector<Frame> frames;
   for (int k = 0; k < n; ++k)
     frames.push_back(
@@ -74,7 +74,7 @@ std::vector<Frame> Counting(int n) {
   return frames;
 }
 
-QString TimeText(std::int32_t seconds) { return SystemGeneralDateText(UnixToDate(seconds)); }
+inline QString TimeText(std::int32_t seconds) { return SystemGeneralDateText(UnixToDate(seconds)); }
 
 constexpr const char* kMoveButtons[] = {"cmdZero", "cmdRev10", "cmdRev", "cmdFwd", "cmdFwd10", "cmdEnd"};
 constexpr const char* kPanelBoxes[] = {"chkViewRudakA", "chkViewRudakACanLan", "chkViewRudakB", "chkViewRudakBCanLan"};
@@ -179,16 +179,16 @@ struct Harness {
   }
 };
 
-FrmWODFile* AddWodWindow(Harness& h) {
+inline FrmWODFile* AddWodWindow(Harness& h) {
   h.windows.wod.frmWODFile = new FrmWODFile(h.app, h.windows.wod);
   return h.windows.wod.frmWODFile.data();
 }
-QCheckBox* WodBox(Harness& h, const char* name) {
+inline QCheckBox* WodBox(Harness& h, const char* name) {
   return h.windows.wod.frmWODFile->findChild<QCheckBox*>(QString::fromLatin1(name));
 }
 
 // Closes a window by its close box or its File Exit, then lets it go.
-void ClosePanel(FrmRudakPanel* panel, bool byExit) {
+inline void ClosePanel(FrmRudakPanel* panel, bool byExit) {
   if (byExit) {
     panel->findChild<QAction*>(QStringLiteral("Exit"))->trigger();
   } else {

@@ -1,6 +1,7 @@
 // A window the user minimised comes back when a load shows it again: the
 // Debug Screen and the Rudak Telemetry Data window with a capture, the WOD
 // Data File window with a WOD file. Driven offscreen.
+#include "gui_test_registry.h"
 #include "tlm_window_harness.h"
 
 namespace pindaro {
@@ -60,5 +61,5 @@ class WindowRestoreTest : public QObject {
 }  // namespace
 }  // namespace pindaro
 
-QTEST_MAIN(pindaro::WindowRestoreTest)
+PINDARO_GUI_TEST(pindaro::WindowRestoreTest)
 #include "window_restore_test.moc"

@@ -9,13 +9,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWindow>
-#include <QtTest>
 #include <functional>
 #include <memory>
 
 #include "app/program_windows.h"
 #include "core/text.h"
+#include "gui_test_registry.h"
 #include "test_support.h"
 #include "ui/app_context.h"
 #include "ui/system_dates.h"
@@ -529,5 +530,5 @@ class WodWindowTest : public QObject {
 }  // namespace
 }  // namespace pindaro
 
-QTEST_MAIN(pindaro::WodWindowTest)
+PINDARO_GUI_TEST(pindaro::WodWindowTest)
 #include "wod_window_test.moc"
