@@ -28,6 +28,8 @@ ProgramCommandLine ReadProgramCommandLine(const QStringList& arguments) {
   // recognise still counts.
   parser.parse(arguments);
   ProgramCommandLine line;
+  line.unknown = parser.unknownOptionNames();
+  line.files = parser.positionalArguments();
   // --help-all comes with the help option; the window system's options it
   // would add are the window system's to tell.
   if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -44,6 +46,13 @@ ProgramCommandLine ReadProgramCommandLine(const QStringList& arguments) {
     line.capture = parser.value(capture);
   }
   return line;
+}
+
+QString UnknownOptionText(const ProgramCommandLine& line) {
+  if (line.unknown.isEmpty()) return {};
+  const QString& name = line.unknown.front();
+  return QStringLiteral("pindaro: unknown option %1%2\nTry 'pindaro --help' for the options.\n")
+      .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
 }
 
 }  // namespace pindaro

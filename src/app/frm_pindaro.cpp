@@ -48,7 +48,7 @@ constexpr MenuSpec kMenus[] = {
     {"mnuOpenTLM", "Open &TLM Data File", 1},
     {"mnuOpenFile", "Open &WOD File", 1},
     {"mnuListen", "&Listen to TNC...", 1},
-    {"mnuStopListen", "S&top Listening", 1},
+    {"mnuStopListen", "&Stop Listening", 1},
     {"seperator", "-", 1},
     {"mnuExit", "&Exit", 1},
     {"Export", "&Export", 0},

@@ -12,25 +12,6 @@
 
 namespace pindaro {
 
-QString HandedFile(const QStringList& arguments) {
-  bool options = true;
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& arg = arguments[i];
-    if (options && arg == QStringLiteral("--")) {
-      options = false;
-      continue;
-    }
-    // The program's options with a value take the argument after them.
-    if (options && (arg == QStringLiteral("--listen") || arg == QStringLiteral("--capture"))) {
-      ++i;
-      continue;
-    }
-    if (options && arg.startsWith(QLatin1Char('-')) && arg != QStringLiteral("-")) continue;
-    return arg;
-  }
-  return {};
-}
-
 void OpenHandedFile(AppContext& app, ProgramWindows& windows, const QString& path) {
   // Full and clean, as the open dialogs hand paths back: the export names its
   // input by it.

@@ -10,11 +10,6 @@ namespace pindaro {
 struct AppContext;
 struct ProgramWindows;
 
-// The file named among the program's arguments (Qt's own options already
-// taken out): the first that is not an option; "--" ends the options. Empty
-// when there is none.
-QString HandedFile(const QStringList& arguments);
-
 // Opens `path` as if it had been chosen with "Open WOD File" or "Open TLM
 // Data File", whichever its first bytes call for. A file that cannot be read,
 // that is neither kind, or a WOD file without the coefficient file to convert

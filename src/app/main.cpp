@@ -45,8 +45,9 @@ bool AnsweredWithoutWindows(int argc, char* argv[], int& rc, pindaro::ProgramCom
   return true;
 }
 
-// SIGINT and SIGTERM end the program as "Exit" does: a pass being recorded is
-// stopped and its file made durable first. The handler only writes a byte to
+// SIGINT, SIGTERM and SIGHUP (the terminal it ran in closed) end the program
+// as "Exit" does: a pass being recorded is stopped and its file made durable
+// first. The handler only writes a byte to
 // a pipe the event loop watches.
 int gSignalPipe[2] = {-1, -1};
 
@@ -67,14 +68,25 @@ void EndOnSignals(pindaro::AppContext& app, QObject* owner) {
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGHUP, &action, nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A capture that is a FIFO whose reader left fails its write with EPIPE,
+  // which the recording reports, instead of killing the program and the pass.
+  ::signal(SIGPIPE, SIG_IGN);
   pindaro::ProgramCommandLine line;
   if (int rc = 0; AnsweredWithoutWindows(argc, argv, rc, line)) return rc;
   QApplication qapp(argc, argv);
+  // The window system has taken its own options: what is left must be ours.
+  line = pindaro::ReadProgramCommandLine(QCoreApplication::arguments());
+  if (const QString unknown = pindaro::UnknownOptionText(line); !unknown.isEmpty()) {
+    const QByteArray text = unknown.toLocal8Bit();
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    return 2;
+  }
   // The program ends through its main window alone, whatever else is open.
   QApplication::setQuitOnLastWindowClosed(false);
   pindaro::InstallProgramIcon();
@@ -95,8 +107,18 @@ int main(int argc, char* argv[]) {
   mainWindow->show();
   // A file handed over is opened once the start-up has ended and the main
   // window is up.
-  if (const QString file = pindaro::HandedFile(QCoreApplication::arguments()); !file.isEmpty())
-    QTimer::singleShot(0, mainWindow, [&app, &windows, file] { pindaro::OpenHandedFile(app, windows, file); });
+  // The loaded data is one file: the first is opened, the others are named
+  // as not opened rather than passed over in silence.
+  if (!line.files.isEmpty()) {
+    QTimer::singleShot(0, mainWindow, [&app, &windows, files = line.files] {
+      pindaro::OpenHandedFile(app, windows, files.front());
+      if (files.size() > 1)
+        app.platform.messages->ShowMessage(app.DialogParent(),
+                                           pindaro::UserMessage{"Pindaro opens one file at a time. Not opened:\n" +
+                                                                    files.mid(1).join(QLatin1Char('\n')).toStdString(),
+                                                                "Pindaro", pindaro::MessageIcon::Error});
+    });
+  }
   if (!line.listen.isEmpty()) {
     QTimer::singleShot(0, mainWindow, [&app, &windows, line] {
       QString capture = line.capture;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <system_error>
 
 namespace pindaro {
 namespace {
@@ -67,6 +68,7 @@ bool CoeffFieldReader::Next(std::string& field) {
       lineEnd_ = end;
   }
   while (pos_ < lineEnd_ && IsBlank(text_[pos_])) ++pos_;
+  quoteLeftOpen_ = false;
   if (pos_ < lineEnd_ && text_[pos_] == '"')
     ReadQuoted(field);
   else
@@ -89,6 +91,7 @@ void CoeffFieldReader::ReadQuoted(std::string& field) {
     if (quote == std::string_view::npos) {
       field.append(text_.substr(from, lineEnd_ - from));
       pos_ = lineEnd_;
+      quoteLeftOpen_ = true;
       return;
     }
     field.append(text_.substr(from, quote - from));
@@ -144,27 +147,57 @@ bool IsDecimalNumber(std::string_view field) {
   return i == s.size();
 }
 
-std::variant<std::string, int> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  std::string bytes;
+bool FileReadError::Missing() const { return err == ENOENT || err == ENOTDIR; }
+
+std::string FileReadError::Text() const { return reason.empty() ? std::generic_category().message(err) : reason; }
+
+std::variant<std::string, FileReadError> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+  // Not blocking, so that opening a FIFO nobody writes to returns at once.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return FileReadError{errno, {}};
   struct stat st;
-  // Sized a byte past the file, the read that meets its end needs no larger buffer.
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return FileReadError{err, {}};
+  }
+  if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) return FileReadError{EISDIR, {}};
+    return FileReadError{0, "not a regular file"};
+  }
+  const auto tooLarge = [maxBytes] {
+    return FileReadError{0,
+                         "larger than " + std::to_string(maxBytes >> 20) + " MiB, too large for a calibration table"};
+  };
+  if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return tooLarge();
+  }
+  // Sized a byte past the file, the read that meets its end needs no larger
+  // buffer; a file that grows past the limit meanwhile is refused all the same.
+  std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
   std::size_t used = 0;
   while (true) {
-    if (used == bytes.size()) bytes.resize(std::max<std::size_t>(used * 2, 4096));
+    if (used == bytes.size()) {
+      if (used > maxBytes) {
+        ::close(fd);
+        return tooLarge();
+      }
+      bytes.resize(std::min(used * 2, maxBytes + 1));
+    }
     const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      return err;
+      return FileReadError{err, {}};
     }
     used += static_cast<std::size_t>(got);
   }
   ::close(fd);
+  if (used > maxBytes) return tooLarge();
   bytes.resize(used);
   return bytes;
 }

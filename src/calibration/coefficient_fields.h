@@ -22,6 +22,8 @@ class CoeffFieldReader {
   bool Next(std::string& field);
   // Where the last field read ends, before its delimiter: the bytes read so far.
   std::size_t Consumed() const { return consumed_; }
+  // Whether the last field read opened a quote that its line never closed.
+  bool QuoteLeftOpen() const { return quoteLeftOpen_; }
 
  private:
   void ReadQuoted(std::string& field);
@@ -31,6 +33,7 @@ class CoeffFieldReader {
   std::size_t pos_ = 0;
   std::size_t lineEnd_ = std::string_view::npos;  // npos: at the start of a line
   std::size_t consumed_ = 0;
+  bool quoteLeftOpen_ = false;
 };
 
 // Windows-1252 text in UTF-8. The five bytes Windows-1252 leaves undefined
@@ -43,7 +46,22 @@ bool IsBlankText(std::string_view s);
 // else but blanks around.
 bool IsDecimalNumber(std::string_view field);
 
-// The whole file, or the errno of what kept it from being read.
-std::variant<std::string, int> ReadWholeFile(const std::string& path);
+// Far above any real table (the RUDAK file with every channel and long
+// descriptions is some 10 kB), far below what would strain memory.
+constexpr std::size_t kMaxTableFileBytes = std::size_t{1} << 20;
+
+// What kept a table file from being read whole.
+struct FileReadError {
+  int err = 0;         // errno, or 0 when `reason` says it
+  std::string reason;  // "not a regular file", ...
+  bool Missing() const;
+  std::string Text() const;
+};
+
+// The whole file, or what kept it from being read. Only a regular file of at
+// most `maxBytes` is read: a device, a FIFO or a socket is refused at once
+// (none can hold a table, and reading one may never end).
+std::variant<std::string, FileReadError> ReadWholeFile(const std::string& path,
+                                                       std::size_t maxBytes = kMaxTableFileBytes);
 
 }  // namespace pindaro

@@ -199,18 +199,17 @@ std::optional<UserMessage> LoadCoefficients(Calibration& calibration, const std:
     calibration.gCoeffCount = 0;
     calibration.gCoeffLoaded = false;
   };
-  std::variant<std::string, int> content = 0;
+  std::variant<std::string, FileReadError> content = FileReadError{};
   for (int attempt = 0; attempt < 2; ++attempt) {
     // A second try once, as a file share can fail to answer the first time.
     content = ReadWholeFile(path);
     if (std::holds_alternative<std::string>(content)) break;
   }
-  if (const int* err = std::get_if<int>(&content)) {
+  if (const auto* err = std::get_if<FileReadError>(&content)) {
     blankTables();
     // A file that is not there has its own fixed message; one that is there
-    // but cannot be read (a folder, a disk error) says which and why.
-    std::string text = *err == ENOENT || *err == ENOTDIR ? std::string(kCoeffMissingText)
-                                                         : path + ": " + std::generic_category().message(*err);
+    // but cannot be read (a folder, a device, a disk error) says which and why.
+    std::string text = err->Missing() ? std::string(kCoeffMissingText) : path + ": " + err->Text();
     return UserMessage{std::move(text), std::string(kCoeffErrorTitle), MessageIcon::Error};
   }
 

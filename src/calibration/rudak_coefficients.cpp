@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -20,27 +21,20 @@ constexpr std::size_t kExcerptChars = 40;
 constexpr std::string_view kFieldNames[kFields] = {"Unit",  "Channel", "Description", "CoefA", "CoefB",
                                                    "CoefC", "CoefD",   "CoefE",       "CoefF", "Units"};
 
-// The lines of the file with their 1-based numbers; a line end is CR LF, LF
-// or a lone CR, as in echocoef.csv.
-struct Line {
-  int number;
-  std::string_view text;
-};
-
-std::vector<Line> SplitLines(std::string_view text) {
-  std::vector<Line> lines;
+// Calls `visit(number, line)` for each line of the file, numbered from 1; a
+// line end is CR LF, LF or a lone CR, as in echocoef.csv. Nothing is kept
+// between lines, so blank lines cost no memory.
+template <typename Visit>
+std::optional<RudakCoeffError> ForEachLine(std::string_view text, Visit visit) {
   int number = 1;
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.push_back({number, text.substr(start)});
-      break;
-    }
-    lines.push_back({number++, text.substr(start, end - start)});
+    if (end == std::string_view::npos) return visit(number, text.substr(start));
+    if (auto error = visit(number++, text.substr(start, end - start))) return error;
     start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
-  return lines;
+  return std::nullopt;
 }
 
 bool IsComment(std::string_view line) {
@@ -71,7 +65,9 @@ class Parser {
  public:
   explicit Parser(bool utf8) : utf8_(utf8) {}
 
-  std::optional<RudakCoeffError> Line(int number, std::array<std::string, kFields>& f) {
+  // The fields of a line, `given` of them read; the ones after are empty.
+  // Faults are told in field order, so a short line names a bad unit first.
+  std::optional<RudakCoeffError> Line(int number, std::array<std::string, kFields>& f, std::size_t given) {
     const bool unitA = f[0] == "A";
     if (!unitA && f[0] != "B") return Error(RudakCoeffErrorKind::BadUnit, number, 1, f[0]);
     const int rows = Calibration::RudakRows(unitA ? RudakUnit::A : RudakUnit::B);
@@ -91,6 +87,9 @@ class Parser {
       if (!IsDecimalNumber(text)) return Error(RudakCoeffErrorKind::NotANumber, number, field, text);
       *coefs[i] = DecimalValue(text);
       if (!std::isfinite(*coefs[i])) return Error(RudakCoeffErrorKind::OutOfRange, number, field, text);
+    }
+    if (given < kFields) {
+      return Error(RudakCoeffErrorKind::TooFewFields, number, static_cast<int>(given), f[given - 1]);
     }
     const auto [first, fresh] = firstLine_.try_emplace({unitA, channel}, number);
     if (!fresh) {
@@ -140,6 +139,9 @@ std::string RudakCoeffError::Message() const {
     case RudakCoeffErrorKind::NotANumber: return at + ", " + fieldName + ": " + shown + " is not a number";
     case RudakCoeffErrorKind::OutOfRange: return at + ", " + fieldName + ": " + shown + " is out of range";
     case RudakCoeffErrorKind::TooManyFields: return at + ": " + shown + " follows the Units field";
+    case RudakCoeffErrorKind::TooFewFields:
+      return at + ": the line ends after " + fieldName + ", but a line holds all ten fields, Unit to Units";
+    case RudakCoeffErrorKind::OpenQuote: return at + ", " + fieldName + ": the quote that opens it is not closed";
     case RudakCoeffErrorKind::Repeated:
       return at + ": channel " + std::string(1, unit) + found + " was given already on line " +
              std::to_string(firstLine);
@@ -151,34 +153,40 @@ std::variant<RudakTables, RudakCoeffError> ParseRudakCoefficients(std::string_vi
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   Parser parser(IsValidUtf8(text));
   bool first = true;
-  for (const auto& [number, line] : SplitLines(text)) {
-    if (IsComment(line)) continue;
+  std::array<std::string, kFields> f;
+  std::string extra;
+  auto error = ForEachLine(text, [&](int number, std::string_view line) -> std::optional<RudakCoeffError> {
+    if (IsComment(line)) return std::nullopt;
     CoeffFieldReader reader(line);
-    std::array<std::string, kFields> f;
     std::size_t n = 0;
-    std::string extra;
-    while (n < f.size() && reader.Next(f[n])) ++n;
+    while (n < f.size() && reader.Next(f[n])) {
+      if (reader.QuoteLeftOpen())
+        return parser.Error(RudakCoeffErrorKind::OpenQuote, number, static_cast<int>(n) + 1, f[n]);
+      ++n;
+    }
     // A blank line, or a row of empty cells as spreadsheets write them.
-    if (std::all_of(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(n), IsBlankText)) continue;
+    if (std::all_of(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(n), IsBlankText)) return std::nullopt;
     if (first && StartsWithUnitWord(f[0])) {
       first = false;
-      continue;
+      return std::nullopt;
     }
     first = false;
+    for (std::size_t k = n; k < f.size(); ++k) f[k].clear();
     // Spreadsheets pad rows with empty cells; anything more is a mistake.
     for (int k = kFields + 1; reader.Next(extra); ++k)
-      if (!IsBlankText(extra)) return parser.Error(RudakCoeffErrorKind::TooManyFields, number, k, extra);
-    if (auto error = parser.Line(number, f)) return *std::move(error);
-  }
+      if (!IsBlankText(extra) || reader.QuoteLeftOpen())
+        return parser.Error(RudakCoeffErrorKind::TooManyFields, number, k, extra);
+    return parser.Line(number, f, n);
+  });
+  if (error) return *std::move(error);
   return std::move(parser.tables());
 }
 
 std::optional<UserMessage> LoadRudakCoefficients(Calibration& calibration, const std::string& path) {
-  std::variant<std::string, int> content = ReadWholeFile(path);
-  if (const int* err = std::get_if<int>(&content)) {
-    if (*err == ENOENT || *err == ENOTDIR) return std::nullopt;
-    return UserMessage{path + ": " + std::generic_category().message(*err), std::string(kRudakCoeffErrorTitle),
-                       MessageIcon::Error};
+  std::variant<std::string, FileReadError> content = ReadWholeFile(path);
+  if (const auto* err = std::get_if<FileReadError>(&content)) {
+    if (err->Missing()) return std::nullopt;
+    return UserMessage{path + ": " + err->Text(), std::string(kRudakCoeffErrorTitle), MessageIcon::Error};
   }
   auto parsed = ParseRudakCoefficients(std::get<std::string>(content));
   if (const auto* error = std::get_if<RudakCoeffError>(&parsed)) {

@@ -30,6 +30,8 @@ enum class RudakCoeffErrorKind {
   NotANumber,     // a coefficient that is neither a number nor blank
   OutOfRange,     // a coefficient too large for a Double
   TooManyFields,  // something after the Units field
+  TooFewFields,   // a line that ends before its Units field
+  OpenQuote,      // a quote the line never closes
   Repeated,       // a channel given on an earlier line too
 };
 
@@ -48,7 +50,8 @@ struct RudakCoeffError {
 // Blank lines and lines whose first character other than a blank is '#' are
 // skipped; so is a first remaining line that begins with "Unit" (a heading).
 // Fields follow the rules of echocoef.csv: quotes, doubled quotes, blanks
-// around dropped, a blank or missing coefficient read as 0.
+// around dropped, a blank coefficient read as 0; but every line holds all ten
+// fields and closes every quote it opens.
 std::variant<RudakTables, RudakCoeffError> ParseRudakCoefficients(std::string_view text);
 
 // Start-up load of `path`. A missing file is normal: nothing changes and

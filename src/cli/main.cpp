@@ -18,6 +18,7 @@
 #include "cli/signal_cleanup.h"
 #include "core/data_files.h"
 #include "core/file_kind.h"
+#include "core/text.h"
 #include "tlm/capture_reader.h"
 #include "tlm/rudak_csv.h"
 #include "wod/tidy_csv.h"
@@ -132,6 +133,10 @@ std::variant<TidyOptions, std::string> TidyOptionsOf(const Arguments& arguments)
     if (!*bound)
       return std::string(name) + ": \"" + arguments.Value(name) + "\" is not a time like 2001-09-09T01:46:40Z";
   }
+  // As the dialog refuses it: such a range holds no record, and a heading
+  // alone would read as a file with nothing in that time.
+  if (options.from && options.to && *options.from > *options.to)
+    return "--from " + IsoUtcText(*options.from) + " is later than --to " + IsoUtcText(*options.to);
   return options;
 }
 
@@ -161,6 +166,8 @@ int ExportOne(SharedState& state, const std::string& file, const std::string& pa
                                              : tidy
                                                  ? WriteTidyCsv(state, *tidy, TidyCsvPath(path, tidy->delimiter), hooks)
                                                  : WriteWodCsv(state, WodCsvPath(path), hooks);
+  if (!failure && tidy && state.loaded.gRecordCount() > 0 && TidyKeptRecordCount(state, *tidy) == 0)
+    Report(file, std::string(kTidyNoRecordText));
   state.loaded.Unload();
   if (!failure) return 0;
   Report(file, failure->text);

@@ -17,6 +17,7 @@ ByteView LoadedData::Record(std::int64_t k) const {
 }
 
 void LoadedData::ReplaceRecords(DataKind kind, RecordStore records, LineList sources, std::string path) {
+  ++gGeneration;
   gRecords = std::move(records);
   gRecordSource = std::move(sources);
   gInputFileName = std::move(path);

@@ -98,6 +98,9 @@ struct LoadedData {
   std::int16_t gNumChannels = 0;                             // channels per WOD record
   std::array<std::int16_t, kMaxChannels + 1> gChannelIds{};  // positions 1..100; 0 unused
   std::array<std::string, kMaxChannels + 1> gChannelHex{};   // the same ids as hex text
+  // Moves on with every replacement of the records, so that what was read
+  // from one load is never taken for another with the same record count.
+  std::uint64_t gGeneration = 0;
 
   std::int32_t gRecordCount() const;
   // Record k of the store, or an empty view when k is outside 0..gRecordCount()-1.

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/file_kind.h"
+
 namespace pindaro {
 namespace {
 
@@ -79,6 +81,17 @@ std::variant<CaptureSink, CaptureOpenError> CaptureSink::Open(const std::string&
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return OpenError(CaptureOpenErrorKind::CannotOpen, std::strerror(errno));
     if (S_ISFIFO(st.st_mode) && regular) continue;  // a FIFO took the name meanwhile
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+      // Appending KISS bytes to another kind of file would spoil it: a WOD
+      // file would then read as thousands of bogus records.
+      const DataFileKind kind = SniffDataFilePath(path).kind;
+      if (kind == DataFileKind::Wod)
+        return OpenError(CaptureOpenErrorKind::NotACapture,
+                         "this is a WOD file, not a capture; nothing was added to it");
+      if (kind != DataFileKind::Capture)
+        return OpenError(CaptureOpenErrorKind::NotACapture,
+                         "this file holds something other than a KISS capture; nothing was added to it");
+    }
     if (S_ISREG(st.st_mode)) {
       const Lock lock = TakeLock(fd.get(), path);
       // Even a file this run made is left alone then: the other recording has it.

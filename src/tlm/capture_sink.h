@@ -16,9 +16,10 @@
 namespace pindaro {
 
 enum class CaptureOpenErrorKind {
-  CannotOpen,  // the system refused it; `reason` is its word
-  Locked,      // another recording is writing it
-  NoReader,    // a FIFO that no process reads
+  CannotOpen,   // the system refused it; `reason` is its word
+  Locked,       // another recording is writing it
+  NoReader,     // a FIFO that no process reads
+  NotACapture,  // a file with something else in it (a WOD file, a text)
 };
 
 struct CaptureOpenError {

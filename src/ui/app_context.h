@@ -12,6 +12,7 @@
 
 #include "core/messages.h"
 #include "core/shared_state.h"
+#include "ui/data_events.h"
 #include "ui/file_dialog_settings.h"
 #include "ui/platform/platform.h"
 
@@ -32,6 +33,8 @@ struct AppContext {
   std::function<void()> endProgram{};
 
   QPointer<QWidget> frmPindaro{};  // the main window, parent of message boxes
+  // Told by whatever changes the loaded data, heard by the windows showing it.
+  DataEvents dataEvents{};
 
   // A TLM capture is being read. Its reading lets window events run, so the
   // commands that would load or export another file check this first.

@@ -17,14 +17,19 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kMaxRawCount = 5;  // 65535
 
+// The coefficient row of channel `id`, when echocoef.csv gave one: rows
+// 0..gCoeffCount-1 (the terminator row and the blank rows after it are none).
 const CoeffRecord* RowOf(const Calibration& calibration, int id) {
-  return id >= 0 && id < Calibration::kCoeffRows ? &calibration.gCoeff[static_cast<std::size_t>(id)] : nullptr;
+  return id >= 0 && id < calibration.gCoeffCount && id < Calibration::kCoeffRows
+             ? &calibration.gCoeff[static_cast<std::size_t>(id)]
+             : nullptr;
 }
 
-// The description, as the written heading row takes it, and its units.
+// The description, as the written heading row takes it, and its units. A
+// channel without a row is named by its id, so that no column goes unnamed.
 std::string ColumnName(const Calibration& calibration, int id) {
   const CoeffRecord* row = RowOf(calibration, id);
-  if (!row) return {};
+  if (!row) return "channel " + std::to_string(id);
   std::string name = row->Description;
   if (!row->Units.empty()) name += " (" + row->Units + ")";
   return name;
@@ -38,7 +43,11 @@ class TidyRows {
         first_(first),
         start_(WodStartSeconds(state.loaded)),
         delimiter_(delimiter),
-        raw_(raw) {}
+        raw_(raw) {
+    // A channel without a coefficient row has no value to give, only its raw count.
+    for (const int p : positions_)
+      converted_.push_back(RowOf(state.calibration, state.loaded.gChannelIds[static_cast<std::size_t>(p)]) != nullptr);
+  }
 
   std::size_t MaxRowBytes() const {
     return kMaxIsoUtc + positions_.size() * (1 + kMaxStrForm + 1 + (raw_ ? 1 + kMaxRawCount : 0)) + kCrLf.size();
@@ -49,9 +58,10 @@ class TidyRows {
       const std::int64_t k = std::int64_t{first_} + i;
       const ByteView record = state_.loaded.Record(k);
       p = WriteIsoUtc(p, start_ + k * state_.loaded.gCollInterval);
-      for (const int position : positions_) {
+      for (std::size_t j = 0; j < positions_.size(); ++j) {
+        const int position = positions_[j];
         *p++ = delimiter_;
-        p = WritePlainForm(p, ConvertWodPosition(state_, record, position));
+        if (converted_[j]) p = WritePlainForm(p, ConvertWodPosition(state_, record, position));
         if (raw_) {
           const auto at = static_cast<std::size_t>(position);
           const unsigned count = ByteAt(record, 2 * at) * 256u + ByteAt(record, 2 * at - 1);
@@ -67,6 +77,7 @@ class TidyRows {
  private:
   const SharedState& state_;
   std::vector<int> positions_;
+  std::vector<bool> converted_;  // per position: whether it has a coefficient row
   std::int32_t first_;
   std::int64_t start_;  // the file's start, in Unix seconds
   char delimiter_;
@@ -192,6 +203,12 @@ std::variant<ExportContent, std::string> TidyCsvContent(const SharedState& state
   content.maxRecordBytes = rows->MaxRowBytes();
   content.records = [rows](char* out, std::int32_t from, std::int32_t to) { return rows->Write(out, from, to); };
   return content;
+}
+
+std::int32_t TidyKeptRecordCount(const SharedState& state, const TidyOptions& options) {
+  const auto content = TidyCsvContent(state, options);
+  const auto* kept = std::get_if<ExportContent>(&content);
+  return kept ? kept->recordCount : 0;
 }
 
 std::optional<UserMessage> WriteTidyCsv(const SharedState& state, const TidyOptions& options, const std::string& output,

@@ -52,6 +52,14 @@ std::int64_t WodRecordSeconds(const LoadedData& loaded, std::int64_t k);
 // content reads `state`, which must outlive it.
 std::variant<ExportContent, std::string> TidyCsvContent(const SharedState& state, const TidyOptions& options);
 
+// Told beside a tidy file whose times keep none of the WOD file's records: it
+// is written all the same, with its heading alone, so that a script's next
+// step finds the file.
+inline constexpr std::string_view kTidyNoRecordText =
+    "no record lies between the times given; the file holds its heading alone";
+// The number of records the tidy file of `options` holds.
+std::int32_t TidyKeptRecordCount(const SharedState& state, const TidyOptions& options);
+
 // Refuses as the written export does (nothing loaded, not a WOD file), and
 // an `output` that is the WOD file itself; then writes `output` whole or not
 // at all. The message to show on failure,

@@ -120,6 +120,12 @@ TEST_F(CliOptionsTest, TidyExportOptions) {
        "pindaro-cli: --delimiter takes comma, semicolon or tab, not \"pipe\""},
       {"--tidy --from 2001-09-09 orbit-a.wod", 2,
        "pindaro-cli: --from: \"2001-09-09\" is not a time like 2001-09-09T01:46:40Z"},
+      // A range that can hold no record is refused, as the dialog refuses it.
+      {"--tidy --from 2001-09-09T01:46:41Z --to 2001-09-09T01:46:40Z orbit-a.wod", 2,
+       "pindaro-cli: --from 2001-09-09T01:46:41Z is later than --to 2001-09-09T01:46:40Z"},
+      // A range between or beyond the records is written, heading alone, and told.
+      {"--tidy --from 2090-01-01T00:00:00Z --to 2090-01-02T00:00:00Z orbit-b.wod", 0,
+       "pindaro-cli: orbit-b.wod: no record lies between the times given; the file holds its heading alone", true},
       {"--tidy --channels 1C,XY orbit-a.wod", 2,
        "pindaro-cli: --channels: \"XY\" is not a channel id (hex, as the \"Channel:\" line shows it)"},
       {"--raw orbit-a.wod", 2, "pindaro-cli: --raw needs --tidy"},

@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::LoopbackTnc;
 using testing::Slurp;
+using testing::Spit;
 using testing::WaitFor;
 
 const fs::path kFixtures = PINDARO_TEST_DATA_DIR;
@@ -178,6 +179,37 @@ TEST_F(KissRecorderTest, OneRecordingAtATimeOwnsTheFile) {
   auto again = CaptureSink::Open(file.string());
   ASSERT_TRUE(std::holds_alternative<CaptureSink>(again));
   EXPECT_FALSE(std::get<CaptureSink>(again).created());
+}
+
+// A recording appends only to a capture (or an empty or new file): KISS
+// bytes after a WOD file would read as thousands of bogus records.
+TEST_F(KissRecorderTest, OnlyACaptureIsAddedTo) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> refusal;
+  };
+  const std::string wod = Slurp(kFixtures / "orbit-a.wod");
+  const Case cases[] = {
+      {"orbit.wod", wod, "this is a WOD file, not a capture; nothing was added to it"},
+      {"notes.txt", "pass notes\n", "this file holds something other than a KISS capture; nothing was added to it"},
+      {"earlier.kiss", Slurp(kFixtures / "capture-a.kiss"), std::nullopt},
+      {"empty.kiss", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / c.name;
+    Spit(file, c.bytes);
+    auto opened = CaptureSink::Open(file.string());
+    if (c.refusal) {
+      ASSERT_TRUE(std::holds_alternative<CaptureOpenError>(opened));
+      EXPECT_EQ(std::get<CaptureOpenError>(opened).kind, CaptureOpenErrorKind::NotACapture);
+      EXPECT_EQ(std::get<CaptureOpenError>(opened).reason, *c.refusal);
+    } else {
+      EXPECT_TRUE(std::holds_alternative<CaptureSink>(opened));
+    }
+    EXPECT_EQ(Slurp(file), c.bytes);
+  }
 }
 
 // A socket bound to a port and connected to that same port meets itself;

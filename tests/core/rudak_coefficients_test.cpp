@@ -1,12 +1,17 @@
 // rudakcoef.csv: what a good file puts in the RUDAK tables, each fault with its
 // line, and what a missing or bad file leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <utility>
 
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "calibration/coefficient_fields.h"
+#include "calibration/coefficients.h"
 #include "calibration/rudak_coefficients.h"
 #include "coeff_rows.h"
 #include "test_files.h"
@@ -48,8 +53,8 @@ void ExpectEarlierRowOnly(const Calibration& c) {
 
 class RudakCoefficientsTest : public testing::TempDirTest {};
 
-// Every line end, comments, a heading, quoting, blank and missing
-// coefficients, padding after Units, a row of empty cells and a Windows-1252
+// Every line end, comments, a heading, quoting, blank coefficients, padding
+// after Units, a row of empty cells and a Windows-1252
 // degree sign.
 TEST_F(RudakCoefficientsTest, AGoodFileReplacesBothTablesWhole) {
   const std::string text =
@@ -61,7 +66,7 @@ TEST_F(RudakCoefficientsTest, AGoodFileReplacesBothTablesWhole) {
       "   # indented comment\r"
       "A,6,\"Sun angle, \"\"coarse\"\"\",0,0.5,-50,,,,\xB0\r"
       "B,26,LAN current,0,0,0,0,0.5,0,mA,,\n"
-      "B,0,Short,1.5e1\n"
+      "B,0,Short,1.5e1,,,,,,\n"
       " A , 062 ,  Spaced  , -2 ,,,,,, \n"
       "B,41,,,,,,,7,";
   Spit(dir_ / "rudakcoef.csv", text);
@@ -116,7 +121,7 @@ TEST(ParseRudakCoefficients, EachFaultIsToldWithItsLine) {
       {"a,1\n", K::BadUnit, 1, "line 1: unit \"a\" is neither A nor B"},
       {",1\n", K::BadUnit, 1, "line 1: unit \"\" is neither A nor B"},
       // A heading is only taken as the first line that is neither blank nor a comment.
-      {"A,1\nUnit,Channel\n", K::BadUnit, 2, "line 2: unit \"Unit\" is neither A nor B"},
+      {"A,1,d,0,0,0,0,0,0,V\nUnit,Channel\n", K::BadUnit, 2, "line 2: unit \"Unit\" is neither A nor B"},
       // Windows-1252 in what is shown, too.
       {"\xB0,1\n", K::BadUnit, 1, "line 1: unit \"\xC2\xB0\" is neither A nor B"},
       {"A,63\n", K::BadChannel, 1, "line 1: channel \"63\" is not a channel of unit A (0 to 62)"},
@@ -132,11 +137,21 @@ TEST(ParseRudakCoefficients, EachFaultIsToldWithItsLine) {
       {"A,1,d,1e999\n", K::OutOfRange, 1, "line 1, CoefA: \"1e999\" is out of range"},
       {"A,1,d,0,0,0,0,0,0,V,,extra\n", K::TooManyFields, 1, "line 1: \"extra\" follows the Units field"},
       // CR LF is one line end, a lone CR another.
-      {"A,1\r\n\rA,01\n", K::Repeated, 3, "line 3: channel A1 was given already on line 1"},
+      {"A,1,d,,,,,,,V\r\n\rA,01,d,,,,,,,V\n", K::Repeated, 3, "line 3: channel A1 was given already on line 1"},
       // The same number in the other unit is another channel.
-      {"A,1\nB,1\r# c\rB,1\n", K::Repeated, 4, "line 4: channel B1 was given already on line 2"},
+      {"A,1,d,,,,,,,V\nB,1,d,,,,,,,V\r# c\rB,1,d,,,,,,,V\n", K::Repeated, 4,
+       "line 4: channel B1 was given already on line 2"},
       // The first fault is the one told.
       {"A,1,d,x\nC,1\n", K::NotANumber, 1, "line 1, CoefA: \"x\" is not a number"},
+      // Every line holds all ten fields and closes its quotes: a quote left
+      // open would swallow the rest of its line.
+      {"A,5,x,0,1\n", K::TooFewFields, 1,
+       "line 1: the line ends after CoefB, but a line holds all ten fields, Unit to Units"},
+      {"A,5,x,0,1,0,0,0,0\n", K::TooFewFields, 1,
+       "line 1: the line ends after CoefF, but a line holds all ten fields, Unit to Units"},
+      {"A,5,\"unterminated,0,1,0,0,0,0,V\n", K::OpenQuote, 1,
+       "line 1, Description: the quote that opens it is not closed"},
+      {"A,5,x,0,1,0,0,0,0,\"V\n", K::OpenQuote, 1, "line 1, Units: the quote that opens it is not closed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -167,7 +182,8 @@ TEST_F(RudakCoefficientsTest, ABadFileIsToldWithItsPathAndChangesNothing) {
     std::string after;                // what follows "<path>: " in the message
   };
   const Case cases[] = {
-      {"fault after good lines", "A,5,Bus,0,1,0\nB,2,x,0,1,0\nC,4\n", "line 3: unit \"C\" is neither A nor B"},
+      {"fault after good lines", "A,5,Bus,0,1,0,0,0,0,V\nB,2,x,0,1,0,0,0,0,V\nC,4\n",
+       "line 3: unit \"C\" is neither A nor B"},
       {"unreadable", std::nullopt, "Is a directory"},
   };
   for (const Case& c : cases) {
@@ -187,6 +203,39 @@ TEST_F(RudakCoefficientsTest, ABadFileIsToldWithItsPathAndChangesNothing) {
     EXPECT_EQ(m->title, kRudakCoeffErrorTitle);
     ExpectEarlierRowOnly(cal);
   }
+}
+
+// Neither table file is read unless it is a regular file a table could fill:
+// a device or a FIFO would never end, a huge file would only fill memory.
+TEST_F(RudakCoefficientsTest, OnlyARegularFileOfAtMostAMebibyteIsRead) {
+  const fs::path fifo = dir_ / "fifo.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path huge = dir_ / "huge.csv";
+  Spit(huge, std::string(kMaxTableFileBytes + 1, '\n'));
+  const fs::path largest = dir_ / "largest.csv";
+  Spit(largest, std::string(kMaxTableFileBytes, '\n'));
+  const std::pair<fs::path, std::string> refused[] = {
+      {"/dev/zero", "not a regular file"},
+      {fifo, "not a regular file"},
+      {huge, "larger than 1 MiB, too large for a calibration table"},
+  };
+  for (const auto& [path, reason] : refused) {
+    SCOPED_TRACE(path);
+    Calibration rudak = WithEarlierRow();
+    const std::optional<UserMessage> m = LoadRudakCoefficients(rudak, path.string());
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text, path.string() + ": " + reason);
+    ExpectEarlierRowOnly(rudak);
+    Calibration echo;
+    const std::optional<UserMessage> e = LoadCoefficients(echo, path.string());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->text, path.string() + ": " + reason);
+  }
+  // A mebibyte of blank lines is a table with no rows.
+  Calibration c = WithEarlierRow();
+  const std::optional<UserMessage> m = LoadRudakCoefficients(c, largest.string());
+  EXPECT_FALSE(m) << m->text;
+  EXPECT_FALSE(c.gRudakACoeff[7].Loaded);
 }
 
 }  // namespace

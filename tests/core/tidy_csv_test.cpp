@@ -37,6 +37,7 @@ SharedState SmallFile(std::int16_t interval = 60) {
   c.gCoeff[3].Description = "Sun";
   c.gCoeff[3].Units = "deg";
   Set(c.gCoeff[3], {0, 1, 0, 0, 0, 0});
+  c.gCoeffCount = 11;  // rows 0..10, as a file of eleven rows gives them
 
   RecordStore records;
   for (const ByteString& r :
@@ -124,6 +125,19 @@ TEST(TidyCsv, EachOptionAndAllTogether) {
 }
 
 // With no time between records, every record stands at the start.
+// A channel the coefficient file has no row for (here 10, past a file of
+// rows 0..3) has no value: its column is named by its id, never left unnamed,
+// and holds nothing but, with --raw, its raw count.
+TEST(TidyCsv, AChannelWithoutACoefficientRowIsNamedByItsIdAndLeftEmpty) {
+  SharedState s = SmallFile();
+  s.calibration.gCoeffCount = 4;
+  EXPECT_EQ(Tidy(s, {.raw = true}),
+            "time_utc,Battery (V),Battery (V) raw,channel 10,channel 10 raw,Sun (deg),Sun (deg) raw\r\n"
+            "2001-09-09T01:46:40Z,13.5,100,,0,258,258\r\n"
+            "2001-09-09T01:47:40Z,12.51,1,,1,65535,65535\r\n"
+            "2001-09-09T01:48:40Z,12.5,0,,3,0,0\r\n");
+}
+
 TEST(TidyCsv, AZeroIntervalKeepsAllRecordsOrNone) {
   const SharedState s = SmallFile(0);
   const std::string all = Tidy(s, {.channels = {3}, .from = kStart, .to = kStart});

@@ -1,12 +1,16 @@
 // Exploring a built graph: zoom by box, wheel and keys, pan, back to the whole
 // file; the labels, traces and fitted axis of a zoomed range; the cursor that
 // reads a record; the visible range saved as CSV; and the grid under the traces.
+#include <QClipboard>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include "graph/graph_data.h"
 #include "graph/gui/graph_plot.h"
 #include "graph_harness.h"
 #include "gui_test_registry.h"
+#include "wod/gui/wod_commands.h"
 #include "wod/tidy_csv.h"
 
 namespace pindaro {
@@ -262,6 +266,44 @@ class GraphExploreTest : public QObject {
                QString::fromStdString(PlainForm(5 + 0.005 * static_cast<double>(record / 10))) + QStringLiteral(" U1"));
       QCOMPARE(r.lines[1].second, QColor(Qt::red));
     }
+  }
+
+  // Another file loaded over a built graph, even one with as many records:
+  // nothing of the old graph is read against the new data (no readout, no
+  // values to copy or save), the plot says why, and Build Graph draws the new.
+  void aNewLoadRetiresTheGraphBuiltFromTheOld() {
+    QTemporaryDir dir;
+    Harness h;
+    LoadSaw(h);
+    FrmGraph* w = BothLines(h);
+    GraphPlot* plot = w->Plot();
+    QByteArray wod("\x00\x00\x00\x00\x00\x00\x00\x00\x3c\x00\x02\x00\x01", 13);
+    for (int k = 0; k < kRecords; ++k) wod.append("\x07\x00\x03\x00", 4);
+    const QString path = dir.filePath(QStringLiteral("other.wod"));
+    testing::WriteFile(path, wod);
+    OpenWodPath(h.app, h.windows.wod, path.toStdString());
+    QCOMPARE(h.state.loaded.gRecordCount(), kRecords);
+
+    Hover(plot, QPoint(plot->width() / 2, 40));
+    QCOMPARE(plot->CursorRecord(), std::nullopt);
+    QVERIFY(plot->CurrentReadout().lines.empty());
+    QCOMPARE(CountOf(w->PlotImage(), kTraceColours[0]), 0);
+    QCOMPARE(CountOf(w->PlotImage(), kTraceColours[1]), 0);
+    QVERIFY(!h.PlotEmpty());  // the word why
+    QCOMPARE(h.Texts("lblX"), QStringList(5, QString()));
+    QApplication::clipboard()->clear();
+    w->CopyValuesAction()->trigger();
+    QVERIFY(QApplication::clipboard()->text().isEmpty());
+    h.fake.fileDialog.answers = {dir.filePath(QStringLiteral("range.csv"))};
+    w->SaveRangeAction()->trigger();
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("range.csv"))));
+
+    h.Build();
+    Hover(plot, QPoint(plot->width() / 2, 40));
+    const GraphPlot::Readout r = plot->CurrentReadout();
+    QCOMPARE(r.lines.size(), std::size_t{2});
+    QCOMPARE(r.lines[0].first, QStringLiteral("5.35 U0"));
+    QCOMPARE(r.lines[1].first, QStringLiteral("5.015 U1"));
   }
 
   // The visible range in the tidy form: time and the drawn lines' values.

@@ -74,6 +74,7 @@ struct Harness {
       row.CoefB = 1;
     }
     state.calibration.gCoeffLoaded = true;
+    state.calibration.gCoeffCount = Calibration::kCoeffRows - 1;  // the terminator on the last row
   }
   ~Harness() {
     delete windows.graph.frmGraph.data();

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <array>
 
+#include "app/command_line.h"
 #include "app/frm_pindaro.h"
 #include "app/handed_file.h"
 #include "app/program_windows.h"
@@ -107,7 +108,7 @@ class HandedFileTest : public QObject {
     row("the program alone", {"pindaro"}, "");
     row("a file", {"pindaro", "/data/orbit.wod"}, "/data/orbit.wod");
     row("a relative file", {"pindaro", "orbit.wod"}, "orbit.wod");
-    row("the first of two", {"pindaro", "a.wod", "b.kiss"}, "a.wod");
+    row("the first of two", {"pindaro", "a.wod", "b.kiss"}, "a.wod b.kiss");
     row("after options", {"pindaro", "-v", "--verbose", "a.kiss"}, "a.kiss");
     row("options only", {"pindaro", "-v", "--verbose"}, "");
     row("an option after the file", {"pindaro", "a.wod", "-v"}, "a.wod");
@@ -116,7 +117,7 @@ class HandedFileTest : public QObject {
     row("options, end of options, file", {"pindaro", "-x", "--", "b.wod"}, "b.wod");
     row("end of options alone", {"pindaro", "--"}, "");
     row("a dash is a file", {"pindaro", "-"}, "-");
-    row("a dash before a file", {"pindaro", "-", "a.wod"}, "-");
+    row("a dash before a file", {"pindaro", "-", "a.wod"}, "- a.wod");
     row("the program's own name is no file", {"orbit.wod"}, "");
     row("blanks in the name", {"pindaro", "/my data/orbit 1.wod"}, "/my data/orbit 1.wod");
     row("the listening options' values are no file",
@@ -126,7 +127,17 @@ class HandedFileTest : public QObject {
   void handedFile() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, file);
-    QCOMPARE(HandedFile(arguments), file);
+    QCOMPARE(ReadProgramCommandLine(arguments).files.join(QLatin1Char(' ')), file);
+  }
+
+  // Options the window system did not take are mistakes, told with the usage.
+  void unknownOptionsAreTold() {
+    QCOMPARE(UnknownOptionText(ReadProgramCommandLine({QStringLiteral("pindaro"), QStringLiteral("a.wod")})),
+             QString());
+    QCOMPARE(UnknownOptionText(ReadProgramCommandLine({QStringLiteral("pindaro"), QStringLiteral("--bogus")})),
+             QStringLiteral("pindaro: unknown option --bogus\nTry 'pindaro --help' for the options.\n"));
+    QCOMPARE(UnknownOptionText(ReadProgramCommandLine({QStringLiteral("pindaro"), QStringLiteral("-x")})),
+             QStringLiteral("pindaro: unknown option -x\nTry 'pindaro --help' for the options.\n"));
   }
 
   // Each bundled file comes from the first place that has it; the coefficient

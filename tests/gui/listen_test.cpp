@@ -1,6 +1,7 @@
 // Listening to a TNC from the program: the frames of a pass join the loaded
 // data as they come, the Rudak Telemetry Data window follows the newest one
 // until the user steps back, and nothing else may be opened meanwhile.
+#include <signal.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -200,9 +201,20 @@ class ListenTest : public QObject {
     file.remove();
   }
 
-  // Started from the command line, the program listens; SIGTERM ends it with
-  // status 0 and the pass on the disk.
-  void theProgramListensFromTheCommandLineUntilSigterm() {
+  // Started from the command line, the program listens; SIGTERM, SIGINT or a
+  // hang-up ends it with status 0 and the pass on the disk, and a pass that
+  // brought nothing leaves no file behind.
+  void theProgramListensFromTheCommandLineUntilASignal_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("heard");
+    QTest::newRow("SIGTERM") << SIGTERM << true;
+    QTest::newRow("SIGHUP") << SIGHUP << true;
+    QTest::newRow("SIGINT, nothing heard") << SIGINT << false;
+    QTest::newRow("SIGTERM, nothing heard") << SIGTERM << false;
+  }
+  void theProgramListensFromTheCommandLineUntilASignal() {
+    QFETCH(int, signal);
+    QFETCH(bool, heard);
     QTemporaryDir dir;
     testing::LoopbackTnc tnc;
     const QString capture = dir.filePath(QStringLiteral("cli.kiss"));
@@ -218,13 +230,18 @@ class ListenTest : public QObject {
     QVERIFY(program.waitForStarted());
     FileHandle tncEnd = tnc.Accept(20000);
     QVERIFY(tncEnd.get() >= 0);
-    const QByteArray pass = Capture(Counting(6));
+    const QByteArray pass = heard ? Capture(Counting(6)) : QByteArray();
     QVERIFY(SendAll(tncEnd.get(), pass));
     QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(capture).size(), pass.size(), 20000);
-    program.terminate();  // SIGTERM
+    QVERIFY(QFileInfo::exists(capture));
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+    if (!heard) {
+      QVERIFY(!QFileInfo::exists(capture));
+      return;
+    }
     QFile file(capture);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), pass);
@@ -254,7 +271,10 @@ class ListenTest : public QObject {
              QStringLiteral("Listening to localhost:8001: connecting"));
     state.link = QStringLiteral("stopped");
     QCOMPARE(ListenStateText(state, false).section(QLatin1Char('\n'), 0, 0),
-             QStringLiteral("Stopped listening to localhost:8001: stopped"));
+             QStringLiteral("Stopped listening to localhost:8001"));
+    state.link = QStringLiteral("stopped: No space left on device");
+    QCOMPARE(ListenStateText(state, false).section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("Stopped listening to localhost:8001: No space left on device"));
   }
 
   // Stopped once connected but before a byte came: the file made for the

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -191,7 +192,7 @@ class MainWindowTest : public QObject {
         // clang-format off
         QStringLiteral("File=&File"),           QStringLiteral("  mnuOpenTLM=Open &TLM Data File"),
         QStringLiteral("  mnuOpenFile=Open &WOD File"), QStringLiteral("  mnuListen=&Listen to TNC..."),
-        QStringLiteral("  mnuStopListen=S&top Listening"), QStringLiteral("  seperator=-"),
+        QStringLiteral("  mnuStopListen=&Stop Listening"), QStringLiteral("  seperator=-"),
         QStringLiteral("  mnuExit=&Exit"),      QStringLiteral("Export=&Export"),
         // clang-format on
         QStringLiteral("  mnucommadelim=&Write Comma Delimited File"),
@@ -203,6 +204,17 @@ class MainWindowTest : public QObject {
         QStringLiteral("  mnuAbout=&About"),
     };
     QCOMPARE(menus, expected);
+    // Alt and a letter reach one item of a menu only.
+    for (QAction* title : w->menuBar()->actions()) {
+      QSet<QChar> keys;
+      for (QAction* item : title->menu()->actions()) {
+        const qsizetype at = item->text().indexOf(QLatin1Char('&'));
+        if (at < 0 || at + 1 >= item->text().size()) continue;
+        const QChar key = item->text().at(at + 1).toLower();
+        QVERIFY2(!keys.contains(key), qPrintable(item->text()));
+        keys.insert(key);
+      }
+    }
   }
 
   // The buttons do what their menu items do: the open asks for a file, the

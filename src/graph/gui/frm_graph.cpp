@@ -139,6 +139,7 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows) : app_(app) {
   client->setObjectName(QStringLiteral("frmGraphClient"));
   client->setFont(ProgramFont(FontKind::Sans));
   setCentralWidget(client);
+  connect(&app_.dataEvents, &DataEvents::replaced, this, &FrmGraph::DataReplaced);
   const ControlTable controls = MakeControls();
   BuildControls(client, controls.Controls());
   SetClientSizeTwips(this, 11445, 8325, /*fixed=*/true);
@@ -267,7 +268,29 @@ void FrmGraph::ShowPlot() {
 }
 
 bool FrmGraph::Built() const {
-  return builtCount_ >= 2 && app_.state.loaded.HasWodData() && app_.state.loaded.gRecordCount() == builtCount_;
+  const LoadedData& loaded = app_.state.loaded;
+  return builtCount_ >= 2 && loaded.HasWodData() && loaded.gGeneration == builtGeneration_ &&
+         loaded.gRecordCount() == builtCount_;
+}
+
+void FrmGraph::DataReplaced() {
+  if (builtCount_ == 0 || app_.state.loaded.gGeneration == builtGeneration_) return;
+  ClearPlot();
+  builtCount_ = 0;
+  items_.fill(-1);
+  values_.fill(nullptr);
+  plotView_->Reset(0);
+  for (int n = 0; n < 5; ++n) {
+    Label(IndexedName("lblY", n))->clear();
+    Label(IndexedName("lblX", n))->clear();
+  }
+  QPainter painter(&plot_);
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.drawText(plot_.rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                   QStringLiteral("Another file was loaded since this graph was built.\n"
+                                  "Choose Build Graph to draw its channels."));
+  painter.end();
+  ShowPlot();
 }
 
 void FrmGraph::BuildGraph() {
@@ -307,6 +330,7 @@ void FrmGraph::BuildGraph() {
     if (!values_[j]) values_[j] = std::make_shared<const std::vector<double>>(LineValues(s, items_[j]));
   }
   builtCount_ = s.loaded.gRecordCount();
+  builtGeneration_ = s.loaded.gGeneration;
   plotView_->Reset(builtCount_);
   Redraw();
   // The keys that zoom and pan reach the plot without a click on it first.

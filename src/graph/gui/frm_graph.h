@@ -65,8 +65,11 @@ class FrmGraph : public QMainWindow {
   void ClearPlot();
   // Draws the built lines over the visible range, with its labels.
   void Redraw();
-  // Whether a graph is built and the loaded file is still the one it read.
+  // Whether a graph is built and the loaded data is still the load it read.
   bool Built() const;
+  // Another load replaced what the graph was built from: nothing of the old
+  // graph may be read against the new data, so it goes, with a word why.
+  void DataReplaced();
   void CopyValues();
   void SaveImage();
   void SaveVisibleRange();
@@ -82,6 +85,7 @@ class FrmGraph : public QMainWindow {
   std::array<int, 5> items_{-1, -1, -1, -1, -1};
   std::array<std::shared_ptr<const std::vector<double>>, 5> values_{};
   std::int64_t builtCount_ = 0;
+  std::uint64_t builtGeneration_ = 0;  // the store's generation the graph read
   QAction* copyImage_ = nullptr;
   QAction* saveImage_ = nullptr;
   QAction* fitAxis_ = nullptr;

@@ -60,6 +60,10 @@ LiveLink::LiveLink(KissSource source, CaptureSink file, Handlers handlers, const
 LiveLink::~LiveLink() {
   Stop();
   if (thread_.joinable()) thread_.join();
+  // Ended with the program (Exit, the close box, a signal) before its end was
+  // delivered: the recording is over all the same, and a file made for a
+  // pass that brought nothing goes as it would after Stop Listening.
+  if (!finished_) file_.RemoveIfUnused();
 }
 
 void LiveLink::Start() {

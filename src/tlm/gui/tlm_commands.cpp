@@ -75,6 +75,7 @@ class TlmLoadRun {
     // A read that failed part way keeps the frames read until then.
     const std::int64_t stored = result.file.Stored();
     CommitCaptureFile(app_.state.loaded, std::move(result.file), path_);
+    emit app_.dataEvents.replaced();
     // A file without bytes shows the window only now. Closed during the load,
     // it comes back: it is the only way to the frames just stored. One that
     // stayed open is not raised again over the user's work.

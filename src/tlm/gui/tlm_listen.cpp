@@ -56,6 +56,7 @@ class ListenRun {
     LoadedData& loaded = app_.state.loaded;
     const std::int32_t before = loaded.gRecordCount();
     for (std::size_t k = 0; k < batch.frames.size(); ++k) loaded.AppendFrame(batch.frames[k], batch.sources[k]);
+    if (!batch.frames.empty()) emit app_.dataEvents.appended();
     if (batch.counts.framesRead > windows_.listen.counts.framesRead) windows_.listen.lastFrameMs = ListenClockMs();
     windows_.listen.counts = batch.counts;
     if (FrmTLMData* w = windows_.frmTLMData) {
@@ -96,6 +97,7 @@ class ListenRun {
   void Begin() {
     begun_ = true;
     app_.state.loaded.ReplaceRecords(DataKind::Tlm, {}, {}, path_);
+    emit app_.dataEvents.replaced();
     FrmTLMData* w = ShowTlmDataWindow(app_, windows_);
     w->SetLoading(false);
     w->SetInputFileName(QString::fromStdString(path_));
@@ -148,8 +150,13 @@ QString ListenStateText(const ListenState& state, bool listening, bool withReaso
     if (withReason && !state.reason.isEmpty()) link += QStringLiteral(" (%1)").arg(state.reason);
     link = left > 0 ? link + QStringLiteral(", trying again in %1 s").arg(left) : QStringLiteral("connecting");
   }
+  // "Stopped listening to X" says the stop once: only a reason follows it.
+  if (!listening && link.startsWith(QStringLiteral("stopped"))) {
+    link.remove(0, 7);
+    if (link.startsWith(QStringLiteral(": "))) link.remove(0, 2);
+  }
   QString text = (listening ? QStringLiteral("Listening to ") : QStringLiteral("Stopped listening to ")) +
-                 state.source + QStringLiteral(": ") + link + QLatin1Char('\n') +
+                 state.source + (link.isEmpty() ? QString() : QStringLiteral(": ") + link) + QLatin1Char('\n') +
                  QString::number(state.counts.framesRead) + QStringLiteral(" frames, ") +
                  QString::number(state.counts.stored) + QStringLiteral(" stored, ") +
                  QString::number(state.counts.malformed) + QStringLiteral(" malformed");

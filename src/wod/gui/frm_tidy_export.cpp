@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <vector>
 
@@ -250,6 +251,11 @@ void FrmTidyExport::Write() {
   if (failure) {
     app_.platform.messages->ShowMessage(this, *failure);
     return;
+  }
+  if (app_.state.loaded.gRecordCount() > 0 && TidyKeptRecordCount(app_.state, *options) == 0) {
+    std::string text(kTidyNoRecordText);
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    app_.platform.messages->ShowMessage(this, UserMessage{dialog.fileName + ":\n" + text + ".", "Write Tidy File"});
   }
   close();
 }

@@ -1,0 +1,19 @@
+// What happened to the loaded data, for the windows that show it: each
+// follows these signals instead of being told by the command that loaded.
+#pragma once
+
+#include <QObject>
+
+namespace pindaro {
+
+class DataEvents : public QObject {
+  Q_OBJECT
+ signals:
+  // A load replaced the loaded data whole (or a link started a new capture);
+  // the store's generation moved on.
+  void replaced();
+  // Frames from a link joined the loaded capture.
+  void appended();
+};
+
+}  // namespace pindaro
