@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_files.h"
@@ -204,6 +205,20 @@ TEST(KissDecoder, FramesPastTheLimitAreMalformedWhateverThePieces) {
       SCOPED_TRACE(cut);
       ExpectSame(FeedInPieces(bytes, {cut}), whole.file);
     }
+  }
+}
+
+// The limit itself, as the file format states it: every check above is
+// relative to the constant, so moving it by a byte would pass them all.
+TEST(KissDecoder, TheLimitIs65536Bytes) {
+  const std::pair<std::size_t, bool> cases[] = {{65536, true}, {65537, false}};
+  for (const auto& [size, kept] : cases) {
+    SCOPED_TRACE(size);
+    const std::string bytes = kFend + Frame("BIGONE", size) + kFend;
+    const CaptureResult read = ParseCaptureBytes(View(bytes));
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.file.Stored(), kept ? 1 : 0);
+    EXPECT_EQ(read.file.malformed, kept ? 0 : 1);
   }
 }
 
