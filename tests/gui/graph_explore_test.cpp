@@ -268,6 +268,23 @@ class GraphExploreTest : public QObject {
     }
   }
 
+  // A picture (Copy Image, Save Image) leaves out the cursor that only
+  // follows the pointer, and keeps a pinned one.
+  void aPictureKeepsThePinButNotTheHover() {
+    Harness h;
+    LoadSaw(h);
+    FrmGraph* w = BothLines(h);
+    GraphPlot* plot = w->Plot();
+    const QImage plain = w->Picture();
+    Hover(plot, QPoint(plot->width() / 2, 40));
+    QVERIFY(plot->CursorRecord().has_value());
+    QCOMPARE(w->Picture(), plain);
+    QVERIFY(plot->CursorRecord().has_value());  // still shown on the screen
+    QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(plot->width() / 2, 40));
+    QVERIFY(plot->Pinned());
+    QVERIFY(w->Picture() != plain);
+  }
+
   // Another file loaded over a built graph, even one with as many records:
   // nothing of the old graph is read against the new data (no readout, no
   // values to copy or save), the plot says why, and Build Graph draws the new.

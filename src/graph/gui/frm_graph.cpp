@@ -415,7 +415,12 @@ void FrmGraph::ClearGraph() {
   }
 }
 
-QImage FrmGraph::Picture() const { return centralWidget()->grab().toImage(); }
+QImage FrmGraph::Picture() const {
+  plotView_->SetHoverDrawn(false);
+  QImage picture = centralWidget()->grab().toImage();
+  plotView_->SetHoverDrawn(true);
+  return picture;
+}
 
 void FrmGraph::SaveImage() {
   if (!app_.platform.fileDialog->ShowSave(this, saveDialog_)) return;

@@ -76,7 +76,13 @@ void GraphPlot::paintEvent(QPaintEvent*) {
     painter.setPen(QColor(0, 120, 215));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
   }
-  if (const auto record = CursorRecord(); record && Explorable()) PaintReadout(painter, *record);
+  const std::optional<std::int64_t> record = pinned_ ? pinned_ : hoverDrawn_ ? hover_ : std::nullopt;
+  if (record && Explorable()) PaintReadout(painter, *record);
+}
+
+void GraphPlot::SetHoverDrawn(bool drawn) {
+  hoverDrawn_ = drawn;
+  update();
 }
 
 void GraphPlot::PaintReadout(QPainter& painter, std::int64_t record) {

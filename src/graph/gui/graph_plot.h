@@ -48,6 +48,10 @@ class GraphPlot : public QWidget {
   bool Pinned() const { return pinned_.has_value(); }
   // What the readout box shows for the cursor's record; empty without a cursor.
   Readout CurrentReadout() const;
+  // Whether the cursor that merely follows the pointer is drawn: a saved or
+  // copied picture leaves it out (where the pointer happened to rest says
+  // nothing), while a pinned cursor is part of what the user chose to show.
+  void SetHoverDrawn(bool drawn);
 
  signals:
   void rangeChanged();
@@ -77,6 +81,7 @@ class GraphPlot : public QWidget {
   GraphRange range_;
   std::optional<std::int64_t> hover_;
   std::optional<std::int64_t> pinned_;
+  bool hoverDrawn_ = true;
   std::optional<std::int64_t> pinnedBeforeClick_;  // as it was before the last click
   std::optional<quint64> clickedAt_;               // the last click's time, while it may start a double-click
   ReadoutFn readout_;
