@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "core/file_handle.h"
+
 namespace pindaro {
 namespace {
 
@@ -153,51 +155,33 @@ std::string FileReadError::Text() const { return reason.empty() ? std::generic_c
 
 std::variant<std::string, FileReadError> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
   // Not blocking, so that opening a FIFO nobody writes to returns at once.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return FileReadError{errno, {}};
+  const FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return FileReadError{errno, {}};
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return FileReadError{err, {}};
-  }
-  if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    if (S_ISDIR(st.st_mode)) return FileReadError{EISDIR, {}};
-    return FileReadError{0, "not a regular file"};
-  }
-  const auto tooLarge = [maxBytes] {
-    return FileReadError{0,
-                         "larger than " + std::to_string(maxBytes >> 20) + " MiB, too large for a calibration table"};
-  };
-  if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
-    ::close(fd);
-    return tooLarge();
-  }
+  if (::fstat(fd.get(), &st) != 0) return FileReadError{errno, {}};
+  if (S_ISDIR(st.st_mode)) return FileReadError{EISDIR, {}};
+  if (!S_ISREG(st.st_mode)) return FileReadError{0, "not a regular file"};
+  const FileReadError tooLarge{
+      0, "larger than " + std::to_string(maxBytes >> 20) + " MiB, too large for a calibration table"};
+  if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) return tooLarge;
   // Sized a byte past the file, the read that meets its end needs no larger
   // buffer; a file that grows past the limit meanwhile is refused all the same.
   std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
   std::size_t used = 0;
   while (true) {
     if (used == bytes.size()) {
-      if (used > maxBytes) {
-        ::close(fd);
-        return tooLarge();
-      }
-      bytes.resize(std::min(used * 2, maxBytes + 1));
+      if (used > maxBytes) return tooLarge;
+      bytes.resize(std::min(std::max<std::size_t>(used * 2, 4096), maxBytes + 1));
     }
-    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+    const ssize_t got = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return FileReadError{err, {}};
+      return FileReadError{errno, {}};
     }
     used += static_cast<std::size_t>(got);
   }
-  ::close(fd);
-  if (used > maxBytes) return tooLarge();
+  if (used > maxBytes) return tooLarge;
   bytes.resize(used);
   return bytes;
 }

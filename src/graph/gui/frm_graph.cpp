@@ -275,15 +275,7 @@ bool FrmGraph::Built() const {
 
 void FrmGraph::DataReplaced() {
   if (builtCount_ == 0 || app_.state.loaded.gGeneration == builtGeneration_) return;
-  ClearPlot();
-  builtCount_ = 0;
-  items_.fill(-1);
-  values_.fill(nullptr);
-  plotView_->Reset(0);
-  for (int n = 0; n < 5; ++n) {
-    Label(IndexedName("lblY", n))->clear();
-    Label(IndexedName("lblX", n))->clear();
-  }
+  ForgetBuiltGraph();
   QPainter painter(&plot_);
   painter.setPen(palette().color(QPalette::WindowText));
   painter.drawText(plot_.rect(), Qt::AlignCenter | Qt::TextWordWrap,
@@ -398,20 +390,24 @@ void FrmGraph::Redraw() {
   ShowPlot();
 }
 
-void FrmGraph::ClearGraph() {
+void FrmGraph::ForgetBuiltGraph() {
   ClearPlot();
   builtCount_ = 0;
   items_.fill(-1);
   values_.fill(nullptr);
   plotView_->Reset(0);
+  for (int n = 0; n < 5; ++n) {
+    Label(IndexedName("lblY", n))->clear();
+    Label(IndexedName("lblX", n))->clear();
+  }
+}
+
+void FrmGraph::ClearGraph() {
+  ForgetBuiltGraph();
   for (int j = 0; j < kGraphLines; ++j) {
     lists_[static_cast<std::size_t>(j)]->setCurrentIndex(-1);
     Label(IndexedName("lblCnl", j))->clear();
     Label(IndexedName("lblUnits", j))->clear();
-  }
-  for (int n = 0; n < 5; ++n) {
-    Label(IndexedName("lblY", n))->clear();
-    Label(IndexedName("lblX", n))->clear();
   }
 }
 

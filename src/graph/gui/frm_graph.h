@@ -70,6 +70,9 @@ class FrmGraph : public QMainWindow {
   // Another load replaced what the graph was built from: nothing of the old
   // graph may be read against the new data, so it goes, with a word why.
   void DataReplaced();
+  // The drawn traces, the values read and the axis labels go; the channels
+  // chosen stay.
+  void ForgetBuiltGraph();
   void CopyValues();
   void SaveImage();
   void SaveVisibleRange();
