@@ -8,10 +8,15 @@
 #include <sys/socket.h>
 #include <termios.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace pindaro {
 namespace {
@@ -60,18 +65,100 @@ void KeepAlive(int fd) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
 
-LinkOpen Connect(const KissSource& source, int stopFd, int timeoutMs) {
+// A name lookup that outlives its asker when the asker is stopped: the
+// resolver cannot be interrupted, so its thread ends on its own time and
+// frees what it found.
+struct PendingLookup {
+  std::mutex lock;
+  int rc = EAI_AGAIN;
+  int error = 0;
+  addrinfo* list = nullptr;
+  FileHandle doneRead, doneWrite;
+
+  PendingLookup() = default;
+  PendingLookup(const PendingLookup&) = delete;
+  PendingLookup& operator=(const PendingLookup&) = delete;
+  ~PendingLookup() {
+    if (list != nullptr) ::freeaddrinfo(list);
+  }
+};
+
+struct Lookup {
+  std::shared_ptr<PendingLookup> found;  // with its list, when it worked
+  bool stopped = false;
+  std::string reason;
+};
+
+// An address written as one needs no resolver and no thread.
+bool NumericHost(const std::string& host, const std::string& port, addrinfo hints, Lookup& out) {
+  hints.ai_flags |= AI_NUMERICHOST;
+  addrinfo* list = nullptr;
+  if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) return false;
+  out.found = std::make_shared<PendingLookup>();
+  out.found->rc = 0;
+  out.found->list = list;
+  return true;
+}
+
+Lookup LookUp(const KissSource& source, const addrinfo& hints, int stopFd, const NameLookup& lookup) {
+  Lookup out;
+  if (!lookup && NumericHost(source.host, source.port, hints, out)) return out;
+  auto pending = std::make_shared<PendingLookup>();
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+    out.reason = std::string("cannot wait for the name lookup: ") + std::strerror(errno);
+    return out;
+  }
+  pending->doneRead = FileHandle(ends[0]);
+  pending->doneWrite = FileHandle(ends[1]);
+  try {
+    std::thread([pending, host = source.host, port = source.port, hints, lookup] {
+      addrinfo* list = nullptr;
+      const int rc =
+          lookup ? lookup(host, port, hints, &list) : ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+      const int error = errno;
+      const std::lock_guard<std::mutex> hold(pending->lock);
+      pending->rc = rc;
+      pending->error = error;
+      pending->list = list;
+      const char byte = 1;
+      [[maybe_unused]] const ssize_t put = ::write(pending->doneWrite.get(), &byte, 1);
+    }).detach();
+  } catch (const std::system_error& e) {
+    out.reason = std::string("cannot start the name lookup: ") + e.what();
+    return out;
+  }
+  pollfd waits[2] = {{pending->doneRead.get(), POLLIN, 0}, {stopFd, POLLIN, 0}};
+  int ready;
+  do {
+    ready = ::poll(waits, stopFd >= 0 ? 2 : 1, -1);
+  } while (ready < 0 && errno == EINTR);
+  if (stopFd >= 0 && (waits[1].revents & POLLIN)) {
+    out.stopped = true;
+    return out;
+  }
+  const std::lock_guard<std::mutex> hold(pending->lock);
+  if (pending->rc != 0) {
+    out.reason = pending->rc == EAI_SYSTEM ? std::strerror(pending->error) : ::gai_strerror(pending->rc);
+    return out;
+  }
+  out.found = std::move(pending);
+  return out;
+}
+
+LinkOpen Connect(const KissSource& source, int stopFd, int timeoutMs, const NameLookup& lookup) {
   LinkOpen result;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* list = nullptr;
-  if (const int rc = ::getaddrinfo(source.host.c_str(), source.port.c_str(), &hints, &list); rc != 0) {
-    result.reason = rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc);
+  const Lookup found = LookUp(source, hints, stopFd, lookup);
+  if (!found.found) {
+    result.stopped = found.stopped;
+    result.reason = found.reason;
     return result;
   }
-  const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(list, &::freeaddrinfo);
+  const addrinfo* const list = found.found->list;
   for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
     FileHandle fd(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
     if (fd.get() < 0) {
@@ -194,8 +281,8 @@ bool ConnectedToItself(int fd) {
   return false;
 }
 
-LinkOpen OpenKissSource(const KissSource& source, int stopFd, int connectTimeoutMs) {
-  return source.kind == KissSource::Kind::Tcp ? Connect(source, stopFd, connectTimeoutMs) : OpenSerial(source);
+LinkOpen OpenKissSource(const KissSource& source, int stopFd, int connectTimeoutMs, const NameLookup& lookup) {
+  return source.kind == KissSource::Kind::Tcp ? Connect(source, stopFd, connectTimeoutMs, lookup) : OpenSerial(source);
 }
 
 }  // namespace pindaro

@@ -3,6 +3,9 @@
 // only ever listens: nothing is written to it.
 #pragma once
 
+#include <netdb.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,11 +34,19 @@ struct LinkOpen {
   std::string reason;    // why it did not work
 };
 
+// Looks a host name up as getaddrinfo does, with its results and return codes;
+// the list it hands back is freed with freeaddrinfo.
+using NameLookup =
+    std::function<int(const std::string& host, const std::string& port, const addrinfo& hints, addrinfo** list)>;
+
 // Connects to the port (each address the name resolves to, in turn) or opens
 // the device and sets it to raw 8N1 at its speed. A connection attempt gives
 // up after `connectTimeoutMs` per address, or at once when `stopFd` (-1 for
-// none) becomes readable.
-LinkOpen OpenKissSource(const KissSource& source, int stopFd, int connectTimeoutMs = 10000);
+// none) becomes readable. A name is looked up (by `lookup`, or the system's
+// resolver when it is empty) on a thread of its own, so that a stop is seen
+// at once however long the resolver takes; a stopped lookup finishes unseen.
+LinkOpen OpenKissSource(const KissSource& source, int stopFd, int connectTimeoutMs = 10000,
+                        const NameLookup& lookup = {});
 
 // Whether the connected socket `fd` has itself at the other end: a connection
 // to a port of this machine that nothing listens on can meet itself when the

@@ -174,7 +174,7 @@ RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd,
                         const RecordPacing& pacing) {
   const auto recorder = std::make_unique<Recorder>(file, stopFd, events);
 
-  LinkOpen link = OpenKissSource(source, stopFd, pacing.connectTimeoutMs);
+  LinkOpen link = OpenKissSource(source, stopFd, pacing.connectTimeoutMs, pacing.lookup);
   if (link.stopped) return recorder->Finish();
   if (link.fd.get() < 0) return recorder->Fail(RecordEnd::OpenFailed, link.reason);
   recorder->Connected();
@@ -228,7 +228,7 @@ RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd,
       const bool stop = WaitStop(stopFd, pause);
       pause = pause > maxPause / 2 ? maxPause : pause * 2;
       if (stop) return recorder->Finish();
-      link = OpenKissSource(source, stopFd, pacing.connectTimeoutMs);
+      link = OpenKissSource(source, stopFd, pacing.connectTimeoutMs, pacing.lookup);
       if (link.stopped) return recorder->Finish();
       if (link.fd.get() >= 0) break;
       reason = link.reason;

@@ -46,6 +46,7 @@ struct RecordPacing {
   int firstPauseMs = 1000;  // before the first new attempt after a drop
   int maxPauseMs = 30000;   // the pause doubles up to this
   int connectTimeoutMs = 10000;
+  NameLookup lookup = {};  // the system's resolver when empty
 };
 
 enum class RecordEnd {

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -73,6 +75,41 @@ CaptureSink OpenSink(const fs::path& path) {
 }
 
 using KissRecorderTest = testing::TempDirTest;
+
+// The resolver cannot be interrupted: a stop while it looks a name up ends
+// the recording at once, and the lookup finishes later, unseen.
+TEST_F(KissRecorderTest, StopDuringANameLookupEndsTheRecordingAtOnce) {
+  struct Gate {
+    std::mutex m;
+    std::condition_variable changed;
+    bool asked = false;
+    bool open = false;
+  };
+  const auto gate = std::make_shared<Gate>();
+  RecordPacing pacing;
+  pacing.lookup = [gate](const std::string&, const std::string&, const addrinfo&, addrinfo**) {
+    std::unique_lock<std::mutex> hold(gate->m);
+    gate->asked = true;
+    gate->changed.notify_all();
+    // A recording that waited for the lookup would end as a failed open.
+    gate->changed.wait_for(hold, std::chrono::seconds(30), [&] { return gate->open; });
+    return EAI_AGAIN;
+  };
+  CaptureSink sink = OpenSink(dir_ / "pass.kiss");
+  Recording recording(std::get<KissSource>(ParseKissSource("tnc.example:8001")), sink, {}, pacing);
+  {
+    std::unique_lock<std::mutex> hold(gate->m);
+    ASSERT_TRUE(gate->changed.wait_for(hold, std::chrono::seconds(30), [&] { return gate->asked; }));
+  }
+  const RecordResult r = recording.Stop();
+  {
+    const std::lock_guard<std::mutex> hold(gate->m);
+    gate->open = true;
+  }
+  gate->changed.notify_all();
+  EXPECT_EQ(r.end, RecordEnd::Stopped) << r.reason;
+  EXPECT_FALSE(r.connected);
+}
 
 // Each frame is reported after a sync that covers its closing FEND: not
 // before the sync, and not with the syncs saved for the end.

@@ -1,10 +1,15 @@
 // A pass recorded live for the windows, from a TNC on the loopback address
 // that hands its bytes over in awkward pieces and drops the link inside a
 // frame.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -54,10 +59,12 @@ class LiveLinkTest : public QObject {
     LiveBatch all;
     std::vector<RecordNotice::Kind> notices;
     int batches = 0;
+    int batchesWithFrames = 0;
     std::optional<RecordResult> done;
     LiveLink::Handlers handlers;
     handlers.batch = [&](LiveBatch& b) {
       ++batches;
+      if (!b.lines.empty()) ++batchesWithFrames;
       all.lines.Splice(std::move(b.lines));
       for (std::size_t k = 0; k < b.frames.size(); ++k) {
         all.frames.Append(b.frames[k]);
@@ -88,6 +95,8 @@ class LiveLinkTest : public QObject {
     }
     FileHandle second = tnc.Accept();
     QVERIFY(second.get() >= 0);
+    const int batchesBefore = batchesWithFrames;
+    const std::int64_t framesBefore = all.counts.framesRead;
     QVERIFY(SendAll(second.get(), pass.mid(cut)));
 
     const CaptureResult expected = ParseCaptureBytes(
@@ -105,8 +114,18 @@ class LiveLinkTest : public QObject {
     for (std::size_t k = 0; k < all.lines.size(); ++k) QCOMPARE(all.lines[k], std::string_view(expected.file.lines[k]));
     QCOMPARE(all.sources, expected.file.sources);
     QCOMPARE(all.frames.size(), expected.file.records.size());
+    for (std::size_t k = 0; k < all.frames.size(); ++k)
+      QVERIFY2(std::ranges::equal(all.frames[k], expected.file.records[k]), qPrintable(QString::number(k)));
+    // The sixth frame's escaped time byte arrives as the byte it stands for.
+    QCOMPARE(all.frames[5][2], std::uint8_t{0xC0});
     QCOMPARE(all.counts.stored, std::int64_t{12});
-    QVERIFY(batches < 40);  // batches, not one event a frame
+    // The rest of the pass came in one piece: its frames reach the windows in
+    // a batch or two, not in an event a frame.
+    const std::int64_t framesAfter = all.counts.framesRead - framesBefore;
+    QVERIFY(framesAfter >= 5);
+    QVERIFY2(
+        batchesWithFrames - batchesBefore < framesAfter,
+        qPrintable(QStringLiteral("%1 batches for %2 frames").arg(batchesWithFrames - batchesBefore).arg(framesAfter)));
     QCOMPARE(notices.front(), RecordNotice::Kind::Connected);
     QVERIFY(std::count(notices.begin(), notices.end(), RecordNotice::Kind::ConnectedAgain) == 1);
   }
@@ -129,6 +148,37 @@ class LiveLinkTest : public QObject {
     QTRY_VERIFY(done.has_value());
     QCOMPARE(done->end, RecordEnd::OpenFailed);
     QVERIFY(!done->reason.empty());
+  }
+
+  // Without the means to stop it, a recording is never begun: Stop and Exit
+  // must always be able to end one.
+  void aLinkThatCouldNotBeStoppedIsNeverBegun() {
+    QTemporaryDir dir;
+    testing::LoopbackTnc tnc;
+    const std::string path = dir.filePath(QStringLiteral("pass.kiss")).toStdString();
+    auto file = CaptureSink::Open(path);
+    QVERIFY(std::holds_alternative<CaptureSink>(file));
+    std::optional<RecordResult> done;
+    LiveLink::Handlers handlers{{}, [&](RecordResult& r) { done = r; }};
+
+    // No descriptor left for the link's stop pipe while it is made.
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    QVERIFY(lowest >= 0);
+    ::close(lowest);
+    rlimit old{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &old) == 0);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &tight) == 0);
+    auto link = std::make_unique<LiveLink>(std::get<KissSource>(ParseKissSource(tnc.Address())),
+                                           std::get<CaptureSink>(std::move(file)), handlers);
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &old) == 0);
+
+    link->Start();
+    QTRY_VERIFY(done.has_value());
+    QCOMPARE(done->end, RecordEnd::OpenFailed);
+    QVERIFY2(done->reason.find("stop") != std::string::npos, done->reason.c_str());
+    QVERIFY(!done->connected);
   }
 };
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QMetaObject>
+#include <cerrno>
+#include <cstring>
 
 namespace pindaro {
 
@@ -50,6 +52,8 @@ LiveLink::LiveLink(KissSource source, CaptureSink file, Handlers handlers, const
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
     stopRead_ = FileHandle(ends[0]);
     stopWrite_ = FileHandle(ends[1]);
+  } else {
+    stopError_ = errno;
   }
   // Batches at most every 50 ms: a flood of frames reaches the windows as a
   // few large batches, never as one event a frame.
@@ -68,6 +72,16 @@ LiveLink::~LiveLink() {
 
 void LiveLink::Start() {
   pace_.start();
+  // A recording that could not be stopped is never begun: Stop and Exit must
+  // always end it.
+  if (stopRead_.get() < 0) {
+    RecordResult refused;
+    refused.end = RecordEnd::OpenFailed;
+    refused.reason = std::string("cannot make the means to stop the link: ") + std::strerror(stopError_);
+    result_ = std::move(refused);
+    QMetaObject::invokeMethod(this, &LiveLink::Deliver, Qt::QueuedConnection);
+    return;
+  }
   thread_ = std::thread(&LiveLink::Record, this);
 }
 

@@ -68,6 +68,7 @@ class LiveLink : public QObject {
   Handlers handlers_;
   RecordPacing pacing_;
   FileHandle stopRead_, stopWrite_;
+  int stopError_ = 0;  // why the stop pipe could not be made
   std::thread thread_;
   QTimer pace_;
 
