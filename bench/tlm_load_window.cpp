@@ -63,7 +63,7 @@ int main(int argc, char* argv[]) {
     probe.start();
     clock.start();
     pindaro::OpenTlmFile(app, windows.tlm);
-    while (app.loadRunning) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (app.busy.Loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // Idle: whatever the end of the load left for the event loop has run.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +14,8 @@
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
 #include "calibration/rudak_coefficients.h"
+#include "tlm/gui/capture_run.h"
+#include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_listen.h"
 #include "tlm/gui/tlm_commands.h"
 #include "tlm/gui/tlm_listen.h"
@@ -56,6 +59,8 @@ constexpr MenuSpec kMenus[] = {
     {"mnuTidy", "Write &Tidy File...", 1},
     {"View", "&View", 0},
     {"mnuCoeff", "&Coefficients", 1},
+    {"mnuDebugScreen", "&Debug Screen", 1},
+    {"mnuTlmData", "&Rudak Telemetry Data", 1},
     {"helpmenu", "&Help", 0},
     {"mnuHelp", "&Help", 1},
     {"mnuAbout", "&About", 1},
@@ -94,6 +99,16 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
   on("mnucommadelim", [this] { WriteFileClicked(); });
   on("mnuTidy", [this] { ShowTidyExport(app_, windows_.wod); });
   on("mnuCoeff", [this] { ShowCoeffView(app_, windows_.calibration); });
+  // The live view's windows may be closed during a pass or a load: these
+  // bring them back for as long as there is a capture to show.
+  on("mnuDebugScreen", [this] {
+    if (CaptureOnShow()) ShowDebugScreen(windows_.tlm);
+  });
+  on("mnuTlmData", [this] {
+    if (CaptureOnShow()) ShowCaptureWindow(app_, windows_.tlm);
+  });
+  connect(Child<QMenu>(this, "View"), &QMenu::aboutToShow, this, &FrmPindaro::UpdateViewCommands);
+  connect(&app_.dataEvents, &DataEvents::replaced, this, &FrmPindaro::UpdateViewCommands);
   on("mnuHelp", [this] { app_.platform.help->ShowHelp(this, app_.helpFile, HelpService::kHelpContents); });
   on("mnuAbout", [this] { ShowAbout(windows_.frmAbout); });
   connect(Child<QPushButton>(this, "cmdOpenFile"), &QPushButton::clicked, this, [this] { OpenFileClicked(); });
@@ -112,9 +127,16 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
   connect(&listenClock_, &QTimer::timeout, this, &FrmPindaro::ShowListenState);
   connect(&windows_.tlm, &TlmWindows::listenChanged, this, &FrmPindaro::ShowListenState);
   Child<QAction>(this, "mnuStopListen")->setEnabled(false);
+  UpdateViewCommands();
 
   app_.frmPindaro = this;
   RunStartup(app_, *this);
+}
+
+bool FrmPindaro::CaptureOnShow() const { return app_.state.loaded.HasTlmData() || app_.busy.Any(); }
+
+void FrmPindaro::UpdateViewCommands() {
+  for (const char* name : {"mnuDebugScreen", "mnuTlmData"}) Child<QAction>(this, name)->setEnabled(CaptureOnShow());
 }
 
 void FrmPindaro::OpenListenDialog() {
@@ -123,6 +145,7 @@ void FrmPindaro::OpenListenDialog() {
 }
 
 void FrmPindaro::ShowListenState() {
+  UpdateViewCommands();
   const bool listening = Listening(windows_.tlm);
   Child<QAction>(this, "mnuStopListen")->setEnabled(listening);
   if (listening && !listenClock_.isActive()) listenClock_.start();

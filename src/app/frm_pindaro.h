@@ -29,6 +29,9 @@ class FrmPindaro : public QMainWindow {
   void WriteFileClicked();
   void OpenListenDialog();
   void ShowListenState();
+  // A capture is loaded, being read or being heard: its windows can be shown.
+  bool CaptureOnShow() const;
+  void UpdateViewCommands();
 
   AppContext& app_;
   ProgramWindows& windows_;

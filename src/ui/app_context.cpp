@@ -28,14 +28,14 @@ void AppContext::RequestEnd() {
 }
 
 bool AppContext::RefuseWhileLoading() const {
-  if (!listeningTo.isEmpty()) {
+  if (busy.Listening()) {
     platform.messages->ShowMessage(
         DialogParent(),
-        UserMessage{.text = "Pindaro is listening to " + listeningTo.toStdString() + ". Stop listening first.",
+        UserMessage{.text = "Pindaro is listening to " + busy.source().toStdString() + ". Stop listening first.",
                     .title = "Pindaro"});
     return true;
   }
-  if (!loadRunning) return false;
+  if (!busy.Loading()) return false;
   platform.messages->ShowMessage(
       DialogParent(),
       UserMessage{.text = "A TLM data file is still being read. Try again when its frames are ready for viewing.",

@@ -1,5 +1,5 @@
 // What every window of the program reaches: the shared state, the platform
-// pieces, the main window's open-file dialog settings and whether a load runs.
+// pieces, the main window's open-file dialog settings and what keeps it busy.
 // The windows themselves are held by their subsystems' gui/ folders. Owned by
 // the application; windows hold a reference.
 #pragma once
@@ -12,6 +12,7 @@
 
 #include "core/messages.h"
 #include "core/shared_state.h"
+#include "ui/busy.h"
 #include "ui/data_events.h"
 #include "ui/file_dialog_settings.h"
 #include "ui/platform/platform.h"
@@ -36,14 +37,11 @@ struct AppContext {
   // Told by whatever changes the loaded data, heard by the windows showing it.
   DataEvents dataEvents{};
 
-  // A TLM capture is being read. Its reading lets window events run, so the
-  // commands that would load or export another file check this first.
-  bool loadRunning = false;
+  // A capture being read or a pass being heard. Both let window events run,
+  // so the commands that would load, export or listen check this first.
+  Busy busy{};
   // The user asked the program to end; a running load stops at its next pass.
   bool endRequested = false;
-  // The source a live link listens to, while it does: no file may be opened
-  // then, nor another link started.
-  QString listeningTo{};
 
   // Parent for message boxes: the main window when it exists.
   QWidget* DialogParent() const;

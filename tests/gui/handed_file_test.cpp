@@ -268,7 +268,7 @@ class HandedFileTest : public QObject {
     QCOMPARE(run.state.loaded.gRecordCount(), 4);
     QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName), path);
     QVERIFY(!run.windows.wod.frmWODFile);
-    QVERIFY(!run.app.loadRunning);
+    QVERIFY(!run.app.busy.Loading());
   }
 
   // Named relative to the working folder on the command line ("pindaro

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -164,7 +165,7 @@ class ListenTest : public QObject {
     // Stopped: the file holds the pass, and the frames stay to be browsed.
     StopListening(h.windows.tlm);
     QTRY_VERIFY(!Listening(h.windows.tlm));
-    QVERIFY(h.app.listeningTo.isEmpty());
+    QVERIFY(!h.app.busy.Listening());
     QFile file(capture);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), pass);
@@ -172,6 +173,57 @@ class ListenTest : public QObject {
     h.Click("cmdZero");
     QCOMPARE(h.Text("lblPos"), QStringLiteral("1"));
     QCOMPARE(h.Text("lblTime"), TimeText(kT0));
+  }
+
+  // The live view's windows, closed during a pass, come back from the main
+  // window's View menu as they would have been, and go on following the pass.
+  void theViewMenuBringsTheLiveViewBack() {
+    Harness h;
+    std::unique_ptr<QWidget> main(CreateMainWindow(h.app, h.windows));
+    auto* debug = main->findChild<QAction*>(QStringLiteral("mnuDebugScreen"));
+    auto* data = main->findChild<QAction*>(QStringLiteral("mnuTlmData"));
+    QVERIFY(!debug->isEnabled() && !data->isEnabled());
+    data->trigger();
+    QVERIFY(!h.windows.tlm.frmTLMData);
+
+    testing::LoopbackTnc tnc;
+    const QString capture = h.dir.filePath(QStringLiteral("pass.kiss"));
+    StartListening(h.app, h.windows.tlm, tnc.Address(), capture.toStdString(), Quick());
+    FileHandle tncEnd = tnc.Accept();
+    const QByteArray pass = Capture(Counting(8));
+    const qsizetype half = pass.indexOf('\xC0', pass.size() / 2) + 1;
+    QVERIFY(SendAll(tncEnd.get(), pass.left(half)));
+    QTRY_VERIFY(h.state.loaded.gRecordCount() > 0 && h.tlm());
+    const std::int32_t first = h.state.loaded.gRecordCount();
+    QTRY_COMPARE(h.Text("lblReadCount"), QString::number(first));
+    h.windows.tlm.frmTLMData->close();
+    h.windows.tlm.frmDebug->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!h.windows.tlm.frmTLMData && !h.windows.tlm.frmDebug);
+
+    QVERIFY(debug->isEnabled() && data->isEnabled());
+    data->trigger();
+    debug->trigger();
+    QVERIFY(h.tlm() && h.windows.tlm.frmDebug);
+    QCOMPARE(h.Text("lblInputFileName"), capture);
+    QCOMPARE(h.Text("lblReadCount"), QString::number(first));
+    QVERIFY(SendAll(tncEnd.get(), pass.mid(half)));
+    QTRY_COMPARE(h.state.loaded.gRecordCount(), 8);
+    QTRY_COMPARE(h.Text("lblReadCount"), QStringLiteral("8"));
+    QCOMPARE(h.Text("lblPos"), QStringLiteral("8"));
+    QString listed = QStringLiteral("Label1");
+    for (int k = first; k < 8; ++k) listed += QStringLiteral("TLMI - RUDAKA\n");
+    QCOMPARE(h.windows.tlm.frmDebug->Text(), listed);
+
+    // Stopped, the pass is still the loaded capture.
+    StopListening(h.windows.tlm);
+    QTRY_VERIFY(!Listening(h.windows.tlm));
+    h.windows.tlm.frmTLMData->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(data->isEnabled());
+    data->trigger();
+    QCOMPARE(h.Text("lblInputFileName"), capture);
+    QCOMPARE(h.Text("lblReadCount"), QStringLiteral("8"));
   }
 
   // Ending the program while it listens: the link stops with everything it
@@ -311,7 +363,7 @@ class ListenTest : public QObject {
     QVERIFY(h.fake.messages.shown[0].text.starts_with("Cannot listen to " + address + ":\n"));
     QVERIFY(!QFile::exists(capture));
     QCOMPARE(h.state.loaded.gRecordCount(), 3);
-    QVERIFY(h.app.listeningTo.isEmpty());
+    QVERIFY(!h.app.busy.Listening());
   }
 };
 

@@ -199,6 +199,8 @@ class MainWindowTest : public QObject {
         QStringLiteral("  mnuTidy=Write &Tidy File..."),
         QStringLiteral("View=&View"),
         QStringLiteral("  mnuCoeff=&Coefficients"),
+        QStringLiteral("  mnuDebugScreen=&Debug Screen"),
+        QStringLiteral("  mnuTlmData=&Rudak Telemetry Data"),
         QStringLiteral("helpmenu=&Help"),
         QStringLiteral("  mnuHelp=&Help"),
         QStringLiteral("  mnuAbout=&About"),

@@ -92,7 +92,7 @@ class PipesAndFoldersTest : public QObject {
       QVERIFY(!h.windows.tlm.frmTLMData);
       QVERIFY(!h.windows.wod.frmWODFile);
     }
-    QVERIFY(!h.app.loadRunning);
+    QVERIFY(!h.app.busy.Loading());
     // The dialog offers the name again next time, as after any choice.
     QCOMPARE(QString::fromStdString(h.app.cdDataFile.fileName), path);
   }

@@ -36,7 +36,7 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
 // Lets the program's events run until no data file is being read: a capture
 // is read on a thread of its own and ends in an event of the windows' thread.
 inline void WaitForLoad(const AppContext& app) {
-  if (!QTest::qWaitFor([&app] { return !app.loadRunning; }, 60000)) qFatal("a load did not end");
+  if (!QTest::qWaitFor([&app] { return !app.busy.Loading(); }, 60000)) qFatal("a load did not end");
 }
 
 // As the program ends: every window goes at once, none is closed, so no

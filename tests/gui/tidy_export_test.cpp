@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <variant>
 
 #include "app/frm_pindaro.h"
@@ -359,14 +360,14 @@ class TidyExportTest : public QObject {
       testing::WaitForLoad(run.app);
       QVERIFY(run.state.loaded.HasTlmData());
     }
+    std::optional<BusyScope> loading;
     if (setup == 2) {
       run.Open("orbit-b.wod");
-      run.app.loadRunning = true;
+      loading.emplace(run.app.busy, Busy::Kind::Loading);
     }
     QVERIFY(!run.Menu());
     QCOMPARE(run.fake.messages.shown.size(), std::size_t{1});
     QCOMPARE(QString::fromStdString(run.fake.messages.shown[0].text), message);
-    run.app.loadRunning = false;
   }
 };
 

@@ -199,7 +199,7 @@ struct PointerAtMessage : testing::RecordingMessages {
   const Harness* h = nullptr;
   std::vector<bool> busy;
   void ShowMessage(QWidget* parent, const UserMessage& m) override {
-    busy.push_back(h->Busy() || h->app.loadRunning);
+    busy.push_back(h->Busy() || h->app.busy.Loading());
     RecordingMessages::ShowMessage(parent, m);
   }
 };
@@ -284,7 +284,7 @@ class TlmLoadTest : public QObject {
     QVERIFY(h.Text("lblTemp").isEmpty());
     QCOMPARE(h.NavigationEnabled(), kAllOn);
     QVERIFY(!h.Busy());
-    QVERIFY(!h.app.loadRunning);
+    QVERIFY(!h.app.busy.Loading());
   }
 
   // A log the user reads and scrolls, never edits; it grows across loads and
@@ -383,7 +383,7 @@ class TlmLoadTest : public QObject {
       file = h.Text("lblInputFileName");
       count = h.Text("lblReadCount");
       busy = h.Busy();
-      running = h.app.loadRunning;
+      running = h.app.busy.Loading();
       // The boxes stay usable; before any file is loaded a decode does nothing.
       h.tlm()->findChild<QCheckBox*>(QStringLiteral("chkRawData"))->setChecked(true);
       h.tlm()->findChild<QCheckBox*>(QStringLiteral("chkViewRudakA"))->click();
@@ -411,7 +411,7 @@ class TlmLoadTest : public QObject {
     QCOMPARE(h.Text("lblReadCount"), QString::number(bigFrames_));
     QCOMPARE(h.DebugLines(), bigFrames_);
     QVERIFY(!h.Busy());
-    QVERIFY(!h.app.loadRunning);
+    QVERIFY(!h.app.busy.Loading());
   }
 
   // A modal dialog opened during a load (a refusal, a help window) runs an
@@ -424,7 +424,7 @@ class TlmLoadTest : public QObject {
     QVERIFY(ran);
     QVERIFY(listedUnderTheDialog);
     QCOMPARE(h.state.loaded.gRecordCount(), bigFrames_);
-    QVERIFY(!h.app.loadRunning);
+    QVERIFY(!h.app.busy.Loading());
   }
 
   // Every command of the main window that would read or write a data file
@@ -492,7 +492,7 @@ class TlmLoadTest : public QObject {
     QCOMPARE(h.state.loaded.gRecordCount(), bigFrames_);
     QVERIFY(h.state.loaded.gDataLoaded);
     QVERIFY(!h.Busy());
-    QVERIFY(!h.app.loadRunning);
+    QVERIFY(!h.app.busy.Loading());
 
     // A closed Debug Screen stays closed for the rest of the load.
     QCOMPARE(h.windows.tlm.frmDebug.isNull(), closeDebug);
@@ -539,7 +539,7 @@ class TlmLoadTest : public QObject {
     QVERIFY(h.fake.messages.shown.empty());
     QCOMPARE(h.state.loaded.gRecordCount(), 0);
     QVERIFY(!h.state.loaded.gDataLoaded);
-    QVERIFY(!h.app.loadRunning);
+    QVERIFY(!h.app.busy.Loading());
   }
 
   // A disk that fails part way: the frames closed before the failure are kept
@@ -581,7 +581,7 @@ class TlmLoadTest : public QObject {
     QCOMPARE(h.Text("lblTime"), QStringLiteral("Data Ready for Viewing"));
     QCOMPARE(h.NavigationEnabled(), kAllOn);
     QVERIFY(!h.Busy());
-    QVERIFY(!h.app.loadRunning);
+    QVERIFY(!h.app.busy.Loading());
     // The frames kept can be browsed.
     h.tlm()->findChild<QPushButton*>(QStringLiteral("cmdEnd"))->click();
     QCOMPARE(h.Text("lblPos"), QString::number(kept));
@@ -607,7 +607,7 @@ class TlmLoadTest : public QObject {
       QVERIFY(!h.state.loaded.gDataLoaded);
       QVERIFY(h.state.loaded.gInputFileName.empty());
       QVERIFY(!h.Busy());
-      QVERIFY(!h.app.loadRunning);
+      QVERIFY(!h.app.busy.Loading());
     }
     Harness h;
     const QString good = Golden("capture-a.kiss");

@@ -5,15 +5,12 @@
 
 #include <QObject>
 #include <atomic>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "core/line_list.h"
 #include "tlm/capture_reader.h"
+#include "ui/worker_queue.h"
 
 namespace pindaro {
 
@@ -28,10 +25,7 @@ class CaptureLoad : public QObject {
  public:
   // Both run on the windows' thread; neither may delete the load (deleteLater
   // may). A cancelled load still ends with `done`, holding what was read.
-  struct Handlers {
-    std::function<void(CaptureBatch&)> batch;
-    std::function<void(CaptureResult&)> done;
-  };
+  using Handlers = WorkerQueue<CaptureBatch, CaptureResult>::Handlers;
 
   CaptureLoad(std::string path, Handlers handlers, QObject* parent = nullptr);
   // Stops the read and waits for its thread: nothing of it outlives the load.
@@ -45,18 +39,11 @@ class CaptureLoad : public QObject {
 
  private:
   void Read();
-  void Post();     // on the reading thread, with the lock held
-  void Deliver();  // on the windows' thread
 
   std::string path_;
-  Handlers handlers_;
   std::atomic<bool> cancel_{false};
   std::thread thread_;
-
-  std::mutex lock_;
-  std::deque<CaptureBatch> batches_;
-  std::optional<CaptureResult> result_;
-  bool posted_ = false;  // a Deliver is on its way
+  WorkerQueue<CaptureBatch, CaptureResult> queue_;
 };
 
 }  // namespace pindaro

@@ -3,51 +3,59 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QMetaObject>
 #include <cerrno>
 #include <cstring>
 
 namespace pindaro {
 
-// The recorder's frames and notices, gathered for the next batch.
+// The recorder's frames and notices, gathered for the next batch. The counts
+// run on from batch to batch: each carries those since the link was opened.
 class LiveLink::Collector final : public FrameSink {
  public:
-  explicit Collector(LiveLink& link) : link_(link) {}
+  explicit Collector(WorkerQueue<LiveBatch, RecordResult>& queue) : queue_(queue) {}
 
   void OnFrame(const ClosedFrame& frame) override {
-    const std::lock_guard<std::mutex> hold(link_.lock_);
-    LiveBatch& b = link_.pending_;
-    b.counts.Count(frame);
-    b.lines.Append(frame.line);
-    if (frame.stored) {
-      b.frames.Append(frame.payload);
-      b.sources.Append(frame.source);
-    }
-    link_.dirty_ = true;
+    counts_.Count(frame);
+    queue_.Gather([&](LiveBatch& b) {
+      b.counts = counts_;
+      b.lines.Append(frame.line);
+      if (frame.stored) {
+        b.frames.Append(frame.payload);
+        b.sources.Append(frame.source);
+      }
+    });
   }
 
   void OnMalformed(MalformedFrame) override {
-    const std::lock_guard<std::mutex> hold(link_.lock_);
-    link_.pending_.counts.CountMalformed();
-    link_.dirty_ = true;
+    counts_.CountMalformed();
+    queue_.Gather([&](LiveBatch& b) { b.counts = counts_; });
   }
 
   void Notice(const RecordNotice& notice) {
-    const std::lock_guard<std::mutex> hold(link_.lock_);
-    link_.pending_.notices.push_back(notice);
-    link_.dirty_ = true;
+    queue_.Gather([&](LiveBatch& b) {
+      b.counts = counts_;
+      b.notices.push_back(notice);
+    });
   }
 
  private:
-  LiveLink& link_;
+  WorkerQueue<LiveBatch, RecordResult>& queue_;
+  FrameCounts counts_;
 };
 
 LiveLink::LiveLink(KissSource source, CaptureSink file, Handlers handlers, const RecordPacing& pacing, QObject* parent)
     : QObject(parent),
       source_(std::move(source)),
       file_(std::move(file)),
-      handlers_(std::move(handlers)),
-      pacing_(pacing) {
+      pacing_(pacing),
+      // Batches at most every 50 ms: a flood of frames reaches the windows as
+      // a few large batches, never as one event a frame.
+      queue_(
+          std::move(handlers),
+          [this] {
+            if (thread_.joinable()) thread_.join();
+          },
+          50) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
     stopRead_ = FileHandle(ends[0]);
@@ -55,10 +63,6 @@ LiveLink::LiveLink(KissSource source, CaptureSink file, Handlers handlers, const
   } else {
     stopError_ = errno;
   }
-  // Batches at most every 50 ms: a flood of frames reaches the windows as a
-  // few large batches, never as one event a frame.
-  pace_.setInterval(50);
-  connect(&pace_, &QTimer::timeout, this, &LiveLink::Deliver);
 }
 
 LiveLink::~LiveLink() {
@@ -67,19 +71,18 @@ LiveLink::~LiveLink() {
   // Ended with the program (Exit, the close box, a signal) before its end was
   // delivered: the recording is over all the same, and a file made for a
   // pass that brought nothing goes as it would after Stop Listening.
-  if (!finished_) file_.RemoveIfUnused();
+  if (!queue_.finished()) file_.RemoveIfUnused();
 }
 
 void LiveLink::Start() {
-  pace_.start();
+  queue_.Start();
   // A recording that could not be stopped is never begun: Stop and Exit must
   // always end it.
   if (stopRead_.get() < 0) {
     RecordResult refused;
     refused.end = RecordEnd::OpenFailed;
     refused.reason = std::string("cannot make the means to stop the link: ") + std::strerror(stopError_);
-    result_ = std::move(refused);
-    QMetaObject::invokeMethod(this, &LiveLink::Deliver, Qt::QueuedConnection);
+    queue_.Finish(std::move(refused));
     return;
   }
   thread_ = std::thread(&LiveLink::Record, this);
@@ -92,50 +95,11 @@ void LiveLink::Stop() {
 }
 
 void LiveLink::Record() {
-  Collector collect(*this);
+  Collector collect(queue_);
   RecordEvents events;
   events.frames = &collect;
   events.onNotice = [&collect](const RecordNotice& notice) { collect.Notice(notice); };
-  RecordResult result = RecordKiss(source_, file_, stopRead_.get(), /*once=*/false, events, pacing_);
-  {
-    const std::lock_guard<std::mutex> hold(lock_);
-    result_ = std::move(result);
-  }
-  // The end need not wait for the next tick.
-  QMetaObject::invokeMethod(this, &LiveLink::Deliver, Qt::QueuedConnection);
-}
-
-void LiveLink::Deliver() {
-  if (finished_) return;
-  std::optional<LiveBatch> batch;
-  std::optional<RecordResult> result;
-  {
-    const std::lock_guard<std::mutex> hold(lock_);
-    if (dirty_) {
-      batch.emplace(std::move(pending_));
-      pending_ = LiveBatch{};
-      // The counts run on: the next batch starts from these.
-      pending_.counts = batch->counts;
-      dirty_ = false;
-      // The end comes in an event of its own, after this batch.
-      if (result_) QMetaObject::invokeMethod(this, &LiveLink::Deliver, Qt::QueuedConnection);
-    } else if (result_) {
-      result = std::move(result_);
-      result_.reset();
-    }
-  }
-  // Handlers run from copies, and nothing of the link is touched after them:
-  // a nested event loop inside one may delete the link.
-  if (batch) {
-    const auto handler = handlers_.batch;
-    if (handler) handler(*batch);
-  } else if (result) {
-    finished_ = true;
-    pace_.stop();
-    if (thread_.joinable()) thread_.join();
-    const auto handler = handlers_.done;
-    if (handler) handler(*result);
-  }
+  queue_.Finish(RecordKiss(source_, file_, stopRead_.get(), /*once=*/false, events, pacing_));
 }
 
 }  // namespace pindaro

@@ -6,12 +6,6 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
-#include <atomic>
-#include <chrono>
-#include <functional>
-#include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -21,6 +15,7 @@
 #include "tlm/capture_sink.h"
 #include "tlm/kiss_link.h"
 #include "tlm/kiss_recorder.h"
+#include "ui/worker_queue.h"
 
 namespace pindaro {
 
@@ -38,10 +33,7 @@ class LiveLink : public QObject {
  public:
   // Both run on the windows' thread; neither may delete the link (deleteLater
   // may). `done` comes once, after the last batch.
-  struct Handlers {
-    std::function<void(LiveBatch&)> batch;
-    std::function<void(RecordResult&)> done;
-  };
+  using Handlers = WorkerQueue<LiveBatch, RecordResult>::Handlers;
 
   LiveLink(KissSource source, CaptureSink file, Handlers handlers, const RecordPacing& pacing = {},
            QObject* parent = nullptr);
@@ -54,29 +46,21 @@ class LiveLink : public QObject {
   // The link closes and the file is made durable; `done` follows.
   void Stop();
   // Once `done` has come: a file this link made and never wrote to goes again.
-  bool RemoveFileIfUnused() { return finished_ && file_.RemoveIfUnused(); }
+  bool RemoveFileIfUnused() { return queue_.finished() && file_.RemoveIfUnused(); }
   const KissSource& source() const { return source_; }
   const std::string& path() const { return file_.path(); }
 
  private:
   class Collector;
   void Record();
-  void Deliver();  // on the windows' thread
 
   KissSource source_;
   CaptureSink file_;
-  Handlers handlers_;
   RecordPacing pacing_;
   FileHandle stopRead_, stopWrite_;
   int stopError_ = 0;  // why the stop pipe could not be made
   std::thread thread_;
-  QTimer pace_;
-
-  std::mutex lock_;
-  LiveBatch pending_;
-  bool dirty_ = false;
-  std::optional<RecordResult> result_;
-  bool finished_ = false;  // `done` has been handed over
+  WorkerQueue<LiveBatch, RecordResult> queue_;
 };
 
 }  // namespace pindaro

@@ -6,6 +6,7 @@
 
 #include "tlm/capture_reader.h"
 #include "tlm/gui/capture_load.h"
+#include "tlm/gui/capture_run.h"
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_tlm_data.h"
 #include "tlm/gui/tlm_windows.h"
@@ -17,35 +18,15 @@
 namespace pindaro {
 namespace {
 
-// Holds a flag and the main window's busy pointer for the length of a load,
-// so that no way out of it leaves either behind.
-class LoadGuard {
- public:
-  explicit LoadGuard(AppContext& app) : app_(app), window_(app.frmPindaro) {
-    app_.loadRunning = true;
-    if (window_) window_->setCursor(Qt::WaitCursor);
-  }
-  ~LoadGuard() {
-    app_.loadRunning = false;
-    if (window_) window_->unsetCursor();
-  }
-  LoadGuard(const LoadGuard&) = delete;
-  LoadGuard& operator=(const LoadGuard&) = delete;
-
- private:
-  AppContext& app_;
-  QPointer<QWidget> window_;
-};
-
 // One load, from the first batch to its end; the load's handlers hold it.
 class TlmLoadRun {
  public:
   TlmLoadRun(AppContext& app, TlmWindows& windows, std::string path, TlmLoadOptions options)
       : app_(app),
         windows_(windows),
-        path_(std::move(path)),
+        path_(path),
         options_(std::move(options)),
-        guard_(std::in_place, app) {}
+        run_(app, windows, path, Busy::Kind::Loading) {}
 
   void Batch(CaptureBatch& batch) {
     // The program is ending: the rest of the file is not read, nor shown.
@@ -53,10 +34,12 @@ class TlmLoadRun {
       if (windows_.load) windows_.load->Cancel();
       return;
     }
-    if (!started_ && batch.bytesRead > 0) Start();
+    // The window is prepared once the file has given its first bytes: a file
+    // that cannot be read at all changes nothing.
+    if (!run_.begun() && batch.bytesRead > 0) run_.Begin(/*loading=*/true);
     // A Debug Screen closed during the load stays closed until the next one.
-    if (windows_.frmDebug) windows_.frmDebug->AppendLines(std::move(batch.lines));
-    if (windows_.frmTLMData && started_) windows_.frmTLMData->SetReadCount(batch.stored);
+    run_.List(std::move(batch.lines));
+    if (run_.begun()) run_.SetStored(batch.stored);
     if (options_.afterBatch) options_.afterBatch();
   }
 
@@ -64,11 +47,11 @@ class TlmLoadRun {
     if (windows_.load) windows_.load->deleteLater();
     // The program is ending: nothing more to show or keep.
     if (app_.endRequested) {
-      guard_.reset();
+      run_.End();
       return;
     }
-    if (result.error && !started_ && result.file.framesRead == 0) {
-      guard_.reset();
+    if (result.error && !run_.begun() && result.file.framesRead == 0) {
+      run_.End();
       app_.platform.messages->ShowMessage(app_.DialogParent(), result.error->Message());
       return;
     }
@@ -79,35 +62,25 @@ class TlmLoadRun {
     // A file without bytes shows the window only now. Closed during the load,
     // it comes back: it is the only way to the frames just stored. One that
     // stayed open is not raised again over the user's work.
-    if (!started_ || !windows_.frmTLMData) Start();
-    FrmTLMData* w = windows_.frmTLMData;
-    w->SetLoading(false);
+    if (!run_.begun())
+      run_.Begin(/*loading=*/true);
+    else if (!windows_.frmTLMData)
+      run_.Window();
+    run_.SetLoading(false);
     // Also for a file without frames: the count shown is this file's, never
     // the count of the file before it.
-    w->SetReadCount(stored);
-    w->SetFrameCount(app_.state.loaded.gRecordCount());
-    guard_.reset();
+    run_.SetStored(stored);
+    run_.FramesChanged(0, /*follow=*/false);
+    run_.End();
     if (result.error) app_.platform.messages->ShowMessage(app_.DialogParent(), result.error->Message());
   }
 
  private:
-  // The window is prepared once the file has given its first bytes: a file
-  // that cannot be read at all changes nothing.
-  void Start() {
-    started_ = true;
-    FrmTLMData* w = ShowTlmDataWindow(app_, windows_);
-    w->SetLoading(true);
-    w->SetInputFileName(QString::fromStdString(path_));
-    // The frame on show belonged to the file before.
-    w->ForgetFrameOnShow();
-  }
-
   AppContext& app_;
   TlmWindows& windows_;
   std::string path_;
   TlmLoadOptions options_;
-  std::optional<LoadGuard> guard_;
-  bool started_ = false;
+  CaptureRun run_;
 };
 
 // Starts reading the chosen capture; the windows stay usable meanwhile.

@@ -19,7 +19,7 @@ struct TlmLoadOptions {
 // reading it on a thread of its own. The windows stay usable: the Debug Screen
 // lists the frames as they come, and at the end the stored frames become the
 // loaded data and the Rudak Telemetry Data window is ready for them. While it
-// runs, app.loadRunning is set.
+// runs, the program is busy loading.
 void OpenTlmFile(AppContext& app, TlmWindows& windows, const TlmLoadOptions& options = {});
 // The same for a file chosen without the dialog (handed over on the command
 // line); the dialog keeps it as its file name, as if chosen there.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <variant>
 
+#include "tlm/gui/capture_run.h"
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_tlm_data.h"
 #include "tlm/gui/live_link.h"
@@ -29,8 +30,12 @@ void Tell(AppContext& app, const std::string& text) {
 // One link, from its start to its end; the link's handlers hold it.
 class ListenRun {
  public:
-  ListenRun(AppContext& app, TlmWindows& windows, std::string path)
-      : app_(app), windows_(windows), path_(std::move(path)) {}
+  ListenRun(AppContext& app, TlmWindows& windows, std::string path, std::string source)
+      : app_(app),
+        windows_(windows),
+        path_(path),
+        source_(source),
+        run_(app, windows, path, Busy::Kind::Listening, QString::fromStdString(source)) {}
 
   void Batch(LiveBatch& batch) {
     for (const RecordNotice& n : batch.notices) {
@@ -51,26 +56,23 @@ class ListenRun {
           break;
       }
     }
-    if (!begun_) return;
-    if (windows_.frmDebug) windows_.frmDebug->AppendLines(std::move(batch.lines));
+    if (!run_.begun()) return;
+    run_.List(std::move(batch.lines));
     LoadedData& loaded = app_.state.loaded;
     const std::int32_t before = loaded.gRecordCount();
     for (std::size_t k = 0; k < batch.frames.size(); ++k) loaded.AppendFrame(batch.frames[k], batch.sources[k]);
     if (!batch.frames.empty()) emit app_.dataEvents.appended();
     if (batch.counts.framesRead > windows_.listen.counts.framesRead) windows_.listen.lastFrameMs = ListenClockMs();
     windows_.listen.counts = batch.counts;
-    if (FrmTLMData* w = windows_.frmTLMData) {
-      w->SetReadCount(batch.counts.stored);
-      w->SetFrameCount(loaded.gRecordCount());
-      w->FollowNewest(before);
-    }
+    run_.SetStored(batch.counts.stored);
+    run_.FramesChanged(before, /*follow=*/true);
     emit windows_.listenChanged();
   }
 
   void Done(RecordResult& result) {
     LiveLink* link = windows_.link;
     windows_.link = nullptr;
-    app_.listeningTo.clear();
+    run_.End();
     windows_.listen.retryAtMs = -1;
     // Nothing heard, however it ended: a file made for the pass goes again.
     if (link) link->RemoveFileIfUnused();
@@ -90,27 +92,19 @@ class ListenRun {
       Tell(app_, "The capture file " + path_ + " failed:\n" + result.reason + ".");
   }
 
-  void SetSource(std::string source) { source_ = std::move(source); }
-
  private:
   // Connected: the pass's capture becomes the loaded data, empty so far.
   void Begin() {
-    begun_ = true;
     app_.state.loaded.ReplaceRecords(DataKind::Tlm, {}, {}, path_);
     emit app_.dataEvents.replaced();
-    FrmTLMData* w = ShowTlmDataWindow(app_, windows_);
-    w->SetLoading(false);
-    w->SetInputFileName(QString::fromStdString(path_));
-    w->ForgetFrameOnShow();
-    w->SetReadCount(0);
-    w->SetFrameCount(0);
+    run_.Begin(/*loading=*/false);
   }
 
   AppContext& app_;
   TlmWindows& windows_;
   std::string path_;
   std::string source_;
-  bool begun_ = false;
+  CaptureRun run_;
 };
 
 }  // namespace
@@ -126,15 +120,13 @@ void StartListening(AppContext& app, TlmWindows& windows, const std::string& sou
     return Tell(app, "Cannot record into " + capture + ":\n" + e->reason + ".");
 
   ShowDebugScreen(windows);
-  auto run = std::make_shared<ListenRun>(app, windows, capture);
-  run->SetSource(source);
+  auto run = std::make_shared<ListenRun>(app, windows, capture, source);
   LiveLink::Handlers handlers{[run](LiveBatch& b) { run->Batch(b); }, [run](RecordResult& r) { run->Done(r); }};
   windows.listen = ListenState{};
   windows.listen.source = QString::fromStdString(source);
   windows.listen.link = QStringLiteral("connecting");
   windows.link = new LiveLink(std::get<KissSource>(std::move(parsed)), std::get<CaptureSink>(std::move(opened)),
                               std::move(handlers), pacing, &windows);
-  app.listeningTo = QString::fromStdString(source);
   windows.link->Start();
   emit windows.listenChanged();
 }

@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <array>
+#include <cstdint>
 
 #include "tlm/gui/tlm_listen.h"
 #include "tlm/rudak_decoders.h"
@@ -17,6 +19,13 @@ class FrmDebug;
 class FrmListen;
 class FrmRudakPanel;
 class FrmTLMData;
+
+// What the Rudak Telemetry Data window shows of the capture in the store.
+struct CaptureView {
+  QString path;
+  bool loading = false;
+  std::int64_t stored = 0;  // frames stored so far
+};
 
 class TlmWindows : public QObject {
   Q_OBJECT
@@ -32,6 +41,7 @@ class TlmWindows : public QObject {
   // The live link, while one listens; also a child of this object.
   QPointer<LiveLink> link;
   ListenState listen;
+  CaptureView capture;
 
   QPointer<FrmRudakPanel>& Panel(RudakPanel panel) { return rudakPanels[static_cast<std::size_t>(panel)]; }
 
