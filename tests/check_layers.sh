@@ -1,47 +1,51 @@
 #!/usr/bin/env bash
-# Every include under src/ stays within what its folder may stand on:
-#   core/ < ui/ < calibration/ < wod/ < graph/, tlm/ (siblings) < app/, cli/
-# A subsystem's windows (its gui/ folder) stand on ui/ and their own core, never
-# on another subsystem's windows: app/ wires those together. The build's include
-# paths refuse most of these already; this also catches a header that no source
-# of its own layer includes. Prints each include out of bounds and fails if any.
+# Every include under src/ stays within the layers its folder stands on.
+#
+#   tests/check_layers.sh LAYERS [SRC]
+#
+# LAYERS is the table the build writes (build/layers.txt) from PINDARO_LAYERS
+# in CMakeLists.txt, where the rules live: one line per layer, "folder: " and
+# every folder its code may include. A file belongs to the longest layer
+# folder its path lies in (ui/platform/ to ui/, wod/gui/ to wod/gui/). The
+# build's include paths refuse most of these already; this also catches a
+# header that no source of its own layer includes, and a file in no layer.
+# Prints each include out of bounds and fails if any.
 set -euo pipefail
-src=${1:-$(cd "$(dirname "$0")/../src" && pwd)}
+rules=${1:?usage: check_layers.sh LAYERS [SRC]}
+src=${2:-$(cd "$(dirname "$0")/../src" && pwd)}
 
-declare -A may=(
-  [core]="core"
-  [ui]="core ui"
-  [calibration]="core calibration"
-  [wod]="core calibration wod"
-  [tlm]="core calibration wod tlm"
-  [graph]="core calibration wod graph"
-  [calibration/gui]="core ui calibration calibration/gui"
-  [wod/gui]="core ui calibration wod wod/gui"
-  [tlm/gui]="core ui calibration wod tlm tlm/gui"
-  [graph/gui]="core ui calibration wod graph graph/gui"
-  [cli]="core calibration wod tlm graph cli"
-  [app]="core ui calibration wod tlm graph calibration/gui wod/gui tlm/gui graph/gui app"
-)
+declare -A may=()
+while IFS=: read -r layer reach; do
+  [[ -z $layer || $layer == \#* ]] && continue
+  may[$layer]=" $reach "
+done <"$rules"
+[ "${#may[@]}" -gt 0 ] || { echo "$rules holds no layers" >&2; exit 2; }
 
-# The folder a path belongs to, as a key of `may` (ui/platform counts as ui).
-folder() {
-  case "$1" in
-    */gui/*) echo "${1%%/gui/*}/gui" ;;
-    ui/*) echo ui ;;
-    */*) echo "${1%%/*}" ;;
-    *) echo "" ;;
-  esac
+# The layer a path lies in, or nothing when its folder is none of them.
+layer_of() {
+  local dir=$1
+  while [[ $dir == */* ]]; do
+    dir=${dir%/*}
+    if [ -n "${may[$dir]+x}" ]; then
+      echo "$dir"
+      return
+    fi
+  done
 }
 
 bad=0
 cd "$src"
 while IFS= read -r file; do
-  from=$(folder "$file")
-  allowed=" ${may[$from]:-} "
+  from=$(layer_of "$file")
+  if [ -z "$from" ]; then
+    echo "$file lies in no layer"
+    bad=1
+    continue
+  fi
   while IFS= read -r inc; do
-    to=$(folder "$inc")
-    [ -z "$to" ] || [ -z "${may[$to]+x}" ] && continue  # not one of ours
-    if [[ $allowed != *" $to "* ]]; then
+    to=$(layer_of "$inc")
+    [ -z "$to" ] && continue  # not one of ours
+    if [[ ${may[$from]} != *" $to "* ]]; then
       echo "$file includes $inc, which $from/ may not stand on"
       bad=1
     fi

@@ -7,9 +7,9 @@
 
 #include "calibration/conversion.h"
 #include "core/text.h"
+#include "export/export_messages.h"
 #include "tlm/rudak_decoders.h"
 #include "tlm/rudak_frames.h"
-#include "wod/wod_csv.h"
 
 namespace pindaro {
 namespace {

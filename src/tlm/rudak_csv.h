@@ -10,7 +10,7 @@
 
 #include "core/messages.h"
 #include "core/shared_state.h"
-#include "wod/export_writer.h"
+#include "export/export_writer.h"
 
 namespace pindaro {
 

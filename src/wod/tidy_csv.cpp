@@ -228,7 +228,7 @@ std::optional<UserMessage> WriteTidyCsv(const SharedState& state, const TidyOpti
     return UserMessage{*why + ".", std::string(kWriteErrorTitle), MessageIcon::Error};
   const std::optional<ExportError> error = WriteExport(output, std::get<ExportContent>(content), hooks);
   if (!error) return std::nullopt;
-  return ExportFailureMessage(*error);
+  return ExportFailureMessage(*error, kWriteErrorTitle);
 }
 
 }  // namespace pindaro

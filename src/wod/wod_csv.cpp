@@ -1,7 +1,6 @@
 #include "wod/wod_csv.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "core/text.h"
@@ -50,13 +49,6 @@ void AppendHead(const SharedState& s, std::string& out) {
 
 }  // namespace
 
-UserMessage ExportFailureMessage(const ExportError& error, std::string_view title) {
-  if (error.kind == ExportErrorKind::Open)
-    return UserMessage{std::string(kOpenOutputText), std::string(title), MessageIcon::Error};
-  return UserMessage{"Unable to write the file " + error.path + ":\n" + std::strerror(error.err) + ".",
-                     std::string(title), MessageIcon::Error};
-}
-
 std::string WodCsvPath(const std::string& wodPath) { return wodPath + ".csv"; }
 
 ExportContent WodCsvContent(const SharedState& state) {
@@ -88,7 +80,7 @@ std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::stri
   if (auto refusal = WodCsvRefusal(state)) return refusal;
   const std::optional<ExportError> error = WriteExport(output, WodCsvContent(state), hooks);
   if (!error) return std::nullopt;
-  return ExportFailureMessage(*error);
+  return ExportFailureMessage(*error, kWriteErrorTitle);
 }
 
 std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output,

@@ -9,14 +9,12 @@
 
 #include "core/messages.h"
 #include "core/shared_state.h"
-#include "wod/export_writer.h"
+#include "export/export_messages.h"
+#include "export/export_writer.h"
 
 namespace pindaro {
 
-inline constexpr std::string_view kNoDataText = "No Telemetry Data File had been loaded.";
 inline constexpr std::string_view kNoWodText = "No WOD File has been loaded.";
-inline constexpr std::string_view kNoDataTitle = "No Data Available";
-inline constexpr std::string_view kOpenOutputText = "Unable to Open file for Output.";
 inline constexpr std::string_view kWriteErrorTitle = "WOD Data Write Error";
 
 // The export's place: beside the WOD file, its name with ".csv" added.
@@ -31,11 +29,6 @@ ExportContent WodCsvContent(const SharedState& state);
 std::string WodCsvText(const SharedState& state);
 
 using WodCsvHooks = ExportHooks;
-
-// What the user is told of an export that failed, under `title`:
-// kOpenOutputText when the file could not be opened, else the path and why
-// writing it failed. Every export of the program words it the same way.
-UserMessage ExportFailureMessage(const ExportError& error, std::string_view title = kWriteErrorTitle);
 
 // Why the loaded data cannot be exported: nothing loaded, or frames of a
 // capture rather than WOD records. Nothing when it can.

@@ -12,8 +12,8 @@
 #include "big_text.h"
 #include "calibration/conversion.h"
 #include "core/text.h"
+#include "export/export_writer.h"
 #include "test_files.h"
-#include "wod/export_writer.h"
 #include "wod/wod_csv.h"
 
 namespace pindaro {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "export/export_messages.h"
 #include "test_files.h"
 #include "tlm/rudak_csv.h"
-#include "wod/wod_csv.h"
 
 namespace pindaro {
 namespace {

@@ -1,4 +1,4 @@
-#include "wod/export_file.h"
+#include "export/export_file.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,4 +1,4 @@
-#include "wod/export_writer.h"
+#include "export/export_writer.h"
 
 #include <unistd.h>
 
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "wod/export_file.h"
+#include "export/export_file.h"
 
 namespace pindaro {
 namespace {
