@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "calibration/conversion.h"
 #include "core/text.h"
+#include "wod/finite_values.h"
 
 namespace pindaro {
 namespace {
@@ -78,6 +80,8 @@ char* CountTexts::Make(char* out, std::uint32_t count, std::uint32_t other) cons
   } else {
     ConvertWodChannel(calibration_, row_, value, LowByte(count), HighByte(count));
   }
+  // Only finite fields are ever kept, so the fast path never needs the test.
+  if (!std::isfinite(value)) throw NonFiniteValueError();
   *out = ',';
   char* const end = WriteStrForm(out + 1, value);
   Slot* page = PageFor(count);

@@ -50,6 +50,8 @@ class CountTexts {
   // bytes, and returns its end. `other` is the count of the position two
   // later, which only the dual-range texts read, and only when a field is
   // made: a table holds the fields of one range, so `other` must select it.
+  // A value that is no finite number throws a bare NonFiniteValueError
+  // (wod/finite_values.h), for the caller that knows the record to complete.
   char* Write(char* out, std::uint32_t count, std::uint32_t other = 0) const {
     const Slot& slot = pages_[count >> kPageBits].load(std::memory_order_acquire)[count & (kPageSlots - 1)];
     const std::uint64_t tail = slot.tail.load(std::memory_order_acquire);
@@ -115,7 +117,7 @@ class PositionTexts {
   // Writes, for every position p in order, a comma and the Str form of
   // ConvertWodPosition(state, record, p); `record` holds at least the bytes
   // of every position, and `out` has room for 1 + kMaxStrForm bytes a
-  // position. Returns the end.
+  // position. Returns the end; throws as CountTexts::Write does.
   char* WriteRecord(char* out, ByteView record) const;
 
  private:

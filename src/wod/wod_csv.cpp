@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "wod/csv_lines.h"
+#include "wod/finite_values.h"
 
 namespace pindaro {
 namespace {
@@ -86,7 +87,12 @@ std::optional<UserMessage> WodCsvRefusal(const SharedState& state) {
 
 std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output, const WodCsvHooks& hooks) {
   if (auto refusal = WodCsvRefusal(state)) return refusal;
-  const std::optional<ExportError> error = WriteExport(output, WodCsvContent(state), hooks);
+  std::optional<ExportError> error;
+  try {
+    error = WriteExport(output, WodCsvContent(state), hooks);
+  } catch (const NonFiniteValueError& e) {
+    return NonFiniteValueMessage(e.where(), kWriteErrorTitle);
+  }
   if (!error) return std::nullopt;
   return ExportFailureMessage(*error);
 }

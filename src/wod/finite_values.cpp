@@ -1,0 +1,30 @@
+#include "wod/finite_values.h"
+
+#include "core/text.h"
+
+namespace pindaro {
+
+NonFiniteValue WodNonFiniteValue(const LoadedData& loaded, std::int64_t k, int position, double value) {
+  const ByteView record = loaded.Record(k);
+  const auto p = static_cast<std::size_t>(position);
+  return NonFiniteValue{.recordWord = "record",
+                        .record = k + 1,
+                        .channel = p < loaded.gChannelHex.size() ? loaded.gChannelHex[p] : std::to_string(position),
+                        .raw = ByteAt(record, 2 * p) * 256 + ByteAt(record, 2 * p - 1),
+                        .value = value};
+}
+
+UserMessage NonFiniteValueMessage(const NonFiniteValue& where, std::string_view title) {
+  std::string text(where.recordWord);
+  if (!text.empty()) text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  text += ' ' + std::to_string(where.record) + ", channel " + where.channel + ": the calibration gives " +
+          PlainForm(where.value) + " for raw count " + std::to_string(where.raw) +
+          ", which is no number the file can hold; nothing was written.";
+  return UserMessage{std::move(text), std::string(title), MessageIcon::Error};
+}
+
+std::string NonFiniteValueNote(std::int64_t raw) {
+  return "The calibration gives no finite value for raw count " + std::to_string(raw) + "; the raw count is shown.";
+}
+
+}  // namespace pindaro
