@@ -1,7 +1,8 @@
 // The export of a fuzzed WOD file under fuzzed coefficients. The input is split:
 // two bytes (low, high) give the length of the coefficient file, its bytes
 // follow, and the rest is the WOD file. The file written must be exactly the
-// text the windows show as the export.
+// text the windows show as the export, or, where the coefficients give a value
+// that is no finite number, not be written at all.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include <variant>
 
 #include "calibration/coefficients.h"
+#include "export/finite_values.h"
 #include "fuzz_checks.h"
 #include "wod/wod_csv.h"
 #include "wod/wod_reader.h"
@@ -93,10 +96,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CommitWodFile(state.loaded, std::get<WodFile>(std::move(wod)), input);
 
+  // A calibration that overflows stops both at the same first value, and
+  // the file is not written.
+  std::string expected;
+  std::optional<NonFiniteValue> nonFinite;
+  try {
+    expected = WodCsvText(state);
+  } catch (const NonFiniteValueError& e) {
+    nonFinite = e.where();
+  }
   const auto failure = WriteWodCsv(state, output.string());
+  if (nonFinite) {
+    const std::string message = NonFiniteValueMessage(*nonFinite, kWriteErrorTitle).text;
+    FUZZ_CHECK(failure && failure->text == message, failure ? failure->text : "written");
+    FUZZ_CHECK(!fs::exists(output), "");
+    return 0;
+  }
   FUZZ_CHECK(!failure.has_value(), failure ? failure->text : "");
   const std::string written = Slurp(output);
-  const std::string expected = WodCsvText(state);
   FUZZ_CHECK(written == expected, "first difference at byte " + std::to_string(FirstDifference(written, expected)) +
                                       " of " + std::to_string(written.size()) + " written, " +
                                       std::to_string(expected.size()) + " expected");

@@ -48,10 +48,6 @@ const RudakCoeffRecord* RudakTableRow(const Calibration& calibration, RudakUnit 
   return unit == RudakUnit::A ? &calibration.gRudakACoeff[r] : &calibration.gRudakBCoeff[r];
 }
 
-namespace {
-
-// The row's polynomial of the raw count, rounded to 3 decimals: the quadratic
-// below the unit's Can/Lan channels, the quintic from them on.
 float RudakRowValue(const RudakCoeffRecord& row, bool quintic, std::uint8_t lowByte, std::uint8_t highByte) {
   const double x = RudakRawCount(lowByte, highByte);
   const double x2 = x * x;
@@ -70,15 +66,6 @@ float RudakRowValue(const RudakCoeffRecord& row, bool quintic, std::uint8_t lowB
     v += row.CoefC;
   }
   return RoundDecimal(static_cast<float>(v), 3);
-}
-
-}  // namespace
-
-std::string RudakValueText(const Calibration& calibration, RudakUnit unit, int channel, std::uint8_t lowByte,
-                           std::uint8_t highByte) {
-  const RudakCoeffRecord* row = RudakTableRow(calibration, unit, channel);
-  if (!row || !row->Loaded) return std::to_string(RudakRawCount(lowByte, highByte));
-  return PlainForm(RudakRowValue(*row, channel >= RudakCanLanFirst(unit), lowByte, highByte));
 }
 
 void ConvertRudakChannel(const Calibration& calibration, RudakUnit unit, std::string_view channelHex,

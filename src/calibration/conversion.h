@@ -53,11 +53,10 @@ inline std::int16_t RudakRawCount(std::uint8_t lowByte, std::uint8_t highByte) {
 // The table row of a RUDAK channel; none outside the unit's table.
 const RudakCoeffRecord* RudakTableRow(const Calibration& calibration, RudakUnit unit, int channel);
 
-// What a RUDAK channel shows: the converted value in plain form when a
-// calibration file gave its row, the raw count otherwise, so that a channel
-// nobody calibrated never reads as a measured 0. `channel` must have a row.
-std::string RudakValueText(const Calibration& calibration, RudakUnit unit, int channel, std::uint8_t lowByte,
-                           std::uint8_t highByte);
+// A RUDAK table row's polynomial of the raw count, rounded to 3 decimals: the
+// quadratic below the unit's Can/Lan channels (`quintic` false), the quintic
+// from them on. Single precision, which a large count can overflow to Inf.
+float RudakRowValue(const RudakCoeffRecord& row, bool quintic, std::uint8_t lowByte, std::uint8_t highByte);
 
 // The value of channel position p (1-based) of a WOD record, with the routine
 // and rows the channel id calls for. Bytes the record lacks read as 0.

@@ -8,6 +8,7 @@
 #include "calibration/conversion.h"
 #include "core/text.h"
 #include "export/export_messages.h"
+#include "export/finite_values.h"
 #include "tlm/rudak_decoders.h"
 #include "tlm/rudak_frames.h"
 
@@ -16,12 +17,18 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-// "A05 raw", "A05 Bus voltage (V)", "A05 Bus voltage". A loaded row with
-// neither a description nor units is named by its channel alone.
-std::string ColumnName(const Calibration& calibration, RudakUnit unit, int channel) {
+// "A05": the unit and two digits.
+std::string ChannelName(RudakUnit unit, int channel) {
   std::string name(RudakUnitLetter(unit));
   name += static_cast<char>('0' + channel / 10);
   name += static_cast<char>('0' + channel % 10);
+  return name;
+}
+
+// "A05 raw", "A05 Bus voltage (V)", "A05 Bus voltage". A loaded row with
+// neither a description nor units is named by its channel alone.
+std::string ColumnName(const Calibration& calibration, RudakUnit unit, int channel) {
+  std::string name = ChannelName(unit, channel);
   const RudakCoeffRecord& row = *RudakTableRow(calibration, unit, channel);
   if (!row.Loaded) return name + " raw";
   if (!row.Description.empty()) name += " " + row.Description;
@@ -77,7 +84,14 @@ class RudakRows {
         *p++ = ',';
         const std::size_t at = column == unit ? last[static_cast<std::size_t>(c)] : 0;
         if (at == 0) continue;
-        const std::string text = RudakValueText(state_.calibration, unit, c, payload[at + 2], payload[at + 1]);
+        const RudakChannelValue value = RudakValueOf(state_.calibration, unit, c, payload[at + 2], payload[at + 1]);
+        if (!value.Finite())
+          throw NonFiniteValueError(NonFiniteValue{.recordWord = "frame",
+                                                   .record = std::int64_t{k} + 1,
+                                                   .channel = ChannelName(unit, c),
+                                                   .raw = value.raw,
+                                                   .value = value.value});
+        const std::string text = RudakValueText(value);
         p = std::copy(text.begin(), text.end(), p);
       }
     }
@@ -125,7 +139,12 @@ std::optional<UserMessage> RudakCsvRefusal(const SharedState& state) {
 std::optional<UserMessage> WriteRudakCsv(const SharedState& state, const std::string& output,
                                          const ExportHooks& hooks) {
   if (auto refusal = RudakCsvRefusal(state)) return refusal;
-  const std::optional<ExportError> error = WriteExport(output, RudakCsvContent(state), hooks);
+  std::optional<ExportError> error;
+  try {
+    error = WriteExport(output, RudakCsvContent(state), hooks);
+  } catch (const NonFiniteValueError& e) {
+    return NonFiniteValueMessage(e.where(), kTlmWriteErrorTitle);
+  }
   if (!error) return std::nullopt;
   return ExportFailureMessage(*error, kTlmWriteErrorTitle);
 }

@@ -22,7 +22,9 @@ std::string RudakCsvPath(const std::string& capturePath);
 
 // The heading row, then the rows. Lines end CR LF; fields are quoted as RFC
 // 4180 has it. The content reads `state`, which must outlive it and stay
-// unchanged while it is written.
+// unchanged while it is written. A value that is no finite number stops the
+// rows with a NonFiniteValueError (export/finite_values.h) naming its frame and
+// channel; RudakCsvText lets it pass.
 ExportContent RudakCsvContent(const SharedState& state);
 // The whole file in memory (for tests and callers that want the text).
 std::string RudakCsvText(const SharedState& state);
@@ -32,7 +34,8 @@ std::string RudakCsvText(const SharedState& state);
 std::optional<UserMessage> RudakCsvRefusal(const SharedState& state);
 
 // Refuses as RudakCsvRefusal does, then writes `output` whole or not at all,
-// as the WOD export does. The message to show on failure; nothing on success.
+// as the WOD export does, failing at a value that is no finite number. The
+// message to show on failure; nothing on success.
 std::optional<UserMessage> WriteRudakCsv(const SharedState& state, const std::string& output,
                                          const ExportHooks& hooks = {});
 

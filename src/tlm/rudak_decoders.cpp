@@ -2,6 +2,7 @@
 
 #include "calibration/conversion.h"
 #include "core/text.h"
+#include "export/finite_values.h"
 
 namespace pindaro {
 
@@ -47,6 +48,33 @@ std::vector<RudakRowText> NewRudakPanelRows(const Calibration& calibration, Ruda
   return rows;
 }
 
+RudakChannelValue RudakValueOf(const Calibration& calibration, RudakUnit unit, int channel, std::uint8_t lowByte,
+                               std::uint8_t highByte) {
+  RudakChannelValue v{.unit = unit, .channel = channel, .raw = RudakRawCount(lowByte, highByte)};
+  const RudakCoeffRecord* row = RudakTableRow(calibration, unit, channel);
+  v.calibrated = row && row->Loaded;
+  v.value = v.calibrated
+                ? static_cast<double>(RudakRowValue(*row, channel >= RudakCanLanFirst(unit), lowByte, highByte))
+                : static_cast<double>(v.raw);
+  return v;
+}
+
+std::string RudakValueText(const RudakChannelValue& value) {
+  if (!value.calibrated || !value.Finite()) return std::to_string(value.raw);
+  // The value is a float's, whose plain form has the float's digits.
+  return PlainForm(static_cast<float>(value.value));
+}
+
+std::string RudakValueNote(const RudakChannelValue& value) {
+  return value.calibrated && !value.Finite() ? NonFiniteValueNote(value.raw) : std::string();
+}
+
+std::map<int, std::string> RudakDecode::Of(RudakPanel panel) const {
+  std::map<int, std::string> texts;
+  for (const auto& [row, value] : ValuesOf(panel)) texts.emplace(row, RudakValueText(value));
+  return texts;
+}
+
 RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView payload) {
   RudakDecode decode;
   if (!state.loaded.gDataLoaded) return decode;
@@ -56,8 +84,8 @@ RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView 
     const std::uint8_t channel = payload[p];
     const std::optional<RudakRow> row = RudakRowOf(unit, channel);
     if (!row) continue;
-    decode.data[static_cast<std::size_t>(row->panel)][row->row] =
-        RudakValueText(state.calibration, unit, channel, payload[p + 2], payload[p + 1]);
+    decode.values[static_cast<std::size_t>(row->panel)].insert_or_assign(
+        row->row, RudakValueOf(state.calibration, unit, channel, payload[p + 2], payload[p + 1]));
   }
   return decode;
 }

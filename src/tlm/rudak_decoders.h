@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -64,6 +65,35 @@ inline std::size_t RudakTripletCount(ByteView payload) {
 inline std::size_t RudakTripletAt(std::size_t i) { return kRudakFrameHeadBytes + i * kRudakTripletBytes; }
 inline constexpr std::string_view kRudakRawUnits = "raw";
 
+// One channel of a frame as its triplet gives it, before any text: what a
+// panel row and the RUDAK CSV show, and what anything judging the value
+// (limits, gauges) reads.
+struct RudakChannelValue {
+  RudakUnit unit = RudakUnit::A;  // 'A' or 'B', as RudakUnitLetter spells it
+  int channel = 0;                // a row of the unit's table
+  std::int16_t raw = 0;           // RudakRawCount: high * 256 + low, signed
+  // When calibrated, RudakRowValue: single precision rounded to three
+  // decimals, held exactly; the raw count otherwise.
+  double value = 0;
+  bool calibrated = false;  // a calibration file gave the channel's row
+
+  // A calibration that overflows single precision gives Inf, or NaN, which is
+  // never shown or written as a number.
+  bool Finite() const { return std::isfinite(value); }
+};
+
+// The value of a triplet of `unit` for `channel`, which must have a row.
+RudakChannelValue RudakValueOf(const Calibration& calibration, RudakUnit unit, int channel, std::uint8_t lowByte,
+                               std::uint8_t highByte);
+
+// What a channel shows: the value in plain form when calibrated, the raw count
+// otherwise, so that a channel nobody calibrated never reads as a measured 0;
+// and the raw count too where the calibration gives no finite value.
+std::string RudakValueText(const RudakChannelValue& value);
+// A panel row's tool tip: why it shows the raw count of a calibrated channel,
+// or nothing.
+std::string RudakValueNote(const RudakChannelValue& value);
+
 // What one decoder run changes. Only rows whose channel occurs in the frame
 // are listed, each with the value of its last triplet: a panel never loses a
 // value of an earlier frame to a frame that lacks the channel.
@@ -72,14 +102,18 @@ struct RudakDecode {
   // opens and no dump is made. True otherwise, even for a frame without
   // triplets, since the auto view and the dump still follow.
   bool ran = false;
-  std::array<std::map<int, std::string>, kRudakPanels.size()> data;  // per panel: row -> data text
+  std::array<std::map<int, RudakChannelValue>, kRudakPanels.size()> values;  // per panel: row -> value
 
-  const std::map<int, std::string>& Of(RudakPanel panel) const { return data[static_cast<std::size_t>(panel)]; }
+  const std::map<int, RudakChannelValue>& ValuesOf(RudakPanel panel) const {
+    return values[static_cast<std::size_t>(panel)];
+  }
+  // The panel's rows as their data labels show them: row -> RudakValueText.
+  std::map<int, std::string> Of(RudakPanel panel) const;
 };
 
 // Decodes the triplets (channel, high byte, low byte) that follow the 6-byte
-// head of `payload` with ConvertRudakChannel; one or two bytes after the last
-// full triplet are ignored.
+// head of `payload` with RudakValueOf; one or two bytes after the last full
+// triplet are ignored.
 RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView payload);
 
 }  // namespace pindaro

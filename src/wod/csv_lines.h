@@ -19,7 +19,9 @@ class CsvLinePlan {
   std::size_t MaxLineBytes() const { return maxLineBytes_; }
 
   // Writes the lines of records [from, to) at `out`, which has room for
-  // (to - from) * MaxLineBytes() bytes; returns the end.
+  // (to - from) * MaxLineBytes() bytes; returns the end. Throws a
+  // NonFiniteValueError naming the first record and position whose value is
+  // no finite number.
   char* WriteLines(char* out, std::int32_t from, std::int32_t to) const;
 
  private:

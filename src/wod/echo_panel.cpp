@@ -5,6 +5,7 @@
 
 #include "calibration/conversion.h"
 #include "core/text.h"
+#include "export/finite_values.h"
 
 namespace pindaro {
 namespace {
@@ -54,21 +55,39 @@ std::string EchoRawLine(std::string_view description, int raw) {
   return line;
 }
 
-std::vector<std::string> ShowEchoChannelsLines(const SharedState& state, bool raw) {
+std::vector<EchoChannelValue> EchoChannelValues(const SharedState& state) {
   const int n = std::min<int>(state.loaded.gNumChannels, kEchoLines);
-  std::vector<std::string> lines;
+  std::vector<EchoChannelValue> lines;
   if (n <= 0) return lines;
   lines.reserve(static_cast<std::size_t>(n));
   const ByteView record = state.loaded.Record(state.cursor.gCurrentRecord);
   for (int i = 1; i <= n; ++i) {
-    const CoeffRecord& row = state.calibration.gCoeff[static_cast<std::size_t>(i - 1)];
-    if (raw) {
-      const auto p = static_cast<std::size_t>(i);
-      lines.push_back(EchoRawLine(row.Description, ByteAt(record, 2 * p) * 256 + ByteAt(record, 2 * p - 1)));
-    } else {
-      lines.push_back(EchoChannelLine(row.Description, ConvertWodPosition(state, record, i), row.Units));
-    }
+    const auto p = static_cast<std::size_t>(i);
+    const CoeffRecord& row = state.calibration.gCoeff[p - 1];
+    lines.push_back({.position = i,
+                     .id = state.loaded.gChannelIds[p],
+                     .raw = ByteAt(record, 2 * p) * 256 + ByteAt(record, 2 * p - 1),
+                     .value = ConvertWodPosition(state, record, i),
+                     .description = row.Description,
+                     .units = row.Units});
   }
+  return lines;
+}
+
+std::string EchoLineText(const EchoChannelValue& line, bool raw) {
+  if (raw || !line.Finite()) return EchoRawLine(line.description, line.raw);
+  return EchoChannelLine(line.description, line.value, line.units);
+}
+
+std::string EchoLineNote(const EchoChannelValue& line, bool raw) {
+  return raw || line.Finite() ? std::string() : NonFiniteValueNote(line.raw);
+}
+
+std::vector<std::string> ShowEchoChannelsLines(const SharedState& state, bool raw) {
+  const std::vector<EchoChannelValue> values = EchoChannelValues(state);
+  std::vector<std::string> lines;
+  lines.reserve(values.size());
+  for (const EchoChannelValue& line : values) lines.push_back(EchoLineText(line, raw));
   return lines;
 }
 

@@ -2,6 +2,7 @@
 // the WOD record on show.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,35 @@ std::string EchoChannelLine(std::string_view description, double v, std::string_
 // (high * 256 + low), blanks up to column 22, then "Raw".
 std::string EchoRawLine(std::string_view description, int raw);
 
-// The line of each channel position 1..min(gNumChannels, 69) of record
-// gCurrentRecord; description and units come from gCoeff row position - 1.
-// Bytes the record lacks read as 0, so a short or missing record is safe.
+// One line of the panel as numbers, before any text: what the line shows and
+// what anything judging the value (limits, gauges) reads.
+struct EchoChannelValue {
+  int position = 0;  // 1-based channel position in the record; the panel shows it on line position - 1
+  int id = 0;        // the channel id at that position, which picks the calibration
+  int raw = 0;       // high * 256 + low, 0..65535
+  double value = 0;  // ConvertWodPosition: the calibrated value, four decimals
+  // The texts of gCoeff row position - 1: the panel labels its lines by
+  // position, whatever channel the position holds.
+  std::string description;
+  std::string units;
+
+  // A calibration that overflows gives Inf or NaN, which the line never shows.
+  bool Finite() const { return std::isfinite(value); }
+};
+
+// The numbers of each channel position 1..min(gNumChannels, 69) of record
+// gCurrentRecord. Bytes the record lacks read as 0, so a short or missing
+// record is safe.
+std::vector<EchoChannelValue> EchoChannelValues(const SharedState& state);
+
+// The text of one line: the raw display when `raw`, else the value display;
+// a value that is no finite number shows as the raw display does.
+std::string EchoLineText(const EchoChannelValue& line, bool raw);
+// The line's tool tip: why it shows the raw count in place of the value, or
+// nothing when it shows what was asked for.
+std::string EchoLineNote(const EchoChannelValue& line, bool raw);
+
+// EchoLineText of each of EchoChannelValues.
 std::vector<std::string> ShowEchoChannelsLines(const SharedState& state, bool raw);
 
 }  // namespace pindaro

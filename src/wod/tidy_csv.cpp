@@ -9,6 +9,8 @@
 
 #include "calibration/conversion.h"
 #include "core/text.h"
+#include "export/finite_values.h"
+#include "wod/value_texts.h"
 #include "wod/wod_csv.h"
 
 namespace pindaro {
@@ -61,7 +63,11 @@ class TidyRows {
       for (std::size_t j = 0; j < positions_.size(); ++j) {
         const int position = positions_[j];
         *p++ = delimiter_;
-        if (converted_[j]) p = WritePlainForm(p, ConvertWodPosition(state_, record, position));
+        if (converted_[j]) {
+          const double v = ConvertWodPosition(state_, record, position);
+          if (!std::isfinite(v)) throw NonFiniteValueError(WodNonFiniteValue(state_.loaded, k, position, v));
+          p = WritePlainForm(p, v);
+        }
         if (raw_) {
           const auto at = static_cast<std::size_t>(position);
           const unsigned count = ByteAt(record, 2 * at) * 256u + ByteAt(record, 2 * at - 1);
@@ -226,7 +232,12 @@ std::optional<UserMessage> WriteTidyCsv(const SharedState& state, const TidyOpti
   auto content = TidyCsvContent(state, options);
   if (const std::string* why = std::get_if<std::string>(&content))
     return UserMessage{*why + ".", std::string(kWriteErrorTitle), MessageIcon::Error};
-  const std::optional<ExportError> error = WriteExport(output, std::get<ExportContent>(content), hooks);
+  std::optional<ExportError> error;
+  try {
+    error = WriteExport(output, std::get<ExportContent>(content), hooks);
+  } catch (const NonFiniteValueError& e) {
+    return NonFiniteValueMessage(e.where(), kWriteErrorTitle);
+  }
   if (!error) return std::nullopt;
   return ExportFailureMessage(*error, kWriteErrorTitle);
 }

@@ -49,7 +49,9 @@ std::int64_t WodRecordSeconds(const LoadedData& loaded, std::int64_t k);
 
 // The export's content, or what keeps the options from applying to the
 // loaded file: an id it does not hold ("channel 3F is not in this file"). The
-// content reads `state`, which must outlive it.
+// content reads `state`, which must outlive it; its records throw a
+// NonFiniteValueError (export/finite_values.h) at a value that is no finite
+// number.
 std::variant<ExportContent, std::string> TidyCsvContent(const SharedState& state, const TidyOptions& options);
 
 // Told beside a tidy file whose times keep none of the WOD file's records: it
@@ -62,8 +64,8 @@ std::int32_t TidyKeptRecordCount(const SharedState& state, const TidyOptions& op
 
 // Refuses as the written export does (nothing loaded, not a WOD file), and
 // an `output` that is the WOD file itself; then writes `output` whole or not
-// at all. The message to show on failure,
-// titled as the written export's.
+// at all, failing at a value that is no finite number as the written export
+// does. The message to show on failure, titled as the written export's.
 std::optional<UserMessage> WriteTidyCsv(const SharedState& state, const TidyOptions& options, const std::string& output,
                                         const ExportHooks& hooks = {});
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "calibration/conversion.h"
 #include "core/text.h"
+#include "export/finite_values.h"
 
 namespace pindaro {
 namespace {
@@ -78,6 +80,8 @@ char* CountTexts::Make(char* out, std::uint32_t count, std::uint32_t other) cons
   } else {
     ConvertWodChannel(calibration_, row_, value, LowByte(count), HighByte(count));
   }
+  // Only finite fields are ever kept, so the fast path never needs the test.
+  if (!std::isfinite(value)) throw NonFiniteValueError();
   *out = ',';
   char* const end = WriteStrForm(out + 1, value);
   Slot* page = PageFor(count);
@@ -161,6 +165,16 @@ char* PositionTexts::WriteDual(char* out, std::size_t i, ByteView record) const 
   // The position two later may lie past the record's channels; its bytes then read as 0.
   const std::uint32_t other = ByteAt(record, 2 * i + 6) * 256u + ByteAt(record, 2 * i + 5);
   return (HighRange(other) ? dualHigh_ : texts_[i])->Write(out, count, other);
+}
+
+NonFiniteValue WodNonFiniteValue(const LoadedData& loaded, std::int64_t k, int position, double value) {
+  const ByteView record = loaded.Record(k);
+  const auto p = static_cast<std::size_t>(position);
+  return NonFiniteValue{.recordWord = "record",
+                        .record = k + 1,
+                        .channel = p < loaded.gChannelHex.size() ? loaded.gChannelHex[p] : std::to_string(position),
+                        .raw = ByteAt(record, 2 * p) * 256 + ByteAt(record, 2 * p - 1),
+                        .value = value};
 }
 
 }  // namespace pindaro

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/shared_state.h"
+#include "export/finite_values.h"
 
 namespace pindaro {
 
@@ -50,6 +51,8 @@ class CountTexts {
   // bytes, and returns its end. `other` is the count of the position two
   // later, which only the dual-range texts read, and only when a field is
   // made: a table holds the fields of one range, so `other` must select it.
+  // A value that is no finite number throws a bare NonFiniteValueError
+  // (export/finite_values.h), for the caller that knows the record to complete.
   char* Write(char* out, std::uint32_t count, std::uint32_t other = 0) const {
     const Slot& slot = pages_[count >> kPageBits].load(std::memory_order_acquire)[count & (kPageSlots - 1)];
     const std::uint64_t tail = slot.tail.load(std::memory_order_acquire);
@@ -115,7 +118,7 @@ class PositionTexts {
   // Writes, for every position p in order, a comma and the Str form of
   // ConvertWodPosition(state, record, p); `record` holds at least the bytes
   // of every position, and `out` has room for 1 + kMaxStrForm bytes a
-  // position. Returns the end.
+  // position. Returns the end; throws as CountTexts::Write does.
   char* WriteRecord(char* out, ByteView record) const;
 
  private:
@@ -134,5 +137,9 @@ class PositionTexts {
   // 0 not yet known, 1 no, 2 yes. Made only for a file with that channel.
   std::unique_ptr<std::atomic<std::uint8_t>[]> highRange_;
 };
+
+// Channel position `position` (1-based) of WOD record k (0-based), whose
+// value came out as `value`, as the WOD exports name it.
+NonFiniteValue WodNonFiniteValue(const LoadedData& loaded, std::int64_t k, int position, double value);
 
 }  // namespace pindaro

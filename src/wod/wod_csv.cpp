@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/text.h"
+#include "export/finite_values.h"
 #include "wod/csv_lines.h"
 
 namespace pindaro {
@@ -78,7 +79,12 @@ std::optional<UserMessage> WodCsvRefusal(const SharedState& state) {
 
 std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output, const WodCsvHooks& hooks) {
   if (auto refusal = WodCsvRefusal(state)) return refusal;
-  const std::optional<ExportError> error = WriteExport(output, WodCsvContent(state), hooks);
+  std::optional<ExportError> error;
+  try {
+    error = WriteExport(output, WodCsvContent(state), hooks);
+  } catch (const NonFiniteValueError& e) {
+    return NonFiniteValueMessage(e.where(), kWriteErrorTitle);
+  }
   if (!error) return std::nullopt;
   return ExportFailureMessage(*error, kWriteErrorTitle);
 }

@@ -21,7 +21,9 @@ inline constexpr std::string_view kWriteErrorTitle = "WOD Data Write Error";
 std::string WodCsvPath(const std::string& wodPath);
 
 // The written WOD format: the heading, one line per record, an empty line.
-// The record lines read the state, which must outlive the content.
+// The record lines read the state, which must outlive the content. A value
+// that is no finite number stops the records with a NonFiniteValueError
+// (export/finite_values.h), which WodCsvText lets pass.
 ExportContent WodCsvContent(const SharedState& state);
 
 // The export file's bytes, made in one go (for tests and callers that want
@@ -38,7 +40,8 @@ std::optional<UserMessage> WodCsvRefusal(const SharedState& state);
 // writes `output` with WriteExport. A read-only export, a folder of that name
 // or a folder where the file can be neither created nor written gets
 // kOpenOutputText; an export in a folder that takes no new file is written in
-// place. Returns the message to show on failure; nothing on success.
+// place. A value that is no finite number fails it with NonFiniteValueMessage.
+// Returns the message to show on failure; nothing on success.
 std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output, const WodCsvHooks& hooks);
 std::optional<UserMessage> WriteWodCsv(const SharedState& state, const std::string& output,
                                        const std::function<void(std::int32_t)>& onRecord = {});

@@ -170,6 +170,23 @@ class EchoPanelWindowTest : public QObject {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
+  // A calibration that overflows at the record's count shows the raw count,
+  // with the reason as the line's tool tip; a record where it converts
+  // shows the value again, without one.
+  void aValueThatIsNoNumberShowsTheRawCountWithANote() {
+    Harness h(2);
+    h.state.calibration.gCoeff[1].CoefB = 1e307;  // position 2: finite at 2, Inf at 102
+    h.Click(h.Wod(), "cmdEnd");
+    QCOMPARE(h.Line(1), Raw(1, 102));
+    QCOMPARE(h.windows.wod.frmTLM->Line(1)->toolTip(),
+             QStringLiteral("The calibration gives no finite value for raw count 102; the raw count is shown."));
+    QCOMPARE(h.Line(0), Converted(0, 101));
+    QVERIFY(h.windows.wod.frmTLM->Line(0)->toolTip().isEmpty());
+    h.Click(h.Wod(), "cmdZero");
+    QCOMPARE(h.Line(1), QString::fromStdString(EchoChannelLine("Channel 1", 0.5 + 2e307, "mA")));
+    QVERIFY(h.windows.wod.frmTLM->Line(1)->toolTip().isEmpty());
+  }
+
   void fewerChannelsLeaveTheRestAsTheyWere() {
     Harness h(10);
     h.Click(h.Wod(), "cmdZero");

@@ -131,6 +131,25 @@ class RudakPanelsTest : public QObject {
     QCOMPARE(h.Data(kB, 6), QStringLiteral("--"));
   }
 
+  // A calibration that overflows at the frame's count shows the raw count,
+  // with the reason as the row's tool tip, until a frame whose value is finite.
+  void aValueThatIsNoNumberShowsTheRawCountWithANote() {
+    Harness h;
+    h.state.calibration.gRudakACoeff[5].CoefB = 1e36;  // 1e39 at 1000, past Single
+    h.Load({{"RUDAKA", Payload(kT0, {{5, 0x03, 0xE8}})}, {"RUDAKA", Payload(kT0, {{5, 0, 10}})}});
+    h.Click("cmdFwd");
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("1000"));
+    const QString note =
+        QStringLiteral("The calibration gives no finite value for raw count 1000; the raw count is shown.");
+    for (const char* label : {"lblChanlNum(5)", "lblChanl(5)", "lblChanlData(5)", "lblUnits(5)"})
+      QCOMPARE(h.Panel(kA)->findChild<QLabel*>(QString::fromLatin1(label))->toolTip(), note);
+    QVERIFY(h.Panel(kA)->DataLabel(4)->toolTip().isEmpty());
+    h.Click("cmdFwd");
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("1E+37"));
+    for (const char* label : {"lblChanlNum(5)", "lblChanl(5)", "lblChanlData(5)", "lblUnits(5)"})
+      QVERIFY(h.Panel(kA)->findChild<QLabel*>(QString::fromLatin1(label))->toolTip().isEmpty());
+  }
+
   // A panel box shows or hides its panel; checking a box of the active unit
   // also decodes the frame on show with that unit's decoder, whatever its source.
   void panelCheckBoxes_data() {

@@ -92,24 +92,28 @@ FrmRudakPanel::FrmRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel pa
 
   // Creation fills every row from the unit's table, with "--" for the value.
   const std::vector<RudakRowText> rows = NewRudakPanelRows(app.state.calibration, panel);
-  data_.resize(rows.size());
+  rows_.resize(rows.size());
   auto label = [client](const char* prefix, std::size_t k) {
     return client->findChild<QLabel*>(IndexedName(prefix, static_cast<int>(k)));
   };
   for (std::size_t k = 0; k < rows.size(); ++k) {
-    label("lblChanlNum", k)->setText(QString::fromStdString(rows[k].number));
-    label("lblChanl", k)->setText(QString::fromStdString(rows[k].description));
-    label("lblUnits", k)->setText(QString::fromStdString(rows[k].units));
-    data_[k] = label("lblChanlData", k);
-    data_[k]->setText(QString::fromStdString(rows[k].data));
+    rows_[k] = {label("lblChanlNum", k), label("lblChanl", k), label("lblChanlData", k), label("lblUnits", k)};
+    rows_[k][0]->setText(QString::fromStdString(rows[k].number));
+    rows_[k][1]->setText(QString::fromStdString(rows[k].description));
+    rows_[k][2]->setText(QString::fromStdString(rows[k].data));
+    rows_[k][3]->setText(QString::fromStdString(rows[k].units));
   }
   connect(findChild<QAction*>(QStringLiteral("Exit")), &QAction::triggered, this, &QWidget::close);
 }
 
 void FrmRudakPanel::Apply(const RudakDecode& decode) {
-  for (const auto& [row, text] : decode.Of(panel_)) {
-    if (row >= 0 && static_cast<std::size_t>(row) < data_.size())
-      data_[static_cast<std::size_t>(row)]->setText(QString::fromStdString(text));
+  for (const auto& [row, value] : decode.ValuesOf(panel_)) {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) continue;
+    const std::array<QLabel*, 4>& labels = rows_[static_cast<std::size_t>(row)];
+    labels[2]->setText(QString::fromStdString(RudakValueText(value)));
+    // The whole row carries the note, and loses it with the next finite value.
+    const QString note = QString::fromStdString(RudakValueNote(value));
+    for (QLabel* l : labels) l->setToolTip(note);
   }
 }
 

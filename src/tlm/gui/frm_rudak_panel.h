@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
 #include <vector>
 
 #include "tlm/rudak_decoders.h"
@@ -21,9 +22,9 @@ class FrmRudakPanel : public QMainWindow {
 
   RudakPanel Panel() const { return panel_; }
   // lblChanlData(row).
-  QLabel* DataLabel(int row) const { return data_[static_cast<std::size_t>(row)]; }
-  // Writes the values a decode found for this panel's rows; the other rows
-  // keep what they show.
+  QLabel* DataLabel(int row) const { return rows_[static_cast<std::size_t>(row)][2]; }
+  // Writes the values a decode found for this panel's rows, each with its
+  // note as the row's tool tip; the other rows keep what they show.
   void Apply(const RudakDecode& decode);
 
  protected:
@@ -32,7 +33,8 @@ class FrmRudakPanel : public QMainWindow {
  private:
   TlmWindows& windows_;
   RudakPanel panel_;
-  std::vector<QLabel*> data_;
+  // Each row's labels: lblChanlNum, lblChanl, lblChanlData, lblUnits.
+  std::vector<std::array<QLabel*, 4>> rows_;
 };
 
 // The panel, created hidden and filled when it does not exist.

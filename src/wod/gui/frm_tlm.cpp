@@ -125,9 +125,14 @@ void FrmTLM::showEvent(QShowEvent* event) {
 void ShowEchoChannels(AppContext& app, WodWindows& windows) {
   if (!app.state.loaded.HasWodData()) return;
   FrmTLM* panel = EnsureWindow(windows.frmTLM, [&windows] { return new FrmTLM(windows); });
-  const std::vector<std::string> lines = ShowEchoChannelsLines(app.state, panel->RawDisplay());
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    panel->Line(static_cast<int>(i))->setText(QString::fromStdString(lines[i]));
+  const bool raw = panel->RawDisplay();
+  const std::vector<EchoChannelValue> lines = EchoChannelValues(app.state);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    QLabel* line = panel->Line(static_cast<int>(i));
+    line->setText(QString::fromStdString(EchoLineText(lines[i], raw)));
+    // Cleared again by a later record whose value is finite.
+    line->setToolTip(QString::fromStdString(EchoLineNote(lines[i], raw)));
+  }
 }
 
 }  // namespace pindaro
