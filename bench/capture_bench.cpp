@@ -6,19 +6,15 @@
 #include <cstring>
 #include <random>
 
+#include "tlm/ax25_frame.h"
 #include "tlm/capture_reader.h"
+#include "tlm/kiss_encoder.h"
 
 namespace {
 
 using pindaro::ByteString;
 
 constexpr std::size_t kCaptureBytes = std::size_t{100} << 20;
-
-void PutAddress(ByteString& out, const char* call, std::uint8_t ssid) {
-  const std::size_t n = std::strlen(call);
-  for (std::size_t i = 0; i < 6; ++i) out.push_back(static_cast<std::uint8_t>((i < n ? call[i] : ' ') << 1));
-  out.push_back(ssid);
-}
 
 // What a long pass brings: mostly RUDAK telemetry of 10 to 40 triplets (so
 // some C0 and DB bytes to escape), a few frames of other stations, an
@@ -31,10 +27,10 @@ ByteString MakeCapture() {
   ByteString frame;
   std::uint32_t time = 1'000'000'000;
   while (out.size() < kCaptureBytes) {
-    frame.assign({0x00});
+    frame.clear();
     const unsigned kind = rng() % 16;
-    PutAddress(frame, kind < 14 ? "TLMI" : "BEACON", 0xE0);
-    PutAddress(frame, kind % 2 == 0 ? "RUDAKA" : "RUDAKB", kind == 3 ? 0x61 : 0xE1);
+    pindaro::AppendAx25Address(frame, kind < 14 ? "TLMI" : "BEACON", 0xE0);
+    pindaro::AppendAx25Address(frame, kind % 2 == 0 ? "RUDAKA" : "RUDAKB", kind == 3 ? 0x61 : 0xE1);
     frame.insert(frame.end(), {0x03, 0xF0});
     for (int b = 0; b < 4; ++b) frame.push_back(static_cast<std::uint8_t>(time >> (8 * b)));
     time += 10;
@@ -44,16 +40,8 @@ ByteString MakeCapture() {
       frame.push_back(static_cast<std::uint8_t>(raw >> 8));
       frame.push_back(static_cast<std::uint8_t>(raw));
     }
-    if (rng() % 50 == 0) frame.resize(1 + rng() % 14);
-    for (const std::uint8_t b : frame) {
-      if (b == pindaro::kFend || b == pindaro::kFesc) {
-        out.push_back(pindaro::kFesc);
-        out.push_back(b == pindaro::kFend ? pindaro::kTfend : pindaro::kTfesc);
-      } else {
-        out.push_back(b);
-      }
-    }
-    out.push_back(pindaro::kFend);
+    if (rng() % 50 == 0) frame.resize(rng() % 14);
+    pindaro::AppendKissFrame(out, frame);
     if (rng() % 8 == 0) out.push_back(pindaro::kFend);
   }
   return out;

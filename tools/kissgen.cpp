@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "generator.h"
+#include "tlm/ax25_frame.h"
+#include "tlm/kiss_encoder.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: kissgen OUT (--frames N | --bytes B) --seed K [--start UNIXSECONDS] [--interval S]";
-
-constexpr std::uint8_t kFend = 0xC0, kFesc = 0xDB, kTfend = 0xDC, kTfesc = 0xDD;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "kissgen: %s\n%s\n", what.c_str(), kUsage);
@@ -36,15 +36,12 @@ long long ParseInt(const std::string& text, const char* what, long long lo, long
 
 using pindaro::tools::XorShift;
 
-using Bytes = std::vector<std::uint8_t>;
-
-// Six characters padded with blanks, shifted left, then the SSID byte. E0 and
-// E1 add no character to the address text; 60 and 61 add a "0".
-void PutAddress(Bytes& out, const char* call, std::uint8_t ssid) {
-  const std::size_t n = std::strlen(call);
-  for (std::size_t i = 0; i < 6; ++i) out.push_back(static_cast<std::uint8_t>((i < n ? call[i] : ' ') << 1));
-  out.push_back(ssid);
-}
+using pindaro::kFend;
+using pindaro::kFesc;
+using Bytes = pindaro::ByteString;
+// Of the SSID bytes, E0 and E1 add no character to the address text; 60 and
+// 61 add a "0".
+using pindaro::AppendAx25Address;
 
 // A RUDAK payload: 03 F0, the time little-endian, then triplets of channel
 // number, high and low byte of a 12-bit count; now and then one or two bytes
@@ -69,56 +66,42 @@ void PutTelemetry(Bytes& out, XorShift& rng, std::uint32_t time, int channels) {
   for (int k = rng.Below(8) == 0 ? 1 + rng.Below(2) : 0; k > 0; --k) out.push_back(rng.Byte());
 }
 
-// One unescaped frame: command byte, addresses, body.
+// One frame after its command byte, unescaped: addresses, body.
 Bytes MakeFrame(XorShift& rng, std::uint32_t time) {
   static const char* const kOtherSources[] = {"OTHER", "DK1YQ", "W3GEY", "G3RUH"};
   static const char* const kOtherDestinations[] = {"BEACON", "CQ", "ID", "QST"};
-  Bytes f{0x00};
+  Bytes f;
   const int kind = rng.Below(20);
   if (kind < 14) {
     // Telemetry to TLMI from one of the units; a few with an SSID that adds a
     // character to the source, and one in twenty to TLMI0, which is not kept.
     const bool unitA = rng.Below(2) == 0;
-    PutAddress(f, "TLMI", rng.Below(20) == 0 ? 0x60 : 0xE0);
-    PutAddress(f, unitA ? "RUDAKA" : "RUDAKB", rng.Below(6) == 0 ? 0x61 : 0xE1);
+    AppendAx25Address(f, "TLMI", rng.Below(20) == 0 ? 0x60 : 0xE0);
+    AppendAx25Address(f, unitA ? "RUDAKA" : "RUDAKB", rng.Below(6) == 0 ? 0x61 : 0xE1);
     PutTelemetry(f, rng, time, unitA ? 63 : 42);
   } else if (kind < 16) {
     // Another station's telemetry to TLMI: kept, never decoded.
-    PutAddress(f, "TLMI", 0xE0);
-    PutAddress(f, kOtherSources[rng.Below(4)], 0xE1);
+    AppendAx25Address(f, "TLMI", 0xE0);
+    AppendAx25Address(f, kOtherSources[rng.Below(4)], 0xE1);
     PutTelemetry(f, rng, time, 20);
   } else if (kind < 18) {
     // Plain text to another destination.
-    PutAddress(f, kOtherDestinations[rng.Below(4)], rng.Below(2) == 0 ? 0xE0 : 0x60);
-    PutAddress(f, kOtherSources[rng.Below(4)], 0x61);
+    AppendAx25Address(f, kOtherDestinations[rng.Below(4)], rng.Below(2) == 0 ? 0xE0 : 0x60);
+    AppendAx25Address(f, kOtherSources[rng.Below(4)], 0x61);
     f.push_back(0x03);
     f.push_back(0xF0);
     static const char kText[] = "ECHO TELEMETRY BEACON";
     f.insert(f.end(), kText, kText + sizeof kText - 1);
   } else {
     // To TLMI, but not a UI frame without layer 3 (a repeater address first).
-    PutAddress(f, "TLMI", 0xE0);
-    PutAddress(f, rng.Below(2) == 0 ? "RUDAKA" : "RUDAKB", 0x61);
-    PutAddress(f, "RELAY", 0xE1);
+    AppendAx25Address(f, "TLMI", 0xE0);
+    AppendAx25Address(f, rng.Below(2) == 0 ? "RUDAKA" : "RUDAKB", 0x61);
+    AppendAx25Address(f, "RELAY", 0xE1);
     f.push_back(0x03);
     f.push_back(0xF0);
     for (int k = rng.Below(12); k > 0; --k) f.push_back(rng.Byte());
   }
   return f;
-}
-
-void PutEscaped(Bytes& out, const Bytes& frame) {
-  for (const std::uint8_t b : frame) {
-    if (b == kFend) {
-      out.push_back(kFesc);
-      out.push_back(kTfend);
-    } else if (b == kFesc) {
-      out.push_back(kFesc);
-      out.push_back(kTfesc);
-    } else {
-      out.push_back(b);
-    }
-  }
 }
 
 }  // namespace
@@ -171,19 +154,20 @@ int main(int argc, char** argv) {
   for (int k = 3 + rng.Below(6); k > 0; --k) block.push_back(rng.Byte() & 0x7F);
   block.push_back(kFend);
   auto time = static_cast<std::uint32_t>(static_cast<std::int32_t>(start));
+  Bytes frame;
   for (long long k = 0; ok; ++k) {
     if (frames >= 0 ? k >= frames : written + static_cast<long long>(block.size()) >= bytes) break;
     if (rng.Below(25) == 0) {
       // A short frame: a command byte and part of an address.
-      block.push_back(0x00);
-      for (int b = rng.Below(13); b > 0; --b) block.push_back(static_cast<std::uint8_t>(0x80 + rng.Below(32)));
+      frame.clear();
+      for (int b = rng.Below(13); b > 0; --b) frame.push_back(static_cast<std::uint8_t>(0x80 + rng.Below(32)));
     } else {
-      PutEscaped(block, MakeFrame(rng, time));
+      frame = MakeFrame(rng, time);
       time += static_cast<std::uint32_t>(interval);
     }
     // Most frames share their FEND with the next, as one FEND between two
     // frames is enough; some TNCs send two.
-    block.push_back(kFend);
+    pindaro::AppendKissFrame(block, frame);
     if (rng.Below(4) == 0) block.push_back(kFend);
     if (block.size() >= kBlock) flush();
   }

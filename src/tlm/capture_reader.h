@@ -1,8 +1,9 @@
 // TLM capture files: the byte stream a terminal node controller in KISS mode
 // hands its host, AX.25 frames between FEND bytes. The reader lists the address
 // pair of every frame and keeps the RUDAK telemetry frames (to TLMI, body
-// beginning 03 F0) with their source call. The KISS bytes, the frame limit and
-// the address texts come with the decoder (tlm/kiss_decoder.h).
+// beginning 03 F0) with their source call. The KISS bytes and the frame limit
+// come with the decoder (tlm/kiss_decoder.h), the address texts with the frame
+// reading (tlm/ax25_frame.h).
 #pragma once
 
 #include <cstdint>

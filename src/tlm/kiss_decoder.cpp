@@ -1,51 +1,20 @@
 #include "tlm/kiss_decoder.h"
 
 #include <cstring>
-#include <string>
-#include <string_view>
+#include <optional>
 
 namespace pindaro {
 namespace {
 
-constexpr std::string_view kTlmi = "TLMI";
-
 // The buffer a frame of ordinary size leaves for the next one; a longer frame
 // gives its memory back when it closes.
 constexpr std::size_t kKeptCapacity = 4096;
-
-bool InAddressRange(std::uint8_t code) { return code >= 48 && code <= 90; }
-
-void AppendAddressChars(std::string& out, ByteView bytes) {
-  for (const std::uint8_t b : bytes) {
-    const std::uint8_t code = Ax25Char(b);
-    if (InAddressRange(code)) out += static_cast<char>(code);
-  }
-}
-
-void AppendSourceText(std::string& out, ByteView source7) {
-  if (source7.empty()) return;
-  const std::uint8_t first = Ax25Char(source7[0]);
-  if (first != 0) out += static_cast<char>(first);
-  AppendAddressChars(out, source7.subspan(1));
-}
 
 const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t b) {
   return static_cast<const std::uint8_t*>(std::memchr(p, b, static_cast<std::size_t>(end - p)));
 }
 
 }  // namespace
-
-std::string DestinationText(ByteView destination7) {
-  std::string text;
-  AppendAddressChars(text, destination7);
-  return text;
-}
-
-std::string SourceText(ByteView source7) {
-  std::string text;
-  AppendSourceText(text, source7);
-  return text;
-}
 
 void KissDecoder::Feed(ByteView piece) {
   const std::uint8_t* p = piece.data();
@@ -141,24 +110,14 @@ void KissDecoder::CloseFrame(ByteView f) {
     sink_.OnMalformed(MalformedFrame::TooLong);
     return;
   }
-  if (f.size() < kMinFrameBytes) {
+  // After the command byte, the AX.25 frame; its line goes in a buffer kept
+  // from frame to frame.
+  const std::optional<ClosedFrame> frame = ReadAx25Frame(f.subspan(1), line_);
+  if (!frame) {
     sink_.OnMalformed(MalformedFrame::TooShort);
     return;
   }
-  // The line is built in a buffer kept from frame to frame; the source is its end.
-  line_.clear();
-  AppendAddressChars(line_, f.subspan(1, 7));
-  const bool toTlmi = line_ == kTlmi;
-  line_ += " - ";
-  const std::size_t sourceAt = line_.size();
-  AppendSourceText(line_, f.subspan(8, 7));
-  const ByteView body = f.subspan(kMinFrameBytes);
-  ClosedFrame frame;
-  frame.line = line_;
-  frame.source = std::string_view(line_).substr(sourceAt);
-  frame.stored = toTlmi && body.size() >= 2 && body[0] == 0x03 && body[1] == 0xF0;
-  frame.payload = body;
-  sink_.OnFrame(frame);
+  sink_.OnFrame(*frame);
 }
 
 }  // namespace pindaro

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/shared_state.h"
+#include "tlm/ax25_frame.h"
 #include "tlm/frame_sink.h"
 
 namespace pindaro {
@@ -18,8 +19,8 @@ inline constexpr std::uint8_t kFesc = 0xDB;
 inline constexpr std::uint8_t kTfend = 0xDC;
 inline constexpr std::uint8_t kTfesc = 0xDD;
 
-// KISS command byte, 7 destination bytes, 7 source bytes.
-inline constexpr std::size_t kMinFrameBytes = 15;
+// KISS command byte, then the AX.25 frame's two addresses.
+inline constexpr std::size_t kMinFrameBytes = 1 + kAx25HeaderBytes;
 
 // The longest frame kept, in unescaped bytes; a longer one is counted as
 // malformed and skipped up to the next FEND. A RUDAK frame is a few hundred
@@ -27,21 +28,11 @@ inline constexpr std::size_t kMinFrameBytes = 15;
 // another kind) would otherwise be held whole in memory, however long it runs.
 inline constexpr std::size_t kMaxFrameBytes = std::size_t{64} << 10;
 
-// Character code of an AX.25 address byte, which holds its character shifted
-// left by one bit.
-constexpr std::uint8_t Ax25Char(std::uint8_t b) { return static_cast<std::uint8_t>((b >> 1) & 0x7F); }
-
-// Address texts of a frame: every destination byte and source bytes 2 to 7 add
-// their character when its code is 48..90 (so padding blanks and most SSID
-// bytes add nothing); the first source byte adds any code but 0.
-std::string DestinationText(ByteView destination7);
-std::string SourceText(ByteView source7);
-
 // A FEND both ends the frame before it and opens the next; bytes before the
 // first FEND belong to no frame. Every non-empty frame closed is handed to the
 // sink, as it closes: as malformed when shorter than 15 bytes or longer than
-// the limit, else with its line, source, payload and whether it is stored.
-// Nothing of a frame is kept once it has been handed over.
+// the limit, else as the AX.25 frame after its command byte reads
+// (tlm/ax25_frame.h). Nothing of a frame is kept once it has been handed over.
 class KissDecoder {
  public:
   // `maxFrameBytes` other than kMaxFrameBytes lets a check reach the limit

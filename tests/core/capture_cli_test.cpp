@@ -13,7 +13,9 @@
 #include "big_text.h"
 #include "calibration/rudak_coefficients.h"
 #include "test_files.h"
+#include "tlm/ax25_frame.h"
 #include "tlm/capture_reader.h"
+#include "tlm/kiss_encoder.h"
 #include "tlm/rudak_csv.h"
 
 namespace pindaro {
@@ -154,16 +156,15 @@ TEST_F(CaptureCliTest, PipesAndFifosAreListedAsFiles) {
 // is shown as an escape, so five frames are five lines and a dump line has its
 // four fields.
 TEST_F(CaptureCliTest, ControlBytesInCallsAreEscaped) {
-  std::string capture = "\xC0";
+  ByteString capture{kFend};
   for (const char first : {'\n', '\t', '\x1B', '\r', '\x7F'}) {
-    capture += '\0';
-    for (const char c : std::string("TLMI  ")) capture += static_cast<char>(c << 1);
-    capture += '\xE0';
-    capture += static_cast<char>(first << 1);
-    for (const char c : std::string("UDAKA")) capture += static_cast<char>(c << 1);
-    capture += "\xE1\x03\xF0\xC0";
+    ByteString frame;
+    AppendAx25Address(frame, "TLMI", 0xE0);
+    AppendAx25Address(frame, std::string(1, first) + "UDAKA", 0xE1);
+    frame.insert(frame.end(), {0x03, 0xF0});
+    AppendKissFrame(capture, frame);
   }
-  Spit(dir_ / "calls.kiss", capture);
+  Spit(dir_ / "calls.kiss", std::string(capture.begin(), capture.end()));
   const std::vector<std::string> calls = {"\\nUDAKA", "\\tUDAKA", "\\x1BUDAKA", "\\rUDAKA", "\\x7FUDAKA"};
   std::string frames, dump;
   for (std::size_t k = 0; k < calls.size(); ++k) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_files.h"
+#include "tlm/ax25_frame.h"
 #include "tlm/capture_dump.h"
 
 namespace pindaro {
@@ -30,8 +31,7 @@ ByteString operator+(ByteString a, const ByteString& b) {
 // the SSID byte as given.
 ByteString Address(const std::string& call, std::uint8_t ssid) {
   ByteString b;
-  for (std::size_t i = 0; i < 6; ++i) b.push_back(static_cast<std::uint8_t>((i < call.size() ? call[i] : ' ') << 1));
-  b.push_back(ssid);
+  AppendAx25Address(b, call, ssid);
   return b;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "test_files.h"
+#include "tlm/ax25_frame.h"
 #include "tlm/capture_reader.h"
 #include "tlm/frame_sink.h"
 #include "tlm/kiss_decoder.h"
@@ -102,12 +103,10 @@ const std::string kFend = "\xC0";
 
 // Command byte, destination TLMI, source `call` (six characters), each shifted.
 std::string Head(const std::string& call) {
-  std::string h(1, '\0');
-  for (const char c : std::string("TLMI  ")) h += static_cast<char>(c << 1);
-  h += '\xE0';
-  for (const char c : call) h += static_cast<char>(c << 1);
-  h += '\xE1';
-  return h;
+  ByteString h{0x00};
+  AppendAx25Address(h, "TLMI", 0xE0);
+  AppendAx25Address(h, call, 0xE1);
+  return std::string(h.begin(), h.end());
 }
 
 // A stored frame of `length` unescaped bytes, of which `tail` (as sent, here
