@@ -22,6 +22,7 @@
 #include "tlm/gui/tlm_windows.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
+#include "ui/state_line.h"
 #include "wod/gui/frm_tidy_export.h"
 #include "wod/gui/wod_commands.h"
 
@@ -65,6 +66,9 @@ constexpr MenuSpec kMenus[] = {
     {"mnuHelp", "&Help", 1},
     {"mnuAbout", "&About", 1},
 };
+
+// The status bar's margins and spacing around the state line, in pixels.
+constexpr int kStateLineRoom = 16;
 
 template <class T>
 T* Child(const QObject* window, const char* name) {
@@ -118,7 +122,7 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
 
   // The link's state stays in view while it runs, and is kept up to date
   // every second (the time since the last frame grows by itself).
-  listenState_ = new QLabel(this);
+  listenState_ = new StateLine(this);
   listenState_->setObjectName(QStringLiteral("lblListenState"));
   statusBar()->addWidget(listenState_, 1);
   statusBar()->setSizeGripEnabled(false);
@@ -151,16 +155,22 @@ void FrmPindaro::ShowListenState() {
   if (listening && !listenClock_.isActive()) listenClock_.start();
   if (!listening) listenClock_.stop();
   const ListenState& state = CurrentListenState(windows_.tlm);
-  listenState_->setText(ListenStateText(state, listening));
-  // A long source or large counts may not fit the window's width, nor the
-  // reason a link was lost.
-  listenState_->setToolTip(ListenStateText(state, listening, true));
+  // The reason a link was lost may be long: it is in the tool tip.
+  ShowStateLine(ListenStateText(state, listening), ListenStateText(state, listening, true));
+}
+
+void FrmPindaro::ShowStateLine(const QString& text, const QString& toolTip) {
+  listenState_->setText(text);
+  listenState_->setToolTip(toolTip.isEmpty() ? text : toolTip);
   if (statusBar()->isHidden()) {
-    // Room for the state below the controls, which keep their places.
-    const int grow = statusBar()->sizeHint().height();
+    baseHeight_ = height();
     statusBar()->show();
-    setFixedHeight(height() + grow);
   }
+  // The window's width is fixed; its height follows the lines the state
+  // needs, below the controls, which keep their places.
+  const int lines = listenState_->heightForWidth(width() - kStateLineRoom);
+  statusBar()->setFixedHeight(lines + kStateLineRoom / 2);
+  setFixedHeight(baseHeight_ + statusBar()->height());
 }
 
 bool FrmPindaro::ModeSelected(int mode) const {
@@ -188,10 +198,13 @@ void FrmPindaro::OpenFileClicked() {
 // A loaded capture is written as its RUDAK frames whatever the mode, since
 // the WOD layout would misread them; a WOD file only in its own mode.
 void FrmPindaro::WriteFileClicked() {
+  std::optional<std::string> written;
   if (app_.state.loaded.HasTlmData() || ModeSelected(1))
-    WriteRudakCsvCommand(app_);
+    written = WriteRudakCsvCommand(app_);
   else if (ModeSelected(2))
-    WriteWodCsvCommand(app_, windows_.wod);
+    written = WriteWodCsvCommand(app_, windows_.wod);
+  // Where the file went, until the state line has news of a link.
+  if (written) ShowStateLine(QStringLiteral("Wrote ") + QString::fromStdString(*written));
 }
 
 void FrmPindaro::closeEvent(QCloseEvent* event) {

@@ -29,6 +29,8 @@ class FrmPindaro : public QMainWindow {
   void WriteFileClicked();
   void OpenListenDialog();
   void ShowListenState();
+  // The line below the controls: the link's state, or where a file went.
+  void ShowStateLine(const QString& text, const QString& toolTip = {});
   // A capture is loaded, being read or being heard: its windows can be shown.
   bool CaptureOnShow() const;
   void UpdateViewCommands();
@@ -37,6 +39,7 @@ class FrmPindaro : public QMainWindow {
   ProgramWindows& windows_;
   QLabel* listenState_ = nullptr;
   QTimer listenClock_;
+  int baseHeight_ = 0;  // the window's height without the state line
 };
 
 // Help file, coefficient load and the command state that follows from it.

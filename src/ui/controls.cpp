@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -247,5 +249,28 @@ void SetClientSizeTwips(QMainWindow* window, int widthTwips, int heightTwips, bo
 }
 
 void ReleaseOnClose(QWidget* window, std::function<void()> release) { new CloseRelease(window, std::move(release)); }
+
+// What a window manager's title bar and borders add around a client area,
+// at most, in pixels of a border's width.
+constexpr int kFrameAllowance = 8;
+
+void KeepOnScreen(QWidget* window) {
+  const QScreen* screen = window->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  // Before the first show the frame is not known yet: the client area stands
+  // for it, with room for a title bar and borders.
+  QRect frame = window->frameGeometry();
+  if (!window->isVisible()) frame.adjust(0, 0, 2 * kFrameAllowance, 6 * kFrameAllowance);
+  const int x = std::max(area.left(), std::min(frame.x(), area.right() + 1 - frame.width()));
+  const int y = std::max(area.top(), std::min(frame.y(), area.bottom() + 1 - frame.height()));
+  if (x != frame.x() || y != frame.y()) window->move(x, y);
+}
+
+void SetElidedText(QLabel* label, const QString& text) {
+  label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
+  label->setToolTip(text);
+}
 
 }  // namespace pindaro

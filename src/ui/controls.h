@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QWidget;
 class QMainWindow;
 class QMenuBar;
@@ -100,12 +101,24 @@ void FitCaptionsToFont(QWidget* client);
 // Gives a QMainWindow a fixed client area (below its menu bar) in twips.
 void SetClientSizeTwips(QMainWindow* window, int widthTwips, int heightTwips, bool fixed);
 
+// Moves a window that would run off its screen's free area (a place drawn
+// for a larger screen, a screen since made smaller) back inside it.
+void KeepOnScreen(QWidget* window);
+
+// The text of a label too narrow for it (a file's path), shortened in the
+// middle; the whole text is its tool tip.
+void SetElidedText(QLabel* label, const QString& text);
+
 // Show: create when needed, make visible, bring to the front. A minimised
 // window is restored too, or the front it is brought to is the task bar and
-// the user sees nothing happen; a maximised one stays maximised.
+// the user sees nothing happen; a maximised one stays maximised. A new
+// window is kept inside the screen.
 template <class W, class Factory>
 W* ShowWindow(QPointer<W>& holder, Factory&& create) {
-  if (!holder) holder = create();
+  if (!holder) {
+    holder = create();
+    KeepOnScreen(holder);
+  }
   if (holder->windowState() & Qt::WindowMinimized)
     holder->setWindowState((holder->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   holder->show();

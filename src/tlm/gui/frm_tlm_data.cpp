@@ -198,11 +198,7 @@ void FrmTLMData::ShowNoCapture() {
   ForgetFrameOnShow();
 }
 
-void FrmTLMData::SetInputFileName(const QString& path) {
-  QLabel* label = Label("lblInputFileName");
-  label->setText(path);
-  label->setToolTip(path);
-}
+void FrmTLMData::SetInputFileName(const QString& path) { SetElidedText(Label("lblInputFileName"), path); }
 
 void FrmTLMData::SetReadCount(std::int64_t stored) { Label("lblReadCount")->setText(QString::number(stored)); }
 

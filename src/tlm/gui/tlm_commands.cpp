@@ -120,16 +120,19 @@ void OpenTlmPath(AppContext& app, TlmWindows& windows, const std::string& path, 
   ReadTlmFile(app, windows, path, options);
 }
 
-void WriteRudakCsvCommand(AppContext& app) {
-  if (app.RefuseWhileLoading()) return;
+std::optional<std::string> WriteRudakCsvCommand(AppContext& app) {
+  if (app.RefuseWhileLoading()) return std::nullopt;
   const std::string output = RudakCsvPath(app.state.loaded.gInputFileName);
   // As with the WOD export, the dialog then holds the export's path.
   if (!RudakCsvRefusal(app.state)) {
     app.cdDataFile.filter = "Text Files (*.CSV)|*.CSV";
     app.cdDataFile.fileName = output;
   }
-  if (const auto message = WriteRudakCsv(app.state, output))
+  if (const auto message = WriteRudakCsv(app.state, output)) {
     app.platform.messages->ShowMessage(app.DialogParent(), *message);
+    return std::nullopt;
+  }
+  return output;
 }
 
 }  // namespace pindaro

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace pindaro {
@@ -27,7 +28,7 @@ void OpenTlmPath(AppContext& app, TlmWindows& windows, const std::string& path, 
 
 // "Write File" with a capture loaded: writes the loaded capture's RUDAK frames
 // beside it as CAPTURE.csv, reporting a failure (or that no capture is
-// loaded) in a message box. Nothing is shown on success.
-void WriteRudakCsvCommand(AppContext& app);
+// loaded) in a message box. Returns the path written, when it was written.
+std::optional<std::string> WriteRudakCsvCommand(AppContext& app);
 
 }  // namespace pindaro

@@ -118,8 +118,8 @@ void OpenWodPath(AppContext& app, WodWindows& windows, const std::string& path) 
   w->OnActivate();
 }
 
-void WriteWodCsvCommand(AppContext& app, WodWindows& windows) {
-  if (app.RefuseWhileLoading()) return;
+std::optional<std::string> WriteWodCsvCommand(AppContext& app, WodWindows& windows) {
+  if (app.RefuseWhileLoading()) return std::nullopt;
   CounterRepaint writeCounter;
   QLabel* counter = nullptr;
   std::int32_t written = 0;
@@ -143,7 +143,9 @@ void WriteWodCsvCommand(AppContext& app, WodWindows& windows) {
     // The counter would claim records that did not reach the file.
     if (windows.frmWODFile) windows.frmWODFile->Label("lblWriteCount")->clear();
     app.platform.messages->ShowMessage(app.DialogParent(), *message);
+    return std::nullopt;
   }
+  return output;
 }
 
 }  // namespace pindaro

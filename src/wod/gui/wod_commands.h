@@ -1,6 +1,9 @@
 // The WOD commands of the main window.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include <string>
 
 namespace pindaro {
@@ -14,6 +17,7 @@ void OpenWodFile(AppContext& app, WodWindows& windows);
 // line); the dialog keeps it as its file name, as if chosen there.
 void OpenWodPath(AppContext& app, WodWindows& windows, const std::string& path);
 // "&Write Comma Delimited File": writes the loaded WOD file as <input>.csv.
-void WriteWodCsvCommand(AppContext& app, WodWindows& windows);
+// Returns the path written, when the file was written.
+std::optional<std::string> WriteWodCsvCommand(AppContext& app, WodWindows& windows);
 
 }  // namespace pindaro
