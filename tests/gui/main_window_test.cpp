@@ -280,6 +280,10 @@ class MainWindowTest : public QObject {
     QVERIFY(text.contains(",A05 Bus voltage (V),A06 raw,"));
     QVERIFY(text.contains("\r\n1,RUDAKA,2001-09-09T01:46:40Z,,,,,,5,500,"));
     QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName), capture + QStringLiteral(".csv"));
+    // The main window says where the file went.
+    auto* stateLine = run.Get<QLabel>("lblListenState");
+    QVERIFY(stateLine->isVisible());
+    QCOMPARE(stateLine->text(), QStringLiteral("Wrote ") + capture + QStringLiteral(".csv"));
 
     // In WOD mode too, a loaded capture is written as its frames.
     if (coefficients) {
