@@ -96,14 +96,27 @@ class Recorder final : public FrameSink {
   // Written and, at a frame end, synced before the frames are decoded, so a
   // frame is reported only once it is on the disk.
   Read Take(ByteView piece) {
+    const std::int64_t before = file_.appended();
     switch (file_.Append(piece, stopFd_)) {
       case CaptureSink::Put::Done: break;
-      case CaptureSink::Put::Stopped: return Read::Stopped;
-      case CaptureSink::Put::Failed: fileFailed_ = true; return Read::FileFailed;
+      case CaptureSink::Put::Stopped: TakeWritten(piece, before); return Read::Stopped;
+      case CaptureSink::Put::Failed:
+        // The bytes of the piece that reached the file before it failed (a
+        // full disk takes part of a piece) are decoded too: the windows show
+        // every frame the file holds. No sync first: on the disk that failed
+        // it would only replace the reason.
+        TakeWritten(piece, before);
+        fileFailed_ = true;
+        return Read::FileFailed;
     }
     if (std::memchr(piece.data(), kFend, piece.size()) != nullptr && !Sync()) return Read::FileFailed;
     decoder_.Feed(piece);
     return Read::More;
+  }
+
+  void TakeWritten(ByteView piece, std::int64_t before) {
+    const auto written = static_cast<std::size_t>(file_.appended() - before);
+    if (written > 0) decoder_.Feed(piece.first(std::min(written, piece.size())));
   }
 
   bool Sync() {

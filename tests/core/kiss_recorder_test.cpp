@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "core/file_handle.h"
 #include "record_harness.h"
 #include "test_files.h"
+#include "tlm/capture_reader.h"
 #include "tlm/capture_sink.h"
 #include "tlm/kiss_link.h"
 #include "tlm/kiss_recorder.h"
@@ -75,6 +78,49 @@ CaptureSink OpenSink(const fs::path& path) {
 }
 
 using KissRecorderTest = testing::TempDirTest;
+
+// A disk that fills takes part of a piece: the frames that part closes are
+// in the file, so they are reported too, however the recording then ends.
+TEST_F(KissRecorderTest, FramesThatReachedAFileThatFilledAreReported) {
+  std::string pass;
+  for (int k = 0; k < 100; ++k) pass += Slurp(kFixtures / "capture-a.kiss");
+  CaptureSink sink = OpenSink(dir_ / "pass.kiss");
+  std::atomic<int> reported{0};
+  RecordEvents events;
+  events.onFrame = [&](const std::string&, const std::string*) { ++reported; };
+
+  // The file may hold 3,000 bytes: a write past them is cut short, the next refused.
+  struct sigaction ignore {
+  }, oldAction{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &oldAction), 0);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 3000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+  LoopbackTnc tnc;
+  RecordResult r;
+  {
+    Recording recording(SourceOf(tnc), sink, events, {});
+    FileHandle link = tnc.Accept();
+    ASSERT_GE(link.get(), 0);
+    ASSERT_EQ(::send(link.get(), pass.data(), pass.size(), MSG_NOSIGNAL), static_cast<ssize_t>(pass.size()));
+    ASSERT_TRUE(WaitFor([&] { return fs::file_size(dir_ / "pass.kiss") == 3000; }));
+    r = recording.Stop();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::sigaction(SIGXFSZ, &oldAction, nullptr);
+
+  EXPECT_EQ(r.end, RecordEnd::FileFailed);
+  const std::string held = Slurp(dir_ / "pass.kiss");
+  ASSERT_EQ(held, pass.substr(0, 3000));
+  const CaptureResult inFile =
+      ParseCaptureBytes(ByteView(reinterpret_cast<const std::uint8_t*>(held.data()), held.size()));
+  EXPECT_GT(inFile.file.Listed(), 100);
+  EXPECT_EQ(reported, inFile.file.Listed());
+}
 
 // The resolver cannot be interrupted: a stop while it looks a name up ends
 // the recording at once, and the lookup finishes later, unseen.
