@@ -175,6 +175,32 @@ class ListenTest : public QObject {
     QCOMPARE(h.Text("lblTime"), TimeText(kT0));
   }
 
+  // The program's recording makes the file durable at every frame, not only
+  // at its end: a capture removed during the pass is back, whole, as soon as
+  // the next frame has been shown, long before the pass is stopped.
+  void aCaptureRemovedDuringThePassIsBackWholeAtTheNextFrame() {
+    Harness h;
+    testing::LoopbackTnc tnc;
+    const QString capture = h.dir.filePath(QStringLiteral("pass.kiss"));
+    StartListening(h.app, h.windows.tlm, tnc.Address(), capture.toStdString(), Quick());
+    FileHandle tncEnd = tnc.Accept();
+    const QByteArray pass = Capture(Counting(6));
+    const qsizetype half = pass.indexOf('\xC0', pass.size() / 2) + 1;
+    QVERIFY(SendAll(tncEnd.get(), pass.left(half)));
+    QTRY_VERIFY(h.state.loaded.gRecordCount() > 0);
+    const std::int32_t first = h.state.loaded.gRecordCount();
+    QVERIFY(QFile::remove(capture));
+    QVERIFY(SendAll(tncEnd.get(), pass.mid(half)));
+    QTRY_COMPARE(h.state.loaded.gRecordCount(), 6);
+    QVERIFY(first < 6);
+    QVERIFY(Listening(h.windows.tlm));
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), pass);
+    StopListening(h.windows.tlm);
+    QTRY_VERIFY(!Listening(h.windows.tlm));
+  }
+
   // The live view's windows, closed during a pass, come back from the main
   // window's View menu as they would have been, and go on following the pass.
   void theViewMenuBringsTheLiveViewBack() {
