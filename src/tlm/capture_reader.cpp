@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include "core/file_handle.h"
+#include "tlm/frame_decoder.h"
 #include "tlm/kiss_decoder.h"
 
 namespace pindaro {
@@ -28,16 +30,16 @@ std::string AtOffset(std::int64_t offset) { return " (byte offset " + std::to_st
 // the error that stops the read, if any. `kept`, when the frames are kept
 // whole, is where the sink keeps them: their count must stay within a 32-bit
 // count.
-class CaptureRun {
+class BlockRun {
  public:
   using AfterBlock = std::function<bool(std::int64_t bytesRead)>;  // false: stop
 
-  CaptureRun(FrameSink& sink, std::string path, AfterBlock afterBlock, const CaptureFile* kept = nullptr)
-      : kept_(kept), path_(std::move(path)), afterBlock_(std::move(afterBlock)), decoder_(sink) {}
+  BlockRun(FrameSink& sink, std::string path, AfterBlock afterBlock, const CaptureFile* kept = nullptr)
+      : kept_(kept), path_(std::move(path)), afterBlock_(std::move(afterBlock)), source_(KissFrames(sink)) {}
 
   std::optional<CaptureError> Feed(ByteView block) {
     try {
-      decoder_.Feed(block);
+      source_->Feed(block);
     } catch (const std::bad_alloc&) {
       return Error(CaptureErrorKind::TooLarge, "not enough memory for the frames");
     }
@@ -63,13 +65,13 @@ class CaptureRun {
   const CaptureFile* kept_;
   std::string path_;
   AfterBlock afterBlock_;
-  KissDecoder decoder_;
+  std::unique_ptr<FrameDecoder> source_;
   std::int64_t offset_ = 0;
 };
 
 // The progress reports of a whole read: each one hands over the lines listed
 // since the one before.
-CaptureRun::AfterBlock ProgressReports(const CaptureFile& file, LineList& pending, const CaptureProgressFn& progress) {
+BlockRun::AfterBlock ProgressReports(const CaptureFile& file, LineList& pending, const CaptureProgressFn& progress) {
   if (!progress) return {};
   return [&file, &pending, &progress](std::int64_t bytesRead) {
     CaptureProgress p{bytesRead, file.framesRead, file.Stored(), pending};
@@ -106,7 +108,7 @@ CaptureError OpenError(const std::string& path) {
 }
 
 // Reads the open file to its end in blocks.
-std::optional<CaptureError> ReadBlocks(int fd, CaptureRun& run) {
+std::optional<CaptureError> ReadBlocks(int fd, BlockRun& run) {
   // A small file gets a buffer of its size: a whole block for every little
   // capture would cost more than reading it.
   std::size_t bufferSize = kBlock;
@@ -176,7 +178,7 @@ CaptureResult ReadCaptureFile(const std::string& path, const CaptureProgressFn& 
     ReserveFor(result.file, static_cast<std::uint64_t>(st.st_size));
   }
   Collection collect(result.file, static_cast<bool>(progress));
-  CaptureRun run(collect.sink, path, ProgressReports(result.file, collect.pending, progress), &result.file);
+  BlockRun run(collect.sink, path, ProgressReports(result.file, collect.pending, progress), &result.file);
   result.error = ReadBlocks(file.get(), run);
   return result;
 }
@@ -185,7 +187,7 @@ std::optional<CaptureError> StreamCaptureFile(const std::string& path, FrameSink
                                               const CaptureBlockFn& afterBlock) {
   FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return OpenError(path);
-  CaptureRun run(sink, path, afterBlock);
+  BlockRun run(sink, path, afterBlock);
   return ReadBlocks(file.get(), run);
 }
 
@@ -193,7 +195,7 @@ CaptureResult ParseCaptureBytes(ByteView bytes, const CaptureProgressFn& progres
   CaptureResult result;
   ReserveFor(result.file, bytes.size());
   Collection collect(result.file, static_cast<bool>(progress));
-  CaptureRun run(collect.sink, std::string(), ProgressReports(result.file, collect.pending, progress), &result.file);
+  BlockRun run(collect.sink, std::string(), ProgressReports(result.file, collect.pending, progress), &result.file);
   for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
     if (auto e = run.Feed(bytes.subspan(at, std::min(kBlock, bytes.size() - at)))) {
       result.error = std::move(e);

@@ -120,4 +120,6 @@ void KissDecoder::CloseFrame(ByteView f) {
   sink_.OnFrame(*frame);
 }
 
+std::unique_ptr<FrameDecoder> KissFrames(FrameSink& sink) { return std::make_unique<KissDecoder>(sink); }
+
 }  // namespace pindaro

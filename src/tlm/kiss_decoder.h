@@ -9,6 +9,7 @@
 
 #include "core/shared_state.h"
 #include "tlm/ax25_frame.h"
+#include "tlm/frame_decoder.h"
 #include "tlm/frame_sink.h"
 
 namespace pindaro {
@@ -33,14 +34,14 @@ inline constexpr std::size_t kMaxFrameBytes = std::size_t{64} << 10;
 // sink, as it closes: as malformed when shorter than 15 bytes or longer than
 // the limit, else as the AX.25 frame after its command byte reads
 // (tlm/ax25_frame.h). Nothing of a frame is kept once it has been handed over.
-class KissDecoder {
+class KissDecoder final : public FrameDecoder {
  public:
   // `maxFrameBytes` other than kMaxFrameBytes lets a check reach the limit
   // with small inputs.
   explicit KissDecoder(FrameSink& sink, std::size_t maxFrameBytes = kMaxFrameBytes)
       : sink_(sink), maxFrameBytes_(maxFrameBytes) {}
 
-  void Feed(ByteView piece);
+  void Feed(ByteView piece) override;
 
   // The memory held between pieces for an unfinished frame: bounded by the
   // frame limit, and small again once a long frame has closed.

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "tlm/capture_dump.h"
+#include "tlm/frame_decoder.h"
 #include "tlm/kiss_decoder.h"
 
 namespace pindaro {
@@ -36,7 +37,7 @@ bool WaitStop(int stopFd, int ms) {
 class Recorder final : public FrameSink {
  public:
   Recorder(CaptureSink& file, int stopFd, const RecordEvents& events)
-      : file_(file), stopFd_(stopFd), events_(events), decoder_(*this) {}
+      : file_(file), stopFd_(stopFd), events_(events), source_(KissFrames(*this)) {}
 
   // Drained: nothing left to read for now; More: the link held more than one
   // turn takes, so that a flood still lets a stop be seen; Stopped: the file
@@ -110,13 +111,13 @@ class Recorder final : public FrameSink {
         return Read::FileFailed;
     }
     if (std::memchr(piece.data(), kFend, piece.size()) != nullptr && !Sync()) return Read::FileFailed;
-    decoder_.Feed(piece);
+    source_->Feed(piece);
     return Read::More;
   }
 
   void TakeWritten(ByteView piece, std::int64_t before) {
     const auto written = static_cast<std::size_t>(file_.appended() - before);
-    if (written > 0) decoder_.Feed(piece.first(std::min(written, piece.size())));
+    if (written > 0) source_->Feed(piece.first(std::min(written, piece.size())));
   }
 
   bool Sync() {
@@ -156,7 +157,7 @@ class Recorder final : public FrameSink {
   CaptureSink& file_;
   int stopFd_;
   const RecordEvents& events_;
-  KissDecoder decoder_;
+  std::unique_ptr<FrameDecoder> source_;
   FrameCounts counts_;
   bool fileFailed_ = false;
   RecordResult result_;

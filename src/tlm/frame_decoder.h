@@ -1,0 +1,32 @@
+// Bytes that carry frames, turned into frames for a sink. A capture file read
+// in blocks and a live link read as bytes arrive both go through one, so every
+// carrier of frames (a KISS stream today) reaches the listings, the store and
+// the windows the same way.
+#pragma once
+
+#include <memory>
+
+#include "core/shared_state.h"
+#include "tlm/frame_sink.h"
+
+namespace pindaro {
+
+class FrameDecoder {
+ public:
+  virtual ~FrameDecoder() = default;
+
+  // The next piece of the input, of any size: the frames are the same
+  // wherever the pieces break. Every frame the piece closes goes to the sink
+  // before Feed returns.
+  virtual void Feed(ByteView piece) = 0;
+
+ protected:
+  FrameDecoder() = default;
+  FrameDecoder(const FrameDecoder&) = default;
+  FrameDecoder& operator=(const FrameDecoder&) = default;
+};
+
+// The KISS stream's frames (tlm/kiss_decoder.h), for `sink`.
+std::unique_ptr<FrameDecoder> KissFrames(FrameSink& sink);
+
+}  // namespace pindaro
