@@ -128,6 +128,9 @@ int main(int argc, char* argv[]) {
       }
       pindaro::StartListening(app, windows.tlm, line.listen.toStdString(),
                               QFileInfo(capture).absoluteFilePath().toStdString());
+      // A source the program listens to from its command line is offered in
+      // the Listen dialog too, as one typed there is.
+      if (pindaro::Listening(windows.tlm)) pindaro::RememberListenSource(line.listen);
     });
   }
   EndOnSignals(app, mainWindow);

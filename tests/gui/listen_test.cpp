@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -93,6 +94,22 @@ class ListenTest : public QObject {
     QCOMPARE(QSettings().value(QStringLiteral("listen/sources")).toStringList(),
              QStringList{QString::fromStdString(tnc.Address())});
     QCOMPARE(h.state.loaded.gRecordCount(), 5);
+  }
+
+  // Enter in the dialog's fields presses Listen, as in any dialog.
+  void enterInTheListenDialogListens() {
+    for (const bool inSource : {true, false}) {
+      Harness h;
+      testing::LoopbackTnc tnc;
+      FrmListen* dialog = ShowListenDialog(h.app, h.windows.tlm);
+      dialog->Source()->setEditText(QString::fromStdString(tnc.Address()));
+      dialog->Capture()->setText(h.dir.filePath(QStringLiteral("pass.kiss")));
+      QWidget* field = inSource ? static_cast<QWidget*>(dialog->Source()->lineEdit()) : dialog->Capture();
+      QTest::keyClick(field, Qt::Key_Return);
+      QVERIFY2(Listening(h.windows.tlm), inSource ? "source" : "capture");
+      StopListening(h.windows.tlm);
+      QTRY_VERIFY(!Listening(h.windows.tlm));
+    }
   }
 
   void framesArriveAndTheWindowFollowsTheNewest() {
@@ -316,6 +333,12 @@ class ListenTest : public QObject {
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+    // The source joined the Listen dialog's list, wherever the program keeps it.
+    QStringList kept;
+    for (QDirIterator it(dir.path(), {QStringLiteral("*.conf")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+      kept += QSettings(it.next(), QSettings::IniFormat).value(QStringLiteral("listen/sources")).toStringList();
+    QCOMPARE(kept, QStringList{QString::fromStdString(tnc.Address())});
     if (!heard) {
       QVERIFY(!QFileInfo::exists(capture));
       return;

@@ -60,6 +60,11 @@ QStringList RememberSource(const QStringList& earlier, const QString& source) {
   return sources;
 }
 
+void RememberListenSource(const QString& source) {
+  QSettings settings;
+  settings.setValue(kSourcesKey, RememberSource(settings.value(kSourcesKey).toStringList(), source));
+}
+
 FrmListen::FrmListen(AppContext& app, TlmWindows& windows) : app_(app), windows_(windows) {
   setObjectName(QStringLiteral("frmListen"));
   setWindowTitle(QStringLiteral("Listen to TNC"));
@@ -87,6 +92,11 @@ FrmListen::FrmListen(AppContext& app, TlmWindows& windows) : app_(app), windows_
   connect(button("cmdListen"), &QPushButton::clicked, this, &FrmListen::Listen);
   connect(button("cmdCancel"), &QPushButton::clicked, this, &QWidget::close);
   button("cmdListen")->setDefault(true);
+  // Enter in either field presses Listen, as the default button of a dialog
+  // would; the source list keeps only what a pass was listened to.
+  source_->setInsertPolicy(QComboBox::NoInsert);
+  connect(source_->lineEdit(), &QLineEdit::returnPressed, this, &FrmListen::Listen);
+  connect(capture_, &QLineEdit::returnPressed, this, &FrmListen::Listen);
 }
 
 void FrmListen::Browse() {
@@ -101,10 +111,9 @@ void FrmListen::Listen() {
   const QString source = source_->currentText().trimmed();
   const QString capture = capture_->text().trimmed();
   if (source.isEmpty() || capture.isEmpty()) return;
-  QSettings settings;
-  settings.setValue(kSourcesKey, RememberSource(settings.value(kSourcesKey).toStringList(), source));
+  RememberListenSource(source);
   const QString folder = QFileInfo(capture).absolutePath();
-  settings.setValue(kFolderKey, folder);
+  QSettings().setValue(kFolderKey, folder);
   // The default folder may not exist yet.
   QDir().mkpath(folder);
   close();

@@ -42,6 +42,9 @@ QString DefaultPassFolder();
 QStringList RememberSource(const QStringList& earlier, const QString& source);
 
 // Shows the Listen dialog, creating it when it does not exist.
+// Puts `source` first in the dialog's list of sources, kept between runs.
+void RememberListenSource(const QString& source);
+
 FrmListen* ShowListenDialog(AppContext& app, TlmWindows& windows);
 
 }  // namespace pindaro
