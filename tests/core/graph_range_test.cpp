@@ -98,5 +98,24 @@ TEST(GraphRange, ZoomsAndPansStayInsideTheFileAndTwoRecordsWide) {
   EXPECT_EQ(ClampRange(3, 9, 1), (GraphRange{0, 0}));
 }
 
+// The cursor reads the record nearest to it: from half-way between two
+// records on, the later one. Range 100..110 over 11 columns puts record
+// 100 + c on column c; over 6 columns, two records to a column.
+TEST(GraphRange, TheCursorReadsTheNearestRecord) {
+  struct Case {
+    GraphRange range;
+    int columns;
+    double column;
+    std::int64_t record;
+  };
+  const Case cases[] = {
+      {{100, 110}, 11, 2, 102},    {{100, 110}, 11, 2.25, 102}, {{100, 110}, 11, 2.49, 102}, {{100, 110}, 11, 2.5, 103},
+      {{100, 110}, 11, 2.75, 103}, {{100, 110}, 11, 9.6, 110},  {{100, 110}, 11, 0.4, 100},  {{100, 110}, 6, 1.2, 102},
+      {{100, 110}, 6, 1.25, 103},  {{100, 110}, 6, 4.76, 110},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RecordAtColumn(c.range, c.column, c.columns), c.record) << c.column << " of " << c.columns;
+}
+
 }  // namespace
 }  // namespace pindaro

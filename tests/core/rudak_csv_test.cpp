@@ -42,14 +42,27 @@ std::string Row(const std::string& start, const std::map<std::string, std::strin
   return line + "\r\n";
 }
 
-TEST(RudakCsvColumns, TheHelperLaysOutBothUnits) {
-  const std::vector<std::string> c = ChannelColumns();
-  ASSERT_EQ(c.size(), 105u);
-  EXPECT_EQ(c[0], "A00");
-  EXPECT_EQ(c[9], "A09");
-  EXPECT_EQ(c[62], "A62");
-  EXPECT_EQ(c[63], "B00");
-  EXPECT_EQ(c[104], "B41");
+// The heading of a capture without coefficients, written out in full: every
+// channel of unit A, then every one of unit B from B00, each with two digits.
+TEST(RudakCsvColumns, TheHeadingNamesEveryChannelOfBothUnits) {
+  constexpr std::string_view kHeading =
+      "frame,source,time_utc"
+      ",A00 raw,A01 raw,A02 raw,A03 raw,A04 raw,A05 raw,A06 raw,A07 raw,A08 raw,A09 raw"
+      ",A10 raw,A11 raw,A12 raw,A13 raw,A14 raw,A15 raw,A16 raw,A17 raw,A18 raw,A19 raw"
+      ",A20 raw,A21 raw,A22 raw,A23 raw,A24 raw,A25 raw,A26 raw,A27 raw,A28 raw,A29 raw"
+      ",A30 raw,A31 raw,A32 raw,A33 raw,A34 raw,A35 raw,A36 raw,A37 raw,A38 raw,A39 raw"
+      ",A40 raw,A41 raw,A42 raw,A43 raw,A44 raw,A45 raw,A46 raw,A47 raw,A48 raw,A49 raw"
+      ",A50 raw,A51 raw,A52 raw,A53 raw,A54 raw,A55 raw,A56 raw,A57 raw,A58 raw,A59 raw"
+      ",A60 raw,A61 raw,A62 raw"
+      ",B00 raw,B01 raw,B02 raw,B03 raw,B04 raw,B05 raw,B06 raw,B07 raw,B08 raw,B09 raw"
+      ",B10 raw,B11 raw,B12 raw,B13 raw,B14 raw,B15 raw,B16 raw,B17 raw,B18 raw,B19 raw"
+      ",B20 raw,B21 raw,B22 raw,B23 raw,B24 raw,B25 raw,B26 raw,B27 raw,B28 raw,B29 raw"
+      ",B30 raw,B31 raw,B32 raw,B33 raw,B34 raw,B35 raw,B36 raw,B37 raw,B38 raw,B39 raw"
+      ",B40 raw,B41 raw"
+      "\r\n";
+  SharedState s;
+  s.loaded.ReplaceRecords(DataKind::Tlm, RecordStore(), {}, "x.kiss");
+  EXPECT_EQ(RudakCsvText(s), kHeading);
 }
 
 class RudakCsvTest : public testing::TempDirTest {};

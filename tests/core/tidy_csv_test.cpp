@@ -124,6 +124,31 @@ TEST(TidyCsv, EachOptionAndAllTogether) {
   for (const Case& c : cases) EXPECT_EQ(Tidy(s, c.options), c.expected) << c.what;
 }
 
+// A name is quoted when it holds the delimiter in use, and only then: a
+// semicolon or a tab alone calls for quotes under its own delimiter, and
+// under the others it is plain text.
+TEST(TidyCsv, ANameIsQuotedForTheDelimiterInUse) {
+  struct Case {
+    const char* name;
+    char delimiter;
+    std::string heading;
+  };
+  const Case cases[] = {
+      {"Temp;panel", ';', "time_utc;\"Temp;panel\";\"Temp;panel raw\"\r\n"},
+      {"Temp\tpanel", '\t', "time_utc\t\"Temp\tpanel\"\t\"Temp\tpanel raw\"\r\n"},
+      {"Temp;panel", ',', "time_utc,Temp;panel,Temp;panel raw\r\n"},
+      {"Temp\tpanel", ',', "time_utc,Temp\tpanel,Temp\tpanel raw\r\n"},
+      {"Temp,panel", ';', "time_utc;Temp,panel;Temp,panel raw\r\n"},
+      {"Temp;panel,outer", '\t', "time_utc\tTemp;panel,outer\tTemp;panel,outer raw\r\n"},
+  };
+  for (const Case& c : cases) {
+    SharedState s = SmallFile();
+    s.calibration.gCoeff[10].Description = c.name;
+    const std::string text = Tidy(s, {.delimiter = c.delimiter, .raw = true, .channels = {10}});
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), c.heading) << c.name << " with " << int{c.delimiter};
+  }
+}
+
 // With no time between records, every record stands at the start.
 // A channel the coefficient file has no row for (here 10, past a file of
 // rows 0..3) has no value: its column is named by its id, never left unnamed,

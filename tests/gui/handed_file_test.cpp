@@ -11,6 +11,7 @@
 #include <QTest>
 #include <array>
 
+#include "../core/loopback_tnc.h"
 #include "app/command_line.h"
 #include "app/frm_pindaro.h"
 #include "app/handed_file.h"
@@ -21,6 +22,7 @@
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_tlm_data.h"
 #include "tlm/gui/tlm_commands.h"
+#include "tlm/gui/tlm_listen.h"
 #include "ui/app_context.h"
 #include "wod/gui/frm_wod_file.h"
 #include "wod/gui/wod_commands.h"
@@ -301,6 +303,45 @@ class HandedFileTest : public QObject {
     QVERIFY(run.state.loaded.gDataLoaded);
     QCOMPARE(QString::fromStdString(run.state.loaded.gInputFileName), full);
     QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName), full);
+  }
+
+  // While a pass is heard, a handed file of either kind is refused and the
+  // pass stays the loaded capture.
+  void refusedWhileListening_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("WOD file") << "orbit-a.wod";
+    QTest::newRow("capture") << "capture-b.kiss";
+  }
+  void refusedWhileListening() {
+    QFETCH(QString, file);
+    Run run;
+    run.Start(true);
+    testing::LoopbackTnc tnc;
+    const QString pass = run.work.filePath(QStringLiteral("pass.kiss"));
+    StartListening(run.app, run.windows.tlm, tnc.Address(), pass.toStdString());
+    QVERIFY(run.app.busy.Listening());
+    FileHandle tncEnd = tnc.Accept();
+    const QByteArray heard = ReadFile(Golden("capture-a.kiss"));
+    QVERIFY(
+        testing::SendAll(tncEnd.get(), std::string_view(heard.constData(), static_cast<std::size_t>(heard.size()))));
+    QTRY_COMPARE(run.state.loaded.gRecordCount(), 4);
+    const std::string dialogName = run.app.cdDataFile.fileName;
+
+    OpenHandedFile(run.app, run.windows, Golden(file.toLatin1().constData()));
+    testing::WaitForLoad(run.app);
+
+    QCOMPARE(run.Shown().size(), std::size_t(1));
+    QCOMPARE(
+        QString::fromStdString(run.Shown()[0].text),
+        QStringLiteral("Pindaro is listening to %1. Stop listening first.").arg(QString::fromStdString(tnc.Address())));
+    QCOMPARE(run.state.loaded.gLoadedKind, DataKind::Tlm);
+    QCOMPARE(QString::fromStdString(run.state.loaded.gInputFileName), pass);
+    QCOMPARE(run.state.loaded.gRecordCount(), 4);
+    QCOMPARE(run.app.cdDataFile.fileName, dialogName);
+    QVERIFY(!run.windows.wod.frmWODFile);
+    QVERIFY(run.app.busy.Listening());
+    StopListening(run.windows.tlm);
+    QTRY_VERIFY(!Listening(run.windows.tlm));
   }
 
   // A file that cannot be opened as either kind gets one message and opens
