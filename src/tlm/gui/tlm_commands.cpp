@@ -21,7 +21,7 @@ namespace {
 // One load, from the first batch to its end; the load's handlers hold it.
 class TlmLoadRun {
  public:
-  TlmLoadRun(AppContext& app, TlmWindows& windows, std::string path, TlmLoadOptions options)
+  TlmLoadRun(AppContext& app, TlmWindows& windows, const std::string& path, TlmLoadOptions options)
       : app_(app),
         windows_(windows),
         path_(path),

@@ -30,7 +30,7 @@ void Tell(AppContext& app, const std::string& text) {
 // One link, from its start to its end; the link's handlers hold it.
 class ListenRun {
  public:
-  ListenRun(AppContext& app, TlmWindows& windows, std::string path, std::string source)
+  ListenRun(AppContext& app, TlmWindows& windows, const std::string& path, const std::string& source)
       : app_(app),
         windows_(windows),
         path_(path),
