@@ -1,0 +1,59 @@
+#include "core/limits.h"
+
+namespace pindaro {
+
+std::string_view LevelName(LimitLevel level) {
+  switch (level) {
+    case LimitLevel::Ok: return "ok";
+    case LimitLevel::YellowLow: return "yellow-low";
+    case LimitLevel::YellowHigh: return "yellow-high";
+    case LimitLevel::RedLow: return "red-low";
+    case LimitLevel::RedHigh: return "red-high";
+  }
+  return "ok";
+}
+
+LimitLevel ChannelLimits::Level(double value) const {
+  if (redLow && value < *redLow) return LimitLevel::RedLow;
+  if (yellowLow && value < *yellowLow) return LimitLevel::YellowLow;
+  if (redHigh && value > *redHigh) return LimitLevel::RedHigh;
+  if (yellowHigh && value > *yellowHigh) return LimitLevel::YellowHigh;
+  return LimitLevel::Ok;
+}
+
+std::string_view SourceName(LimitSource source) {
+  switch (source) {
+    case LimitSource::Wod: return "WOD";
+    case LimitSource::A: return "A";
+    case LimitSource::B: return "B";
+  }
+  return "WOD";
+}
+
+int LimitsTable::Channels(LimitSource source) {
+  switch (source) {
+    case LimitSource::Wod: return kWodChannels;
+    case LimitSource::A: return kAChannels;
+    case LimitSource::B: return kBChannels;
+  }
+  return 0;
+}
+
+const ChannelLimits* LimitsTable::Find(LimitSource source, int channel) const {
+  if (channel < 0 || channel >= Channels(source)) return nullptr;
+  const auto k = static_cast<std::size_t>(channel);
+  const std::optional<ChannelLimits>& slot = source == LimitSource::Wod ? wod_[k]
+                                             : source == LimitSource::A ? a_[k]
+                                                                        : b_[k];
+  return slot ? &*slot : nullptr;
+}
+
+bool LimitsTable::Set(LimitSource source, int channel, const ChannelLimits& limits) {
+  if (channel < 0 || channel >= Channels(source) || Find(source, channel) != nullptr) return false;
+  const auto k = static_cast<std::size_t>(channel);
+  (source == LimitSource::Wod ? wod_[k] : source == LimitSource::A ? a_[k] : b_[k]) = limits;
+  ++count_;
+  return true;
+}
+
+}  // namespace pindaro

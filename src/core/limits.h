@@ -1,0 +1,58 @@
+// Red and yellow limits of the channels, and the level of a value against
+// them: what tells an operator at a glance that something is wrong.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace pindaro {
+
+enum class LimitLevel : std::uint8_t { Ok, YellowLow, YellowHigh, RedLow, RedHigh };
+
+// "ok", "yellow-low", "yellow-high", "red-low", "red-high".
+std::string_view LevelName(LimitLevel level);
+inline bool IsRed(LimitLevel level) { return level == LimitLevel::RedLow || level == LimitLevel::RedHigh; }
+inline bool IsYellow(LimitLevel level) { return level == LimitLevel::YellowLow || level == LimitLevel::YellowHigh; }
+
+// A channel's limits; a side without one has none. The limits given never
+// decrease from red-low to red-high, and a value equal to a limit is inside it.
+struct ChannelLimits {
+  std::optional<double> redLow = {}, yellowLow = {}, yellowHigh = {}, redHigh = {};
+
+  // Below red-low, else below yellow-low; above red-high, else above
+  // yellow-high; else ok. For a finite value only: a value that is no
+  // number is never judged.
+  LimitLevel Level(double value) const;
+};
+
+// Where a limited channel is: an Echo channel of the WOD files (by its id,
+// which is also its row of the coefficient file) or a RUDAK unit's channel.
+enum class LimitSource : std::uint8_t { Wod, A, B };
+
+// "WOD", "A", "B".
+std::string_view SourceName(LimitSource source);
+
+class LimitsTable {
+ public:
+  static constexpr int kWodChannels = 101;  // ids 0..100
+  static constexpr int kAChannels = 63;
+  static constexpr int kBChannels = 42;
+  static int Channels(LimitSource source);
+
+  // The channel's limits, or nullptr when it has none (or is out of range).
+  const ChannelLimits* Find(LimitSource source, int channel) const;
+  // False when the channel already has limits or is out of range.
+  bool Set(LimitSource source, int channel, const ChannelLimits& limits);
+  bool empty() const { return count_ == 0; }
+  int size() const { return count_; }
+
+ private:
+  std::array<std::optional<ChannelLimits>, kWodChannels> wod_{};
+  std::array<std::optional<ChannelLimits>, kAChannels> a_{};
+  std::array<std::optional<ChannelLimits>, kBChannels> b_{};
+  int count_ = 0;
+};
+
+}  // namespace pindaro
