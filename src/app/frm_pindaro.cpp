@@ -8,11 +8,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <variant>
 
 #include "app/frm_about.h"
 #include "app/program_windows.h"
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
+#include "calibration/limits_file.h"
 #include "calibration/rudak_coefficients.h"
 #include "tlm/gui/capture_run.h"
 #include "tlm/gui/frm_debug.h"
@@ -62,6 +64,7 @@ constexpr MenuSpec kMenus[] = {
     {"mnuCoeff", "&Coefficients", 1},
     {"mnuDebugScreen", "&Debug Screen", 1},
     {"mnuTlmData", "&Rudak Telemetry Data", 1},
+    {"mnuReloadLimits", "Reload &Limits", 1},
     {"helpmenu", "&Help", 0},
     {"mnuHelp", "&Help", 1},
     {"mnuAbout", "&About", 1},
@@ -111,6 +114,8 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
   on("mnuTlmData", [this] {
     if (CaptureOnShow()) ShowCaptureWindow(app_, windows_.tlm);
   });
+  // Limits are edited while the program runs, a pass on show.
+  on("mnuReloadLimits", [this] { LoadLimits(app_); });
   connect(Child<QMenu>(this, "View"), &QMenu::aboutToShow, this, &FrmPindaro::UpdateViewCommands);
   connect(&app_.dataEvents, &DataEvents::replaced, this, &FrmPindaro::UpdateViewCommands);
   on("mnuHelp", [this] { app_.platform.help->ShowHelp(this, app_.helpFile, HelpService::kHelpContents); });
@@ -212,6 +217,23 @@ void FrmPindaro::closeEvent(QCloseEvent* event) {
   app_.RequestEnd();
 }
 
+void LoadLimits(AppContext& app) {
+  const QString path =
+      app.DataFile(QString::fromLatin1(kLimitsFileName.data(), static_cast<qsizetype>(kLimitsFileName.size())));
+  auto read = ReadLimitsFile(path.toStdString());
+  if (const LimitsError* error = std::get_if<LimitsError>(&read)) {
+    // A table with a fault would judge wrongly: none is better.
+    app.state.calibration.gLimits = LimitsTable{};
+    app.platform.messages->ShowMessage(
+        app.DialogParent(),
+        UserMessage{error->Text(path.toStdString()) + ".\n\nUntil it is mended, Pindaro shows no limits.",
+                    std::string(kLimitsErrorTitle), MessageIcon::Error});
+  } else {
+    app.state.calibration.gLimits = std::get<LimitsTable>(std::move(read));
+  }
+  emit app.dataEvents.limitsChanged();
+}
+
 void RunStartup(AppContext& app, FrmPindaro& window) {
   app.helpFile = app.DataFile(QStringLiteral("Pindaro.hlp"));
   app.state.calibration.gCoeffLoaded = false;
@@ -231,6 +253,8 @@ void RunStartup(AppContext& app, FrmPindaro& window) {
     rudakMessage->text += "\n\nUntil it is mended, the RUDAK channels show raw counts.";
     app.platform.messages->ShowMessage(app.DialogParent(), *rudakMessage);
   }
+
+  LoadLimits(app);
 
   auto* wodMode = Child<QRadioButton>(&window, "optMode(2)");
   if (app.state.calibration.gCoeffLoaded) {

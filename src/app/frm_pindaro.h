@@ -44,6 +44,9 @@ class FrmPindaro : public QMainWindow {
 
 // Help file, coefficient load and the command state that follows from it.
 void RunStartup(AppContext& app, FrmPindaro& window);
+// Reads the limits file again (where the coefficient file is looked for); a
+// faulty one is reported and leaves the program without limits.
+void LoadLimits(AppContext& app);
 
 // Creates the main window (running the start-up) without showing it.
 FrmPindaro* CreateMainWindow(AppContext& app, ProgramWindows& windows);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/limits.h"
 #include "core/line_list.h"
 #include "core/record_store.h"
 #include "core/rudak_unit.h"
@@ -73,6 +74,8 @@ struct Calibration {
   std::array<CoeffRecord, kCoeffAltRows> gCoeffAlt{};
   std::array<RudakCoeffRecord, kRudakARows> gRudakACoeff{};
   std::array<RudakCoeffRecord, kRudakBRows> gRudakBCoeff{};
+  // The red and yellow limits; none without a limits file.
+  LimitsTable gLimits{};
 };
 
 // Which kind of file the loaded data came from.

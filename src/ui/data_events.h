@@ -14,6 +14,8 @@ class DataEvents : public QObject {
   void replaced();
   // Frames from a link joined the loaded capture.
   void appended();
+  // The channel limits were read again: what shows levels shows them anew.
+  void limitsChanged();
 };
 
 }  // namespace pindaro

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -201,6 +202,7 @@ class MainWindowTest : public QObject {
         QStringLiteral("  mnuCoeff=&Coefficients"),
         QStringLiteral("  mnuDebugScreen=&Debug Screen"),
         QStringLiteral("  mnuTlmData=&Rudak Telemetry Data"),
+        QStringLiteral("  mnuReloadLimits=Reload &Limits"),
         QStringLiteral("helpmenu=&Help"),
         QStringLiteral("  mnuHelp=&Help"),
         QStringLiteral("  mnuAbout=&About"),
@@ -298,6 +300,31 @@ class MainWindowTest : public QObject {
       QVERIFY(!run.Button("cmdWriteFile")->isEnabled());
       QVERIFY(!run.Action("mnucommadelim")->isEnabled());
     }
+  }
+
+  // limits.csv is read at start-up and again on "Reload Limits"; a faulty
+  // one is reported and leaves no limits at all.
+  void reloadLimits() {
+    Run run(kGoodFile);
+    QVERIFY(run.messages.shown.empty());
+    QVERIFY(run.state.calibration.gLimits.empty());
+    QSignalSpy changed(&run.app.dataEvents, &DataEvents::limitsChanged);
+    run.Write("limits.csv", "Source,Channel,RedLow,YellowLow,YellowHigh,RedHigh\r\nWOD,28,,,,5\r\n");
+    run.Action("mnuReloadLimits")->trigger();
+    QCOMPARE(changed.size(), 1);
+    const ChannelLimits* limits = run.state.calibration.gLimits.Find(LimitSource::Wod, 28);
+    QVERIFY(limits && limits->redHigh == 5.0);
+    QVERIFY(run.messages.shown.empty());
+
+    const QString path = run.Write("limits.csv", "WOD,28,x,,,\r\n");
+    run.Action("mnuReloadLimits")->trigger();
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(run.state.calibration.gLimits.empty());
+    QCOMPARE(run.messages.shown.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(run.messages.shown[0].text),
+             path + QStringLiteral(
+                        ", line 1: RedLow \"x\" is not a number.\n\nUntil it is mended, Pindaro shows no limits."));
+    QCOMPARE(run.messages.shown[0].title, std::string("Limits File Error"));
   }
 
   // rudakcoef.csv is optional; a bad one is reported after echocoef.csv's
