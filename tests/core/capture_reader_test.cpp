@@ -48,6 +48,15 @@ const ByteString kRudakA = Head("TLMI", "RUDAKA") + kBody;
 const ByteString kRudakB = Head("TLMI", "RUDAKB") + kBody;
 const ByteString kBeacon = Head("BEACON", "OTHER") + ByteString{0x03, 0xF0, 0x41};
 
+// A dump line as a listing adds it to the end of what it has written so far.
+std::string DumpLine(std::int64_t number, std::string_view source, ByteView payload) {
+  const std::string before = "1\tEARLIER\t-\t03F0\n";
+  std::string out = before;
+  AppendCaptureDumpLine(out, number, source, payload);
+  EXPECT_TRUE(out.starts_with(before));
+  return out.substr(before.size());
+}
+
 struct Stored {
   std::string source;
   ByteString payload;
@@ -290,7 +299,7 @@ TEST_F(CaptureFileTest, GoldenCapturesListAndDumpByteForByte) {
     EXPECT_EQ(Joined(r.file.lines), Slurp(kFixtures / (name + ".frames.txt")));
     std::vector<std::string> dump;
     for (std::size_t k = 0; k < r.file.records.size(); ++k)
-      dump.push_back(CaptureDumpLine(static_cast<std::int64_t>(k) + 1, r.file.sources[k], r.file.records[k]));
+      dump.push_back(DumpLine(static_cast<std::int64_t>(k) + 1, r.file.sources[k], r.file.records[k]));
     EXPECT_EQ(Joined(dump), Slurp(kFixtures / (name + ".dump.txt")));
   }
 }
@@ -446,7 +455,7 @@ TEST(CaptureDumpTest, TimeIsSignedLittleEndianAndNeedsAllFourBytes) {
       {{0x03, 0xF0, 0x00, 0x00, 0x00}, "1\tS\t-\t03F0000000"},
       {{0x03, 0xF0}, "1\tS\t-\t03F0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(CaptureDumpLine(1, "S", c.payload), c.line);
+  for (const Case& c : cases) EXPECT_EQ(DumpLine(1, "S", c.payload), c.line);
 }
 
 // The first byte of a source call may be any character: a listing shows a
@@ -467,7 +476,7 @@ TEST(CaptureDumpTest, ControlBytesInCallsAreShownAsEscapes) {
     SCOPED_TRACE(c.shown);
     EXPECT_EQ(ListingText(c.text), c.shown);
     EXPECT_EQ(ListingText("TLMI - " + c.text), "TLMI - " + c.shown);
-    EXPECT_EQ(CaptureDumpLine(7, c.text, ByteString{0x03, 0xF0}), "7\t" + c.shown + "\t-\t03F0");
+    EXPECT_EQ(DumpLine(7, c.text, ByteString{0x03, 0xF0}), "7\t" + c.shown + "\t-\t03F0");
   }
 }
 
