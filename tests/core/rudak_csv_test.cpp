@@ -93,7 +93,7 @@ TEST_F(RudakCsvTest, AHandCheckedCaptureIsWrittenWhole) {
       Row("1,RUDAKA,2001-09-09T01:46:40Z", {{"A00", "-2"}, {"A05", "5"}, {"A07", "1.5"}, {"A62", "-32768"}}) +
       Row("3,RUDAKB,1969-12-31T23:59:59Z", {{"B02", "0"}, {"B05", "9"}, {"B30", "6"}, {"B41", "32767"}}) +
       Row("4,RUDAKB,", {}) + Row("6,RUDAKA,2038-01-19T03:14:07Z", {{"A47", "2"}});
-  EXPECT_EQ(RudakCsvText(s), expected);
+  EXPECT_EQ(ExportText(RudakCsvContent(s)), expected);
 
   const std::string path = RudakCsvPath(s.loaded.gInputFileName);
   EXPECT_EQ(path, (dir_ / "pass.kiss.csv").string());
@@ -114,7 +114,7 @@ TEST(RudakCsv, ACaptureWithoutRudakFramesGivesTheHeadingAlone) {
     }
     s.loaded.ReplaceRecords(DataKind::Tlm, std::move(frames), std::move(calls), "x.kiss");
     EXPECT_FALSE(RudakCsvRefusal(s));
-    EXPECT_EQ(RudakCsvText(s), Heading({})) << sources.size() << " frames";
+    EXPECT_EQ(ExportText(RudakCsvContent(s)), Heading({})) << sources.size() << " frames";
   }
 }
 
