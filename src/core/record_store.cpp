@@ -87,12 +87,4 @@ ByteView RecordStore::operator[](std::size_t k) const {
   return ByteView(blocks_[b].data() + (begin - starts_[b]), length);
 }
 
-void RecordStore::clear() {
-  std::vector<ByteString>().swap(blocks_);
-  std::vector<std::uint64_t>().swap(starts_);
-  std::vector<std::uint64_t>().swap(ends_);
-  total_ = 0;
-  fixedLength_ = 0;
-}
-
 }  // namespace pindaro

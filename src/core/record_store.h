@@ -32,7 +32,6 @@ class RecordStore {
   bool empty() const { return size() == 0; }
   ByteView operator[](std::size_t k) const;  // empty view for k >= size()
   std::size_t TotalBytes() const { return total_; }
-  void clear();
 
  private:
   // The records' bytes, one after another; a record never spans two blocks.

@@ -372,7 +372,7 @@ TEST_F(CaptureFileTest, StreamingHandsEachFrameToTheSinkAndKeepsNothing) {
     lines.insert(lines.end(), block.lines.begin(), block.lines.end());
     for (const Stored& s : StoredOf(block)) stored.push_back(s);
     block.lines.clear();
-    block.records.clear();
+    block.records = {};
     block.sources.clear();
     return true;
   });
