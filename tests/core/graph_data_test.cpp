@@ -177,11 +177,15 @@ TEST(GraphLineValue, InTheUsualChannelListItem28IsDualRangeOverPositions29And31)
 }
 
 TEST(GraphLineValue, BytesAndRecordsThatAreNotThereReadAsZero) {
-  SharedState st = RowNamingState({5, 28, 3, 9}, {Counts({7, 300, 1, 801}), Counts({8, 300, 1, 801})});
+  SharedState st = RowNamingState({5, 28, 3, 9}, {});
   // A third record, shorter than the channel list (as a frame payload can be
-  // after a capture load): position 2 has its low byte only.
+  // after a capture load): position 2 has its low byte only. Records of
+  // different lengths are held as a capture's are, appended one by one.
   const ByteString shortRecord = {0x07, 0x00, 0x2C};
-  st.loaded.gRecords.Append(shortRecord);
+  RecordStore records;
+  for (const ByteString& record : {Counts({7, 300, 1, 801}), Counts({8, 300, 1, 801}), shortRecord})
+    records.Append(record);
+  st.loaded.gRecords = std::move(records);
   struct Case {
     int item;
     double expected;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/line_list.h"
 #include "core/shared_state.h"
 
@@ -11,6 +13,16 @@ TEST(RecordStore, FixedLengthDropsIncompleteTailAndNeverReadsOutside) {
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[1][0], 3);
   EXPECT_TRUE(s[2].empty());
+}
+
+// A store keeps the layout it was made with: WOD records are never followed
+// by frames of other lengths.
+TEST(RecordStore, FixedLengthRecordsTakeNoOthers) {
+  RecordStore s = RecordStore::FixedLength(ByteString{1, 2, 3, 4}, 2);
+  EXPECT_THROW(s.Append(ByteString{5}), std::logic_error);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s.TotalBytes(), 4u);
+  EXPECT_EQ(s[1][1], 4);
 }
 
 TEST(RecordStore, VariableLengthRecordsKeepTheirOwnLengths) {
