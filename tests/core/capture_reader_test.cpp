@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "line_lists.h"
 #include "test_files.h"
 #include "tlm/ax25_frame.h"
 #include "tlm/capture_dump.h"
@@ -426,7 +427,7 @@ TEST(CaptureCommitTest, StoredFramesReplaceTheRecordsAndTheWodHeaderStays) {
   CommitCaptureFile(st.loaded, std::move(r.file), "/data/x.kiss");
 
   EXPECT_EQ(st.loaded.gRecordCount(), 2);
-  EXPECT_EQ(st.loaded.gRecordSource, (LineList{"RUDAKA", "RUDAKB0"}));
+  EXPECT_EQ(st.loaded.gRecordSource, testing::Lines({"RUDAKA", "RUDAKB0"}));
   EXPECT_EQ(ByteString(st.loaded.Record(1).begin(), st.loaded.Record(1).end()), kBody);
   EXPECT_TRUE(st.loaded.Record(2).empty());
   EXPECT_EQ(st.loaded.gInputFileName, "/data/x.kiss");

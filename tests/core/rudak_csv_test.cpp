@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/export_messages.h"
+#include "line_lists.h"
 #include "test_files.h"
 #include "tlm/rudak_csv.h"
 
@@ -82,7 +83,8 @@ TEST_F(RudakCsvTest, AHandCheckedCaptureIsWrittenWhole) {
   };
   // clang-format on
   for (const ByteString& p : payloads) frames.Append(p);
-  s.loaded.ReplaceRecords(DataKind::Tlm, std::move(frames), {"RUDAKA", "W1AW", "RUDAKB", "RUDAKB", "RUDAKA0", "RUDAKA"},
+  s.loaded.ReplaceRecords(DataKind::Tlm, std::move(frames),
+                          testing::Lines({"RUDAKA", "W1AW", "RUDAKB", "RUDAKB", "RUDAKA0", "RUDAKA"}),
                           (dir_ / "pass.kiss").string());
 
   const std::string expected =

@@ -4,6 +4,7 @@
 
 #include "core/line_list.h"
 #include "core/shared_state.h"
+#include "line_lists.h"
 
 namespace pindaro {
 namespace {
@@ -92,7 +93,7 @@ TEST(LoadedData, FramesAppendedThenReplacedByALoad) {
   d.AppendFrame(ByteString{3, 0xF0}, "RUDAKB");
   EXPECT_EQ(d.gRecordCount(), 2);
   EXPECT_EQ(d.Record(0).size(), 3u);
-  EXPECT_EQ(d.gRecordSource, (LineList{"RUDAKA", "RUDAKB"}));
+  EXPECT_EQ(d.gRecordSource, testing::Lines({"RUDAKA", "RUDAKB"}));
   EXPECT_TRUE(d.HasTlmData());
 
   d.ReplaceRecords(DataKind::Wod, RecordStore::FixedLength(ByteString(8, 1), 8), {}, "/a.wod");
