@@ -21,7 +21,10 @@ std::vector<double> MakeValues(bool roundedOnly) {
     std::vector<double> v;
     v.reserve(1 << 16);
     for (int i = 0; v.size() < v.capacity(); ++i) {
-      const double x = unit(rng) * std::pow(10.0, mag(rng));
+      // One draw a statement: the operands of one product are taken in an
+      // order of the compiler's choosing.
+      const double mantissa = unit(rng);
+      const double x = mantissa * std::pow(10.0, mag(rng));
       switch (roundedOnly ? 15 : i % 16) {
         case 0: v.push_back(std::round(x)); break;
         case 1: v.push_back(x); break;

@@ -1,5 +1,8 @@
 // What the deterministic file generators share: a xorshift generator (the same
-// numbers on every machine and library) and strict integer arguments.
+// numbers on every machine and library) and strict integer arguments. The
+// same numbers make the same file only when they are drawn in the same order:
+// each draw in a statement of its own, as the compiler picks the order within
+// one argument list, or between the two sides of + or *.
 #pragma once
 
 #include <cerrno>

@@ -85,8 +85,11 @@ Bytes MakeFrame(XorShift& rng, std::uint32_t time) {
     AppendAx25Address(f, kOtherSources[rng.Below(4)], 0xE1);
     PutTelemetry(f, rng, time, 20);
   } else if (kind < 18) {
-    // Plain text to another destination.
-    AppendAx25Address(f, kOtherDestinations[rng.Below(4)], rng.Below(2) == 0 ? 0xE0 : 0x60);
+    // Plain text to another destination. The SSID byte is drawn before the
+    // destination, each in a statement of its own: within one argument list
+    // the order of the two draws would be the compiler's choice.
+    const std::uint8_t ssid = rng.Below(2) == 0 ? 0xE0 : 0x60;
+    AppendAx25Address(f, kOtherDestinations[rng.Below(4)], ssid);
     AppendAx25Address(f, kOtherSources[rng.Below(4)], 0x61);
     f.push_back(0x03);
     f.push_back(0xF0);

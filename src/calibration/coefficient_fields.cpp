@@ -166,6 +166,8 @@ std::variant<std::string, FileReadError> ReadWholeFile(const std::string& path, 
   if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) return tooLarge;
   // Sized a byte past the file, the read that meets its end needs no larger
   // buffer; a file that grows past the limit meanwhile is refused all the same.
+  // The buffer never exceeds maxBytes + 1 and is never full when the file
+  // ends, so what was read is within the limit.
   std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
   std::size_t used = 0;
   while (true) {
@@ -181,7 +183,6 @@ std::variant<std::string, FileReadError> ReadWholeFile(const std::string& path, 
     }
     used += static_cast<std::size_t>(got);
   }
-  if (used > maxBytes) return tooLarge;
   bytes.resize(used);
   return bytes;
 }

@@ -68,13 +68,6 @@ float RudakRowValue(const RudakCoeffRecord& row, bool quintic, std::uint8_t lowB
   return RoundDecimal(static_cast<float>(v), 3);
 }
 
-void ConvertRudakChannel(const Calibration& calibration, RudakUnit unit, std::string_view channelHex,
-                         std::uint8_t lowByte, std::uint8_t highByte, float& result) {
-  const std::int32_t channel = HexLiteralValue(channelHex);
-  const RudakCoeffRecord* row = channel == 99 ? nullptr : RudakTableRow(calibration, unit, channel);
-  result = row ? RudakRowValue(*row, channel >= RudakCanLanFirst(unit), lowByte, highByte) : 0;
-}
-
 double ConvertWodPosition(const SharedState& state, ByteView record, int position) {
   if (position < 1 || position > LoadedData::kMaxChannels) return 0;
   const int id = state.loaded.gChannelIds[static_cast<std::size_t>(position)];

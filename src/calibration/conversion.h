@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "core/rudak_unit.h"
 #include "core/shared_state.h"
@@ -39,11 +38,6 @@ bool DualRangeSwitched(const Calibration& calibration, int row, std::uint8_t oth
 // later reads above 800. Raw counts are unsigned 0..65535 in both channels.
 void ConvertDualRangeChannel(const Calibration& calibration, int row, double& result, std::uint8_t lowByte,
                              std::uint8_t highByte, std::uint8_t otherLowByte, std::uint8_t otherHighByte);
-
-// RUDAK triplet value for `unit`, rounded to three decimals. Channel 99 and a
-// channel outside the unit's table give 0.
-void ConvertRudakChannel(const Calibration& calibration, RudakUnit unit, std::string_view channelHex,
-                         std::uint8_t lowByte, std::uint8_t highByte, float& result);
 
 // The count a RUDAK triplet carries: high*256+low read as a signed 16-bit value.
 inline std::int16_t RudakRawCount(std::uint8_t lowByte, std::uint8_t highByte) {

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -53,12 +51,12 @@ bool StartsWithUnitWord(std::string_view field) {
 // The channel as a whole decimal number within 0..rows-1, or -1.
 int ChannelNumber(std::string_view field, int rows) {
   if (field.empty() || field.size() > 3) return -1;
-  for (const char c : field)
+  int value = 0;
+  for (const char c : field) {
     if (c < '0' || c > '9') return -1;
-  int value = -1;
-  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (ec != std::errc() || end != field.data() + field.size()) return -1;
-  return value >= 0 && value < rows ? value : -1;
+    value = value * 10 + (c - '0');
+  }
+  return value < rows ? value : -1;
 }
 
 class Parser {

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +18,6 @@ class LineList {
  public:
   // Lines are kept up to this many bytes; an address pair is never a tenth of it.
   static constexpr std::size_t kMaxLineBytes = 255;
-
-  LineList() = default;
-  LineList(std::initializer_list<std::string_view> lines) {
-    for (const std::string_view line : lines) Append(line);
-  }
 
   void Append(std::string_view line);
   // Moves the lines of `other` to the end of this list, leaving it empty.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
 namespace pindaro {
 
@@ -18,14 +19,8 @@ RecordStore RecordStore::FixedLength(ByteString bytes, std::size_t recordLength)
 }
 
 void RecordStore::Append(ByteView record) {
-  if (fixedLength_ > 0) {
-    // Switching modes keeps the records already held.
-    const std::size_t n = size();
-    ends_.clear();
-    ends_.reserve(n + 1);
-    for (std::size_t k = 1; k <= n; ++k) ends_.push_back(k * fixedLength_);
-    fixedLength_ = 0;
-  }
+  // Read as fixed-length records, an appended one would lie past the block.
+  if (fixedLength_ > 0) throw std::logic_error("a record appended to a store of fixed-length records");
   if (blocks_.empty() || blocks_.back().size() + record.size() > blocks_.back().capacity()) {
     // Each block twice the one before, up to a size that keeps the last
     // block's spare room small next to what the store holds.
@@ -85,14 +80,6 @@ ByteView RecordStore::operator[](std::size_t k) const {
   const auto b =
       static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), begin) - starts_.begin()) - 1;
   return ByteView(blocks_[b].data() + (begin - starts_[b]), length);
-}
-
-void RecordStore::clear() {
-  std::vector<ByteString>().swap(blocks_);
-  std::vector<std::uint64_t>().swap(starts_);
-  std::vector<std::uint64_t>().swap(ends_);
-  total_ = 0;
-  fixedLength_ = 0;
 }
 
 }  // namespace pindaro

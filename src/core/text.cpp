@@ -166,9 +166,8 @@ std::string Form(T value, int digits, bool strForm) {
 
 // ---- Patterns ----------------------------------------------------------------
 
-template <typename T>
-std::string RenderPattern(T value, std::string_view pattern, int digits) {
-  if (!std::isfinite(value)) return Form(value, digits, false);
+std::string RenderPattern(double value, std::string_view pattern) {
+  if (!std::isfinite(value)) return Form(value, kDoubleDigits, false);
   // '0' before the point: integer digits always shown; after it: the places up
   // to the last '0' are always shown, '#' places only when not zero.
   int minInt = 0, decimals = 0, minDec = 0;
@@ -185,7 +184,7 @@ std::string RenderPattern(T value, std::string_view pattern, int digits) {
       ++decimals;
     }
   }
-  Decimal x = DecimalOf(value, digits);
+  Decimal x = DecimalOf(value, kDoubleDigits);
   RoundAt(x, decimals);
 
   std::string out;
@@ -301,7 +300,6 @@ double DecimalValue(std::string_view text) {
 // ---- Numbers -----------------------------------------------------------------
 
 std::string StrForm(double value) { return Form(value, kDoubleDigits, true); }
-std::string StrForm(float value) { return Form(value, kSingleDigits, true); }
 std::string PlainForm(double value) { return Form(value, kDoubleDigits, false); }
 std::string PlainForm(float value) { return Form(value, kSingleDigits, false); }
 
@@ -329,13 +327,7 @@ char* WritePlainForm(char* p, double value) {
   return std::copy(s, end, p);
 }
 
-std::string FormatPattern(double value, std::string_view pattern) {
-  return RenderPattern(value, pattern, kDoubleDigits);
-}
-
-std::string FormatPattern(float value, std::string_view pattern) {
-  return RenderPattern(value, pattern, kSingleDigits);
-}
+std::string FormatPattern(double value, std::string_view pattern) { return RenderPattern(value, pattern); }
 
 double RoundDecimal(double value, int decimals) {
   // Fast path for the export's four-decimal rounding: the 15-digit form

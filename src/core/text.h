@@ -38,7 +38,9 @@ double DecimalValue(std::string_view text);
 // before the point below 1 in magnitude; exponent form (1E-05, 1.5E+20) when the
 // decimal exponent is below -4 or at least the digit count.
 std::string StrForm(double value);
-std::string StrForm(float value);
+// A Single's Str form is never shown: deleted, so that a float is not taken
+// silently to a Double's 15 digits.
+std::string StrForm(float value) = delete;
 // The Str form written at `p`, which has room for kMaxStrForm bytes; returns
 // the end. WriteRoundedStrForm (core/ten_thousandths.h) writes the Str form of
 // RoundDecimal(value, 4) in one step.
@@ -57,7 +59,8 @@ std::string PlainForm(float value);
 // the point shows whenever the pattern has one ("##0.##" of 12 gives "12.");
 // a value that rounds to zero shows no minus sign.
 std::string FormatPattern(double value, std::string_view pattern);
-std::string FormatPattern(float value, std::string_view pattern);
+// As StrForm: no Single goes through a pattern.
+std::string FormatPattern(float value, std::string_view pattern) = delete;
 
 // Appends `field` as one field of a delimited file (RFC 4180): quoted, with
 // inner quotes doubled, when it holds the delimiter, a quote, CR or LF.

@@ -131,10 +131,6 @@ int TraceColumn(std::int64_t record, std::int64_t count, int columns) {
   return static_cast<int>(std::llround(static_cast<double>(record) * (columns - 1) / static_cast<double>(count - 1)));
 }
 
-ReducedTrace ReduceTrace(const SharedState& state, int item, int columns) {
-  return ReduceValues(LineValues(state, item), WholeFile(state.loaded.gRecordCount()), columns);
-}
-
 std::vector<double> LineValues(const SharedState& state, int item) {
   const std::int64_t count = state.loaded.gRecordCount();
   std::vector<double> values(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));

@@ -87,11 +87,6 @@ struct ReducedTrace {
   std::optional<double> lo, hi;
 };
 
-// Item k over records 0 .. gRecordCount - 1 in `columns` pixel columns.
-// Fewer than two records give no points. A value that is not finite (only
-// absurd coefficients make one) is drawn as +-1e300, NaN as 0.
-ReducedTrace ReduceTrace(const SharedState& state, int item, int columns);
-
 // ---- The visible range ---------------------------------------------------------
 
 // Records first .. last, both shown; the whole file at first. A range always
@@ -105,11 +100,13 @@ struct GraphRange {
 inline GraphRange WholeFile(std::int64_t count) { return {0, std::max<std::int64_t>(count - 1, 0)}; }
 
 // Item k's value in every record, as drawn: read once per "Build Graph", so
-// that a zoom or a pan only walks the values.
+// that a zoom or a pan only walks the values. A value that is not finite (only
+// absurd coefficients make one) is drawn as +-1e300, NaN as 0.
 std::vector<double> LineValues(const SharedState& state, int item);
 
-// The values of `range` reduced as ReduceTrace reduces a whole file, each
-// column's records found from the column rather than column by record.
+// The values of `range` in `columns` pixel columns, each column's records
+// found from the column rather than column by record. A range of fewer than
+// two records, or one past the values, gives no points.
 ReducedTrace ReduceValues(const std::vector<double>& values, GraphRange range, int columns);
 
 // The record drawn nearest to pixel column `column` (any real position).

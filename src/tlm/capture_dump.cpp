@@ -30,12 +30,6 @@ std::string ListingText(std::string_view text) {
   return plain ? std::string(text) : ReadableExcerpt(text, std::string::npos);
 }
 
-std::string CaptureDumpLine(std::int64_t number, std::string_view source, ByteView payload) {
-  std::string line;
-  AppendCaptureDumpLine(line, number, source, payload);
-  return line;
-}
-
 void AppendCaptureDumpLine(std::string& out, std::int64_t number, std::string_view source, ByteView payload) {
   // Every byte's two hex digits, ready to copy: the hex is most of a dump.
   static constexpr auto kHexPairs = [] {

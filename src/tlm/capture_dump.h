@@ -24,12 +24,10 @@ std::string FrameTimeText(ByteView payload);
 // or a line-based reader as they are.
 std::string ListingText(std::string_view text);
 
-// "N<TAB>SOURCE<TAB>m/d/yyyy h:mm:ss<TAB>HEX": N counted from 1, the source as
-// ListingText shows it, "-" for a payload without a complete time, the payload
-// as two-digit upper-case hex without separators. No line end.
-std::string CaptureDumpLine(std::int64_t number, std::string_view source, ByteView payload);
-// The same line added to the end of `out`, as a listing of millions of frames
-// builds its output.
+// Adds "N<TAB>SOURCE<TAB>m/d/yyyy h:mm:ss<TAB>HEX" to the end of `out`, as a
+// listing of millions of frames builds its output: N counted from 1, the
+// source as ListingText shows it, "-" for a payload without a complete time,
+// the payload as two-digit upper-case hex without separators. No line end.
 void AppendCaptureDumpLine(std::string& out, std::int64_t number, std::string_view source, ByteView payload);
 
 }  // namespace pindaro

@@ -43,8 +43,6 @@ class CaptureSink {
   static std::variant<CaptureSink, CaptureOpenError> Open(const std::string& path);
 
   const std::string& path() const { return path_; }
-  int fd() const { return fd_.get(); }
-  bool created() const { return created_; }
   std::int64_t appended() const { return appended_; }
   const std::string& error() const { return error_; }  // why the last Failed
 

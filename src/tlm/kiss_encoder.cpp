@@ -19,10 +19,4 @@ void AppendKissFrame(ByteString& out, ByteView body, std::uint8_t command) {
   out.push_back(kFend);
 }
 
-ByteString EncodeKissFrame(ByteView body, std::uint8_t command) {
-  ByteString out{kFend};
-  AppendKissFrame(out, body, command);
-  return out;
-}
-
 }  // namespace pindaro

@@ -20,7 +20,4 @@ void AppendKissEscaped(ByteString& out, ByteView bytes);
 // begun with one FEND share their FENDs, as most TNCs send them.
 void AppendKissFrame(ByteString& out, ByteView body, std::uint8_t command = 0);
 
-// One frame alone, between its own two FENDs.
-ByteString EncodeKissFrame(ByteView body, std::uint8_t command = 0);
-
 }  // namespace pindaro

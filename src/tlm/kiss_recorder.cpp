@@ -84,7 +84,6 @@ class Recorder final : public FrameSink {
 
   RecordResult& FailFile() { return Fail(RecordEnd::FileFailed, file_.error()); }
 
-  std::int64_t framesRead() const { return counts_.framesRead; }
   // Frames that came through whole: a malformed one does not show a working link.
   std::int64_t wholeFrames() const { return counts_.framesRead - counts_.malformed; }
   void Connected() { result_.connected = true; }

@@ -124,8 +124,6 @@ ExportContent RudakCsvContent(const SharedState& state) {
   return content;
 }
 
-std::string RudakCsvText(const SharedState& state) { return ExportText(RudakCsvContent(state)); }
-
 std::optional<UserMessage> RudakCsvRefusal(const SharedState& state) {
   if (!state.loaded.gDataLoaded || state.loaded.gLoadedKind == DataKind::None) {
     return UserMessage{std::string(kNoDataText), std::string(kNoDataTitle), MessageIcon::None};

@@ -24,10 +24,8 @@ std::string RudakCsvPath(const std::string& capturePath);
 // 4180 has it. The content reads `state`, which must outlive it and stay
 // unchanged while it is written. A value that is no finite number stops the
 // rows with a NonFiniteValueError (export/finite_values.h) naming its frame and
-// channel; RudakCsvText lets it pass.
+// channel.
 ExportContent RudakCsvContent(const SharedState& state);
-// The whole file in memory (for tests and callers that want the text).
-std::string RudakCsvText(const SharedState& state);
 
 // Why the loaded data has no RUDAK frames to write: nothing loaded, or a WOD
 // file. Nothing when it can be written (a capture, even one without frames).

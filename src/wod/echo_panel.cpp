@@ -83,12 +83,4 @@ std::string EchoLineNote(const EchoChannelValue& line, bool raw) {
   return raw || line.Finite() ? std::string() : NonFiniteValueNote(line.raw);
 }
 
-std::vector<std::string> ShowEchoChannelsLines(const SharedState& state, bool raw) {
-  const std::vector<EchoChannelValue> values = EchoChannelValues(state);
-  std::vector<std::string> lines;
-  lines.reserve(values.size());
-  for (const EchoChannelValue& line : values) lines.push_back(EchoLineText(line, raw));
-  return lines;
-}
-
 }  // namespace pindaro

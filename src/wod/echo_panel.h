@@ -51,7 +51,4 @@ std::string EchoLineText(const EchoChannelValue& line, bool raw);
 // nothing when it shows what was asked for.
 std::string EchoLineNote(const EchoChannelValue& line, bool raw);
 
-// EchoLineText of each of EchoChannelValues.
-std::vector<std::string> ShowEchoChannelsLines(const SharedState& state, bool raw);
-
 }  // namespace pindaro

@@ -241,7 +241,8 @@ void CommitWodFile(LoadedData& loaded, WodFile&& file, const std::string& path) 
   loaded.gStartTime = h.startTime;
   loaded.gCollInterval = h.collInterval;
   loaded.gNumChannels = h.numChannels;
-  for (std::size_t p = 1; p <= h.channelIds.size() && p <= LoadedData::kMaxChannels; ++p) {
+  // The reader held the channel count to 1..kMaxChannels.
+  for (std::size_t p = 1; p <= h.channelIds.size(); ++p) {
     loaded.gChannelIds[p] = h.channelIds[p - 1];
     loaded.gChannelHex[p] = HexText(h.channelIds[p - 1]);
   }

@@ -23,7 +23,8 @@ struct WodHeader {
   ByteString channelIds;  // one id per position 1..n (index 0 = position 1)
 };
 
-// A complete, validated WOD file, not yet in the shared state.
+// A complete, validated WOD file, not yet in the shared state: 1 to
+// LoadedData::kMaxChannels channels, records of two bytes a channel.
 struct WodFile {
   WodHeader header;
   RecordStore records;

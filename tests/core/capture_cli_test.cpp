@@ -233,7 +233,7 @@ TEST_F(CaptureCliTest, ExportWritesACsvBesideEachCapture) {
     CaptureResult read = ReadCaptureFile((dir_ / name).string());
     ASSERT_TRUE(read.ok());
     CommitCaptureFile(s.loaded, std::move(read.file), (dir_ / name).string());
-    EXPECT_EQ(Slurp(dir_ / (name + ".csv")), RudakCsvText(s));
+    EXPECT_EQ(Slurp(dir_ / (name + ".csv")), ExportText(RudakCsvContent(s)));
   }
   const std::string a = Slurp(dir_ / "capture-a.kiss.csv");
   const std::size_t rows = a.find("\r\n") + 2;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "line_lists.h"
 #include "test_files.h"
 #include "tlm/ax25_frame.h"
 #include "tlm/capture_dump.h"
@@ -47,6 +48,15 @@ const ByteString kBody{0x03, 0xF0, 0x00, 0x10, 0x00, 0x01, 0x05, 0x00, 0x0A};
 const ByteString kRudakA = Head("TLMI", "RUDAKA") + kBody;
 const ByteString kRudakB = Head("TLMI", "RUDAKB") + kBody;
 const ByteString kBeacon = Head("BEACON", "OTHER") + ByteString{0x03, 0xF0, 0x41};
+
+// A dump line as a listing adds it to the end of what it has written so far.
+std::string DumpLine(std::int64_t number, std::string_view source, ByteView payload) {
+  const std::string before = "1\tEARLIER\t-\t03F0\n";
+  std::string out = before;
+  AppendCaptureDumpLine(out, number, source, payload);
+  EXPECT_TRUE(out.starts_with(before));
+  return out.substr(before.size());
+}
 
 struct Stored {
   std::string source;
@@ -290,7 +300,7 @@ TEST_F(CaptureFileTest, GoldenCapturesListAndDumpByteForByte) {
     EXPECT_EQ(Joined(r.file.lines), Slurp(kFixtures / (name + ".frames.txt")));
     std::vector<std::string> dump;
     for (std::size_t k = 0; k < r.file.records.size(); ++k)
-      dump.push_back(CaptureDumpLine(static_cast<std::int64_t>(k) + 1, r.file.sources[k], r.file.records[k]));
+      dump.push_back(DumpLine(static_cast<std::int64_t>(k) + 1, r.file.sources[k], r.file.records[k]));
     EXPECT_EQ(Joined(dump), Slurp(kFixtures / (name + ".dump.txt")));
   }
 }
@@ -363,7 +373,7 @@ TEST_F(CaptureFileTest, StreamingHandsEachFrameToTheSinkAndKeepsNothing) {
     lines.insert(lines.end(), block.lines.begin(), block.lines.end());
     for (const Stored& s : StoredOf(block)) stored.push_back(s);
     block.lines.clear();
-    block.records.clear();
+    block.records = {};
     block.sources.clear();
     return true;
   });
@@ -417,7 +427,7 @@ TEST(CaptureCommitTest, StoredFramesReplaceTheRecordsAndTheWodHeaderStays) {
   CommitCaptureFile(st.loaded, std::move(r.file), "/data/x.kiss");
 
   EXPECT_EQ(st.loaded.gRecordCount(), 2);
-  EXPECT_EQ(st.loaded.gRecordSource, (LineList{"RUDAKA", "RUDAKB0"}));
+  EXPECT_EQ(st.loaded.gRecordSource, testing::Lines({"RUDAKA", "RUDAKB0"}));
   EXPECT_EQ(ByteString(st.loaded.Record(1).begin(), st.loaded.Record(1).end()), kBody);
   EXPECT_TRUE(st.loaded.Record(2).empty());
   EXPECT_EQ(st.loaded.gInputFileName, "/data/x.kiss");
@@ -446,7 +456,7 @@ TEST(CaptureDumpTest, TimeIsSignedLittleEndianAndNeedsAllFourBytes) {
       {{0x03, 0xF0, 0x00, 0x00, 0x00}, "1\tS\t-\t03F0000000"},
       {{0x03, 0xF0}, "1\tS\t-\t03F0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(CaptureDumpLine(1, "S", c.payload), c.line);
+  for (const Case& c : cases) EXPECT_EQ(DumpLine(1, "S", c.payload), c.line);
 }
 
 // The first byte of a source call may be any character: a listing shows a
@@ -467,7 +477,7 @@ TEST(CaptureDumpTest, ControlBytesInCallsAreShownAsEscapes) {
     SCOPED_TRACE(c.shown);
     EXPECT_EQ(ListingText(c.text), c.shown);
     EXPECT_EQ(ListingText("TLMI - " + c.text), "TLMI - " + c.shown);
-    EXPECT_EQ(CaptureDumpLine(7, c.text, ByteString{0x03, 0xF0}), "7\t" + c.shown + "\t-\t03F0");
+    EXPECT_EQ(DumpLine(7, c.text, ByteString{0x03, 0xF0}), "7\t" + c.shown + "\t-\t03F0");
   }
 }
 

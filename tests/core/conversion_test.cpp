@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <string>
 
 #include "calibration/conversion.h"
 #include "coeff_rows.h"
@@ -156,62 +155,6 @@ TEST(ConvertWodPosition, PicksTheRoutineByChannelIdAndReadsMissingBytesAsZero) {
   const ByteString shortRecord = {0x10, 0x00, 0x20};
   EXPECT_EQ(ConvertWodPosition(s, shortRecord, 2), 28 + 32);
   EXPECT_EQ(ConvertWodPosition(s, shortRecord, 3), 7);
-}
-
-float Rudak(const SharedState& s, RudakUnit unit, std::string_view hex, int low, int high) {
-  float result = -999;
-  ConvertRudakChannel(s.calibration, unit, hex, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high),
-                      result);
-  return result;
-}
-
-TEST(ConvertRudakChannel, QuadraticOrQuinticByUnitAndChannel) {
-  SharedState s;
-  // At raw 0 the quadratic gives CoefC, the quintic CoefF.
-  for (RudakCoeffRecord& r : s.calibration.gRudakACoeff) Set(r, {0, 0, 3, 0, 0, 7});
-  for (RudakCoeffRecord& r : s.calibration.gRudakBCoeff) Set(r, {0, 0, 4, 0, 0, 8});
-  constexpr RudakUnit A = RudakUnit::A, B = RudakUnit::B;
-  struct Case {
-    RudakUnit unit;
-    const char* hex;
-    float expected;
-  };
-  const Case cases[] = {
-      {A, "0", 3},  {A, "2E", 3}, {A, "2F", 7}, {A, "3E", 7}, {A, "3F", 0}, {B, "0", 4},    {B, "19", 4},
-      {B, "1A", 8}, {B, "29", 8}, {B, "2A", 0}, {A, "63", 0}, {B, "63", 0}, {A, "FFFF", 0}, {A, "", 3},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Rudak(s, c.unit, c.hex, 0, 0), c.expected) << (c.unit == A ? "A " : "B ") << c.hex;
-  }
-}
-
-TEST(ConvertRudakChannel, SignedRawCountAndCoefficientOrder) {
-  struct Case {
-    const char* hex;
-    Coefs c;
-    int low, high;
-    float expected;
-  };
-  const Case cases[] = {
-      {"5", {0, 1, 0, 0, 0, 0}, 254, 255, -2},        {"5", {0, 1, 0, 0, 0, 0}, 5, 1, 261},
-      {"5", {0, 1, 0, 0, 0, 0}, 0, 128, -32768},      {"5", {0, 1, 0, 0, 0, 0}, 255, 127, 32767},
-      {"5", {0, 0.5, 0, 0, 0, 0}, 10, 0, 5},          {"5", {1, 0, 0, 0, 0, 0}, 3, 0, 9},  // CoefA is the square term
-      {"5", {0, 0, 1.23456, 0, 0, 0}, 0, 0, 1.235f},                                       // three decimals
-      {"5", {0, 0, -1.2345, 0, 0, 0}, 0, 0, -1.235f}, {"5", {0, 0, 0, 9, 9, 9}, 2, 0, 0},  // quadratic ignores d..f
-      {"30", {1, 0, 0, 0, 0, 0}, 2, 0, 32},  // quintic: CoefA is the fifth power
-      {"30", {0, 0, 0, 0, 1, 0.5}, 254, 255, -1.5f},  {"30", {0, 1, 0, 0, 0, 0}, 16, 0, 65536},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.hex << " " << c.low << "," << c.high);
-    SharedState s;
-    Set(s.calibration.gRudakACoeff[static_cast<std::size_t>(std::stoi(c.hex, nullptr, 16))], c.c);
-    EXPECT_FLOAT_EQ(Rudak(s, RudakUnit::A, c.hex, c.low, c.high), c.expected);
-  }
-}
-
-TEST(ConvertRudakChannel, BlankTablesGiveZero) {
-  const SharedState s;
-  for (int ch = 0; ch < 63; ++ch) EXPECT_EQ(Rudak(s, RudakUnit::A, std::to_string(ch), 0x34, 0x12), 0);
 }
 
 }  // namespace

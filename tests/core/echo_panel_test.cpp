@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "wod/echo_panel.h"
 
@@ -72,40 +73,47 @@ SharedState StateWithRecord(ByteString record, std::vector<std::int16_t> ids) {
   return st;
 }
 
-TEST(ShowEchoChannelsLines, ConvertsEachPositionWithItsIdButLabelsByPosition) {
+// The panel's lines as it shows them: each of EchoChannelValues as EchoLineText writes it.
+std::vector<std::string> PanelLines(const SharedState& st, bool raw) {
+  std::vector<std::string> lines;
+  for (const EchoChannelValue& line : EchoChannelValues(st)) lines.push_back(EchoLineText(line, raw));
+  return lines;
+}
+
+TEST(EchoPanelLines, ConvertsEachPositionWithItsIdButLabelsByPosition) {
   SharedState st = StateWithRecord({2, 1, 10, 0}, {5, 0});
   st.calibration.gCoeff[0] = Row("Battery", 1, 0.5, "V");
   st.calibration.gCoeff[1] = Row("Temp", 0, 0, "C");
   st.calibration.gCoeff[5] = Row("Unused", 1, 0.5, "X");
-  const auto lines = ShowEchoChannelsLines(st, false);
+  const auto lines = PanelLines(st, false);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], EchoChannelLine("Battery", 130, "V"));  // id 5: 1 + 0.5 * 258
   EXPECT_EQ(lines[1], EchoChannelLine("Temp", 6, "C"));       // id 0: 1 + 0.5 * 10
-  const auto raw = ShowEchoChannelsLines(st, true);
+  const auto raw = PanelLines(st, true);
   ASSERT_EQ(raw.size(), 2u);
   EXPECT_EQ(raw[0], EchoRawLine("Battery", 258));
   EXPECT_EQ(raw[1], EchoRawLine("Temp", 10));
 }
 
-TEST(ShowEchoChannelsLines, StopsAtTheLastLabelAndNeverReadsOutsideTheRecord) {
+TEST(EchoPanelLines, StopsAtTheLastLabelAndNeverReadsOutsideTheRecord) {
   // 100 channels but a 4-byte record: the positions the record lacks read as 0.
   SharedState st = StateWithRecord({1, 0, 2, 0}, std::vector<std::int16_t>(100, 1));
   st.calibration.gCoeff[1] = Row("", 7, 1, "");
   for (int r = 0; r <= 68; ++r)
     st.calibration.gCoeff[static_cast<std::size_t>(r)].Description = "D" + std::to_string(r);
-  const auto lines = ShowEchoChannelsLines(st, false);
+  const auto lines = PanelLines(st, false);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kEchoLines));
   EXPECT_EQ(lines[0], EchoChannelLine("D0", 8, ""));
   EXPECT_EQ(lines[1], EchoChannelLine("D1", 9, ""));
   EXPECT_EQ(lines[68], EchoChannelLine("D68", 7, ""));
   // Dual-range id 28 at the last position wants bytes beyond the record.
   st.loaded.gChannelIds[2] = 28;
-  EXPECT_EQ(ShowEchoChannelsLines(st, false)[1], EchoChannelLine("D1", 0, ""));
+  EXPECT_EQ(PanelLines(st, false)[1], EchoChannelLine("D1", 0, ""));
   // A record index outside the store gives zeros, not a crash.
   st.cursor.gCurrentRecord = 5;
-  EXPECT_EQ(ShowEchoChannelsLines(st, true)[0], EchoRawLine("D0", 0));
+  EXPECT_EQ(PanelLines(st, true)[0], EchoRawLine("D0", 0));
   st.loaded.gNumChannels = 0;
-  EXPECT_TRUE(ShowEchoChannelsLines(st, false).empty());
+  EXPECT_TRUE(PanelLines(st, false).empty());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "coeff_rows.h"
+#include "line_lists.h"
 #include "spawn_cli.h"
 #include "test_files.h"
 #include "tlm/rudak_csv.h"
@@ -66,7 +67,8 @@ SharedState Capture(const fs::path& dir, const testing::Coefs& coefs) {
   RecordStore frames;
   frames.Append(ByteString{0x03, 0xF0, 0, 0, 0, 0, 5, 0x00, 0x01});
   for (int k = 0; k < 2; ++k) frames.Append(ByteString{0x03, 0xF0, 0, 0, 0, 0, 5, 0x03, 0xE8});
-  s.loaded.ReplaceRecords(DataKind::Tlm, std::move(frames), {"RUDAKA", "W1AW", "RUDAKA"}, (dir / "pass.kiss").string());
+  s.loaded.ReplaceRecords(DataKind::Tlm, std::move(frames), testing::Lines({"RUDAKA", "W1AW", "RUDAKA"}),
+                          (dir / "pass.kiss").string());
   RudakCoeffRecord& row = s.calibration.gRudakACoeff[5];
   testing::Set(row, coefs);
   row.Loaded = true;

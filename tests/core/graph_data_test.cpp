@@ -177,11 +177,15 @@ TEST(GraphLineValue, InTheUsualChannelListItem28IsDualRangeOverPositions29And31)
 }
 
 TEST(GraphLineValue, BytesAndRecordsThatAreNotThereReadAsZero) {
-  SharedState st = RowNamingState({5, 28, 3, 9}, {Counts({7, 300, 1, 801}), Counts({8, 300, 1, 801})});
+  SharedState st = RowNamingState({5, 28, 3, 9}, {});
   // A third record, shorter than the channel list (as a frame payload can be
-  // after a capture load): position 2 has its low byte only.
+  // after a capture load): position 2 has its low byte only. Records of
+  // different lengths are held as a capture's are, appended one by one.
   const ByteString shortRecord = {0x07, 0x00, 0x2C};
-  st.loaded.gRecords.Append(shortRecord);
+  RecordStore records;
+  for (const ByteString& record : {Counts({7, 300, 1, 801}), Counts({8, 300, 1, 801}), shortRecord})
+    records.Append(record);
+  st.loaded.gRecords = std::move(records);
   struct Case {
     int item;
     double expected;
@@ -421,6 +425,11 @@ SharedState TraceState(const std::vector<int>& counts, const std::vector<int>& o
   return st;
 }
 
+// Item `item` over the whole file, as the graph draws it after "Build Graph".
+ReducedTrace WholeFileTrace(const SharedState& st, int item, int columns) {
+  return ReduceValues(LineValues(st, item), WholeFile(st.loaded.gRecordCount()), columns);
+}
+
 // Checks a reduced trace against every record of item `item`.
 void ExpectReductionOf(const SharedState& st, int item, int columns, const ReducedTrace& trace) {
   const std::int64_t count = st.loaded.gRecordCount();
@@ -509,7 +518,7 @@ TEST(GraphReduceTrace, KeepsFirstLowestHighestAndLastOfEachColumnInRecordOrder) 
       const SharedState st = TraceState(counts, others);
       for (int item = 0; item < 4; ++item) {
         SCOPED_TRACE(::testing::Message() << "item " << item);
-        ExpectReductionOf(st, item, size.columns, ReduceTrace(st, item, size.columns));
+        ExpectReductionOf(st, item, size.columns, WholeFileTrace(st, item, size.columns));
       }
     }
   }
@@ -522,7 +531,7 @@ TEST(GraphReduceTrace, AFlatTraceKeepsOneOrTwoPointsPerColumn) {
   for (const Size size : {Size{5000, 700}, Size{300, 700}, Size{2, 2}, Size{701, 700}}) {
     SCOPED_TRACE(::testing::Message() << size.count << " records, " << size.columns << " columns");
     const SharedState st = TraceState(std::vector<int>(static_cast<std::size_t>(size.count), 1234));
-    const ReducedTrace trace = ReduceTrace(st, 2, size.columns);
+    const ReducedTrace trace = WholeFileTrace(st, 2, size.columns);
     ASSERT_TRUE(trace.lo && trace.hi);
     EXPECT_EQ(*trace.lo, 3 + 0.25 * 1234);
     EXPECT_EQ(*trace.hi, *trace.lo);
@@ -541,18 +550,18 @@ TEST(GraphReduceTrace, AFlatTraceKeepsOneOrTwoPointsPerColumn) {
 
 TEST(GraphReduceTrace, FewerThanTwoRecordsOrNoColumnsGiveNoPoints) {
   const SharedState none = TraceState({});
-  const ReducedTrace empty = ReduceTrace(none, 0, 700);
+  const ReducedTrace empty = WholeFileTrace(none, 0, 700);
   EXPECT_TRUE(empty.points.empty());
   EXPECT_FALSE(empty.lo.has_value());
   EXPECT_FALSE(empty.hi.has_value());
 
-  EXPECT_TRUE(ReduceTrace(TraceState({1000}), 0, 700).points.empty());
-  EXPECT_TRUE(ReduceTrace(TraceState({1000, 2000, 3000}), 0, 0).points.empty());
+  EXPECT_TRUE(WholeFileTrace(TraceState({1000}), 0, 700).points.empty());
+  EXPECT_TRUE(WholeFileTrace(TraceState({1000, 2000, 3000}), 0, 0).points.empty());
 }
 
 TEST(GraphReduceTrace, TwoOrThreeRecordsSpanTheWholeWidth) {
   const SharedState st = TraceState({0, 400, 200});
-  const ReducedTrace trace = ReduceTrace(st, 2, 700);
+  const ReducedTrace trace = WholeFileTrace(st, 2, 700);
   const std::vector<TracePoint> expected = {{0, 3}, {350, 103}, {699, 53}};
   EXPECT_EQ(trace.points, expected);
   EXPECT_EQ(trace.lo, 3);
@@ -569,15 +578,15 @@ TEST(GraphReduceTrace, ValuesThatAreNotFiniteAreDrawnFinite) {
   ASSERT_TRUE(std::isnan(LineValue(st, 2, 1)));
   for (const int item : {0, 2}) {
     SCOPED_TRACE(item);
-    const ReducedTrace trace = ReduceTrace(st, item, 700);
+    const ReducedTrace trace = WholeFileTrace(st, item, 700);
     ASSERT_EQ(trace.points.size(), 5u);
     for (const TracePoint& p : trace.points) EXPECT_TRUE(std::isfinite(p.value)) << p.value;
     ASSERT_TRUE(trace.lo && trace.hi);
     EXPECT_TRUE(std::isfinite(*trace.lo));
     EXPECT_TRUE(std::isfinite(*trace.hi));
   }
-  EXPECT_EQ(ReduceTrace(st, 0, 700).points[1].value, 1e300);
-  EXPECT_EQ(ReduceTrace(st, 2, 700).points[1].value, 0);
+  EXPECT_EQ(WholeFileTrace(st, 0, 700).points[1].value, 1e300);
+  EXPECT_EQ(WholeFileTrace(st, 2, 700).points[1].value, 0);
 }
 
 }  // namespace

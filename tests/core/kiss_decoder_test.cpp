@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "line_lists.h"
 #include "test_files.h"
 #include "tlm/ax25_frame.h"
 #include "tlm/capture_reader.h"
@@ -130,7 +131,7 @@ TEST(KissDecoder, EachFrameGoesToTheSinkAsItCloses) {
   ASSERT_EQ(d.listed.size(), 1u);
   EXPECT_EQ(d.listed[0], (std::pair<std::string, bool>{"TLMI - RUDAKA", true}));
   EXPECT_EQ(d.payloads[0], (ByteString{0x03, 0xF0, 0x01, 0x02}));
-  EXPECT_EQ(d.file.sources, LineList{"RUDAKA"});
+  EXPECT_EQ(d.file.sources, testing::Lines({"RUDAKA"}));
 
   decoder.Feed(View(std::string("\x00\x01\xC0\xC0", 4)));  // a short frame, then no frame at all
   EXPECT_EQ(d.malformed, std::vector<MalformedFrame>{MalformedFrame::TooShort});

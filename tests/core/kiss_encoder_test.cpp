@@ -59,7 +59,6 @@ const ByteString& Head() {
 TEST(KissEncoder, FramesAsSent) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(EncodeKissFrame(c.body, c.command), ByteString{kFend} + c.sent + ByteString{kFend});
     const ByteString before{0x41, kFend};  // what the stream already holds
     ByteString appended = before;
     AppendKissFrame(appended, c.body, c.command);
@@ -77,8 +76,10 @@ TEST(KissEncoder, TheDecoderGivesEveryBodyBack) {
     const ByteString frame = Head() + c.body;
     bodies.push_back(c.body);
     AppendKissFrame(stream, frame, c.command);
+    ByteString single{kFend};
+    AppendKissFrame(single, frame, c.command);
     Payloads alone;
-    KissDecoder(alone).Feed(EncodeKissFrame(frame, c.command));
+    KissDecoder(alone).Feed(single);
     EXPECT_EQ(alone.payloads, (std::vector<ByteString>{c.body}));
     EXPECT_EQ(alone.malformed, 0);
   }

@@ -250,7 +250,6 @@ TEST_F(KissRecorderTest, PauseGrowsToItsCapUntilAFrameComesThrough) {
 TEST_F(KissRecorderTest, OneRecordingAtATimeOwnsTheFile) {
   const fs::path file = dir_ / "pass.kiss";
   std::optional<CaptureSink> first(OpenSink(file));
-  EXPECT_TRUE(first->created());
   fs::create_hard_link(file, dir_ / "link.kiss");
   for (const fs::path& name : {file, dir_ / "link.kiss", dir_ / "." / "pass.kiss"}) {
     auto second = CaptureSink::Open(name.string());
@@ -261,7 +260,36 @@ TEST_F(KissRecorderTest, OneRecordingAtATimeOwnsTheFile) {
   first.reset();
   auto again = CaptureSink::Open(file.string());
   ASSERT_TRUE(std::holds_alternative<CaptureSink>(again));
-  EXPECT_FALSE(std::get<CaptureSink>(again).created());
+  // Made by the first open, the file is not the second one's to remove.
+  EXPECT_FALSE(std::get<CaptureSink>(again).RemoveIfUnused());
+  EXPECT_TRUE(fs::exists(file));
+}
+
+// A pass that brought nothing leaves no file behind; a file that was there
+// before stays, and so does one the pass wrote to.
+TEST_F(KissRecorderTest, OnlyAnEmptyFileThisOpenMadeIsRemovedAgain) {
+  struct Case {
+    const char* name;
+    bool there;
+    ByteString appended;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"new.kiss", false, {}, true},
+      {"there.kiss", true, {}, false},
+      {"written.kiss", false, {0xC0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / c.name;
+    if (c.there) Spit(file, "");
+    CaptureSink sink = OpenSink(file);
+    if (!c.appended.empty()) {
+      ASSERT_EQ(sink.Append(c.appended, -1), CaptureSink::Put::Done);
+    }
+    EXPECT_EQ(sink.RemoveIfUnused(), c.removed);
+    EXPECT_EQ(fs::exists(file), !c.removed);
+  }
 }
 
 // A recording appends only to a capture (or an empty or new file): KISS

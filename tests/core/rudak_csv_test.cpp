@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/export_messages.h"
+#include "line_lists.h"
 #include "test_files.h"
 #include "tlm/rudak_csv.h"
 
@@ -95,7 +96,8 @@ TEST_F(RudakCsvTest, AHandCheckedCaptureIsWrittenWhole) {
   };
   // clang-format on
   for (const ByteString& p : payloads) frames.Append(p);
-  s.loaded.ReplaceRecords(DataKind::Tlm, std::move(frames), {"RUDAKA", "W1AW", "RUDAKB", "RUDAKB", "RUDAKA0", "RUDAKA"},
+  s.loaded.ReplaceRecords(DataKind::Tlm, std::move(frames),
+                          testing::Lines({"RUDAKA", "W1AW", "RUDAKB", "RUDAKB", "RUDAKA0", "RUDAKA"}),
                           (dir_ / "pass.kiss").string());
 
   const std::string expected =
@@ -106,7 +108,7 @@ TEST_F(RudakCsvTest, AHandCheckedCaptureIsWrittenWhole) {
       Row("1,RUDAKA,2001-09-09T01:46:40Z", {{"A00", "-2"}, {"A05", "5"}, {"A07", "1.5"}, {"A62", "-32768"}}) +
       Row("3,RUDAKB,1969-12-31T23:59:59Z", {{"B02", "0"}, {"B05", "9"}, {"B30", "6"}, {"B41", "32767"}}) +
       Row("4,RUDAKB,", {}) + Row("6,RUDAKA,2038-01-19T03:14:07Z", {{"A47", "2"}});
-  EXPECT_EQ(RudakCsvText(s), expected);
+  EXPECT_EQ(ExportText(RudakCsvContent(s)), expected);
 
   const std::string path = RudakCsvPath(s.loaded.gInputFileName);
   EXPECT_EQ(path, (dir_ / "pass.kiss.csv").string());
@@ -127,7 +129,7 @@ TEST(RudakCsv, ACaptureWithoutRudakFramesGivesTheHeadingAlone) {
     }
     s.loaded.ReplaceRecords(DataKind::Tlm, std::move(frames), std::move(calls), "x.kiss");
     EXPECT_FALSE(RudakCsvRefusal(s));
-    EXPECT_EQ(RudakCsvText(s), Heading({})) << sources.size() << " frames";
+    EXPECT_EQ(ExportText(RudakCsvContent(s)), Heading({})) << sources.size() << " frames";
   }
 }
 

@@ -203,6 +203,34 @@ TEST(RudakDecoders, RowsNoFileGaveShowRawCountsAndGivenRowsConvert) {
   }
 }
 
+// The value of a calibrated row: the count read as signed, CoefA the highest
+// power, three decimals in single precision.
+TEST(RudakValueOf, SignedRawCountAndCoefficientOrder) {
+  struct Case {
+    int channel;
+    testing::Coefs c;
+    int low, high;
+    float expected;
+  };
+  const Case cases[] = {
+      {5, {0, 1, 0, 0, 0, 0}, 254, 255, -2},         {5, {0, 1, 0, 0, 0, 0}, 5, 1, 261},
+      {5, {0, 1, 0, 0, 0, 0}, 0, 128, -32768},       {5, {0, 1, 0, 0, 0, 0}, 255, 127, 32767},
+      {5, {0, 0.5, 0, 0, 0, 0}, 10, 0, 5},           {5, {1, 0, 0, 0, 0, 0}, 3, 0, 9},  // CoefA is the square term
+      {5, {0, 0, 1.23456, 0, 0, 0}, 0, 0, 1.235f},                                      // three decimals
+      {5, {0, 0, -1.2345, 0, 0, 0}, 0, 0, -1.235f},  {5, {0, 0, 0, 9, 9, 9}, 2, 0, 0},  // quadratic ignores d..f
+      {0x30, {1, 0, 0, 0, 0, 0}, 2, 0, 32},  // quintic: CoefA is the fifth power
+      {0x30, {0, 0, 0, 0, 1, 0.5}, 254, 255, -1.5f}, {0x30, {0, 1, 0, 0, 0, 0}, 16, 0, 65536},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.channel << " " << c.low << "," << c.high);
+    Calibration calibration;
+    Calibrate(calibration.gRudakACoeff[static_cast<std::size_t>(c.channel)], c.c);
+    const RudakChannelValue v = RudakValueOf(calibration, RudakUnit::A, c.channel, static_cast<std::uint8_t>(c.low),
+                                             static_cast<std::uint8_t>(c.high));
+    EXPECT_FLOAT_EQ(static_cast<float>(v.value), c.expected);
+  }
+}
+
 TEST(RudakDecoders, ChannelsWithoutARowAreSkipped) {
   const SharedState s = ChannelNamingTables();
   struct Case {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/line_list.h"
 #include "core/shared_state.h"
+#include "line_lists.h"
 
 namespace pindaro {
 namespace {
@@ -11,6 +14,16 @@ TEST(RecordStore, FixedLengthDropsIncompleteTailAndNeverReadsOutside) {
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[1][0], 3);
   EXPECT_TRUE(s[2].empty());
+}
+
+// A store keeps the layout it was made with: WOD records are never followed
+// by frames of other lengths.
+TEST(RecordStore, FixedLengthRecordsTakeNoOthers) {
+  RecordStore s = RecordStore::FixedLength(ByteString{1, 2, 3, 4}, 2);
+  EXPECT_THROW(s.Append(ByteString{5}), std::logic_error);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s.TotalBytes(), 4u);
+  EXPECT_EQ(s[1][1], 4);
 }
 
 TEST(RecordStore, VariableLengthRecordsKeepTheirOwnLengths) {
@@ -80,7 +93,7 @@ TEST(LoadedData, FramesAppendedThenReplacedByALoad) {
   d.AppendFrame(ByteString{3, 0xF0}, "RUDAKB");
   EXPECT_EQ(d.gRecordCount(), 2);
   EXPECT_EQ(d.Record(0).size(), 3u);
-  EXPECT_EQ(d.gRecordSource, (LineList{"RUDAKA", "RUDAKB"}));
+  EXPECT_EQ(d.gRecordSource, testing::Lines({"RUDAKA", "RUDAKB"}));
   EXPECT_TRUE(d.HasTlmData());
 
   d.ReplaceRecords(DataKind::Wod, RecordStore::FixedLength(ByteString(8, 1), 8), {}, "/a.wod");

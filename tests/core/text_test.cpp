@@ -89,24 +89,16 @@ TEST(Numbers, StrAndPlainFormsOfDouble) {
   }
 }
 
-TEST(Numbers, StrAndPlainFormsOfSingle) {
+TEST(Numbers, PlainFormOfSingle) {
   const struct {
     float v;
-    const char* str;
     const char* plain;
   } cases[] = {
-      {0.1f, " .1", "0.1"},
-      {16777216.0f, " 1.677722E+07", "1.677722E+07"},
-      {1234567.0f, " 1234567", "1234567"},
-      {-2.5f, "-2.5", "-2.5"},
-      {1.0f / 3.0f, " .3333333", "0.3333333"},
-      {3.14159265f, " 3.141593", "3.141593"},
-      {1e-5f, " 1E-05", "1E-05"},
+      {0.1f, "0.1"},    {16777216.0f, "1.677722E+07"}, {1234567.0f, "1234567"},
+      {-2.5f, "-2.5"},  {1.0f / 3.0f, "0.3333333"},    {3.14159265f, "3.141593"},
+      {1e-5f, "1E-05"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(StrForm(c.v), c.str) << c.v;
-    EXPECT_EQ(PlainForm(c.v), c.plain) << c.v;
-  }
+  for (const auto& c : cases) EXPECT_EQ(PlainForm(c.v), c.plain) << c.v;
 }
 
 // The export's fast path must print exactly what the general rule prints.
@@ -210,9 +202,6 @@ TEST(Numbers, Patterns) {
       {0.0, "00", "00"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatPattern(c.v, c.pattern), c.text) << c.v << ' ' << c.pattern;
-  EXPECT_EQ(FormatPattern(2.675f, "###.000"), "2.675");
-  EXPECT_EQ(FormatPattern(0.1f, "##0.##"), "0.1");
-  EXPECT_EQ(FormatPattern(-1.0005f, "###.000"), "-1.001");  // 7 digits: -1.0005 exactly
 }
 
 TEST(Numbers, RoundDecimalExamples) {

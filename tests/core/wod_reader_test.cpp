@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "line_lists.h"
 #include "test_files.h"
 
 namespace pindaro {
@@ -288,10 +289,10 @@ TEST_F(WodReaderTest, WodLoadAfterTlmLoadKeepsTheSourceCalls) {
   st.loaded.gDataLoaded = true;
   st.loaded.gLoadedKind = DataKind::Tlm;
   st.loaded.gRecords.Append(ByteString{0x03, 0xF0, 1, 2, 3, 4});
-  st.loaded.gRecordSource = LineList{"RUDAKA", "RUDAKB"};
+  st.loaded.gRecordSource = testing::Lines({"RUDAKA", "RUDAKB"});
   st.cursor.gCurrentRecord = 0;
   Load(st, Write("a.wod", ExampleFile()));
-  EXPECT_EQ(st.loaded.gRecordSource, (LineList{"RUDAKA", "RUDAKB"}));
+  EXPECT_EQ(st.loaded.gRecordSource, testing::Lines({"RUDAKA", "RUDAKB"}));
   EXPECT_EQ(st.loaded.gLoadedKind, DataKind::Wod);
   EXPECT_EQ(st.loaded.gRecordCount(), 2);
   EXPECT_EQ(st.loaded.Record(0).size(), 6u);

@@ -28,10 +28,13 @@ inline QByteArray Address(std::string_view call, std::uint8_t ssid) {
 // FEND and FESC escaped.
 inline QByteArray KissFrame(const QByteArray& destination, const QByteArray& source, const QByteArray& body) {
   const QByteArray raw = destination + source + body;
-  const ByteString sent = EncodeKissFrame(
-      ByteView(reinterpret_cast<const std::uint8_t*>(raw.constData()), static_cast<std::size_t>(raw.size())));
-  // The captures put one FEND between frames, so the frame goes without its own.
-  return ToQByteArray(sent).mid(1, static_cast<qsizetype>(sent.size()) - 2);
+  ByteString sent;
+  AppendKissFrame(
+      sent, ByteView(reinterpret_cast<const std::uint8_t*>(raw.constData()), static_cast<std::size_t>(raw.size())));
+  // The captures put one FEND between frames, so the frame goes without the
+  // FEND that closes it.
+  sent.pop_back();
+  return ToQByteArray(sent);
 }
 
 }  // namespace pindaro::testing
