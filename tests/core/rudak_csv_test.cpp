@@ -45,7 +45,9 @@ std::string Row(const std::string& start, const std::map<std::string, std::strin
 
 // The heading of a capture without coefficients, written out in full: every
 // channel of unit A, then every one of unit B from B00, each with two digits.
-TEST(RudakCsvColumns, TheHeadingNamesEveryChannelOfBothUnits) {
+class RudakCsvTest : public testing::TempDirTest {};
+
+TEST_F(RudakCsvTest, TheHeadingNamesEveryChannelOfBothUnits) {
   constexpr std::string_view kHeading =
       "frame,source,time_utc"
       ",A00 raw,A01 raw,A02 raw,A03 raw,A04 raw,A05 raw,A06 raw,A07 raw,A08 raw,A09 raw"
@@ -63,10 +65,10 @@ TEST(RudakCsvColumns, TheHeadingNamesEveryChannelOfBothUnits) {
       "\r\n";
   SharedState s;
   s.loaded.ReplaceRecords(DataKind::Tlm, RecordStore(), {}, "x.kiss");
-  EXPECT_EQ(RudakCsvText(s), kHeading);
+  const std::string path = (dir_ / "x.kiss.csv").string();
+  ASSERT_FALSE(WriteRudakCsv(s, path));
+  EXPECT_EQ(Slurp(path), kHeading);
 }
-
-class RudakCsvTest : public testing::TempDirTest {};
 
 // Six stored frames: two whose source is not a RUDAK unit (still numbered),
 // one too short for a time, repeated channels, channels outside the unit's
