@@ -5,7 +5,6 @@
 namespace pindaro {
 namespace {
 
-constexpr int kDualRangeChannel = 28;
 constexpr double kDualRangeThreshold = 800;
 constexpr double kLowRangeLimit = 23;
 
@@ -18,6 +17,12 @@ inline double MainPolynomial(const Calibration& calibration, int row, double x) 
 inline double RawCount(std::uint8_t low, std::uint8_t high) { return static_cast<double>(high * 256 + low); }
 
 }  // namespace
+
+const CoeffRecord* WodCoeffRow(const Calibration& calibration, int id) {
+  return id >= 0 && id < calibration.gCoeffCount && id < Calibration::kCoeffRows
+             ? &calibration.gCoeff[static_cast<std::size_t>(id)]
+             : nullptr;
+}
 
 void ConvertWodChannel(const Calibration& calibration, int row, double& result, std::uint8_t lowByte,
                        std::uint8_t highByte) {
@@ -70,14 +75,19 @@ float RudakRowValue(const RudakCoeffRecord& row, bool quintic, std::uint8_t lowB
 
 double ConvertWodPosition(const SharedState& state, ByteView record, int position) {
   if (position < 1 || position > LoadedData::kMaxChannels) return 0;
-  const int id = state.loaded.gChannelIds[static_cast<std::size_t>(position)];
+  return ConvertWodPosition(state.calibration, state.loaded.gChannelIds[static_cast<std::size_t>(position)], record,
+                            position);
+}
+
+double ConvertWodPosition(const Calibration& calibration, int id, ByteView record, int position) {
+  if (position < 1 || position > LoadedData::kMaxChannels) return 0;
   const std::size_t p = static_cast<std::size_t>(position);
   double result = 0;
   if (id == kDualRangeChannel) {
-    ConvertDualRangeChannel(state.calibration, kDualRangeChannel, result, ByteAt(record, 2 * p - 1),
-                            ByteAt(record, 2 * p), ByteAt(record, 2 * p + 3), ByteAt(record, 2 * p + 4));
+    ConvertDualRangeChannel(calibration, kDualRangeChannel, result, ByteAt(record, 2 * p - 1), ByteAt(record, 2 * p),
+                            ByteAt(record, 2 * p + 3), ByteAt(record, 2 * p + 4));
   } else {
-    ConvertWodChannel(state.calibration, id, result, ByteAt(record, 2 * p - 1), ByteAt(record, 2 * p));
+    ConvertWodChannel(calibration, id, result, ByteAt(record, 2 * p - 1), ByteAt(record, 2 * p));
   }
   return result;
 }

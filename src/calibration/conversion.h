@@ -26,10 +26,18 @@ inline double WodPolynomial(const CoeffRecord& c, double x) {
   return v;
 }
 
+// The coefficient row echocoef.csv gave channel `id`: rows 0..gCoeffCount-1
+// (the terminator row and the blank rows after it are none). A channel
+// without one has no value to give, only its raw count.
+const CoeffRecord* WodCoeffRow(const Calibration& calibration, int id);
+
 // WOD polynomial of gCoeff row `row` at raw count high*256+low, rounded to four
 // decimals. A row outside the table acts as a blank row and gives 0.
 void ConvertWodChannel(const Calibration& calibration, int row, double& result, std::uint8_t lowByte,
                        std::uint8_t highByte);
+
+// The channel whose value also depends on the channel two positions later.
+inline constexpr int kDualRangeChannel = 28;
 
 // Whether channel 28 (row `row`) takes an alternate polynomial: when the
 // channel two positions later, converted with row + 2, reads above 800.
@@ -55,5 +63,8 @@ float RudakRowValue(const RudakCoeffRecord& row, bool quintic, std::uint8_t lowB
 // The value of channel position p (1-based) of a WOD record, with the routine
 // and rows the channel id calls for. Bytes the record lacks read as 0.
 double ConvertWodPosition(const SharedState& state, ByteView record, int position);
+// The same for a record read without the shared state (a file streamed past),
+// with `id` the channel id at that position.
+double ConvertWodPosition(const Calibration& calibration, int id, ByteView record, int position);
 
 }  // namespace pindaro

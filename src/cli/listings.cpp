@@ -19,41 +19,6 @@
 namespace pindaro::cli {
 namespace {
 
-// Standard output, written a block of lines at a time with write(2) itself:
-// a full disk or a closed descriptor is known at the block it hits, with its
-// reason, rather than lost in a stream's buffer.
-class Output {
- public:
-  explicit Output(int fd) : fd_(fd) {}
-
-  void Line(std::string_view text) {
-    pending_ += text;
-    pending_ += '\n';
-  }
-  // Where a line is built in place; the caller ends it.
-  std::string& Pending() { return pending_; }
-
-  // Writes what is pending; false once a write has failed (`error()` says why).
-  bool Flush() {
-    if (error_ != 0) return false;
-    error_ = WriteAll(fd_, pending_);
-    // The buffer is kept for the next block, unless one block's lines made it
-    // unusually large.
-    pending_.clear();
-    if (pending_.capacity() > kKeptBytes) std::string().swap(pending_);
-    return error_ == 0;
-  }
-
-  int error() const { return error_; }
-
- private:
-  static constexpr std::size_t kKeptBytes = std::size_t{8} << 20;
-
-  int fd_;
-  int error_ = 0;
-  std::string pending_;
-};
-
 // The frames of one file, printed as they close: each is a line waiting in
 // the output until the block it came in has been read.
 class ListingPrinter final : public FrameSink {
@@ -80,12 +45,6 @@ class ListingPrinter final : public FrameSink {
   FrameCounts counts_;
 };
 
-// Nothing of the file could be read: it did not open, or its first read
-// failed (a folder). Its counts would only say nothing was there.
-bool NothingRead(const CaptureError& e) {
-  return e.kind == CaptureErrorKind::OpenFailed || (e.kind == CaptureErrorKind::ReadFailed && e.byteOffset == 0);
-}
-
 }  // namespace
 
 // Each block's lines are printed before the next is read, and nothing of a
@@ -103,7 +62,7 @@ int ListCaptures(Listing listing, const std::vector<std::string>& files) {
       Report("standard output", std::strerror(out.error()));
       return 1;
     }
-    if (error && NothingRead(*error)) {
+    if (error && error->NothingRead()) {
       Report(file, error->reason);
       status = 1;
       continue;

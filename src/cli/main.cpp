@@ -1,6 +1,6 @@
 // pindaro-cli: the window's comma-delimited export without the window, for
-// batches of WOD files, listings of TLM capture files, and recording a pass
-// from a TNC. Its commands are the rows of one table (cli/command_table.h).
+// batches of WOD files, listings of TLM capture files, checks of both against
+// the channel limits, and recording a pass from a TNC. Its commands are the rows of one table (cli/command_table.h).
 
 #include <filesystem>
 #include <optional>
@@ -9,14 +9,13 @@
 #include <variant>
 #include <vector>
 
-#include "calibration/coefficients.h"
-#include "calibration/rudak_coefficients.h"
+#include "cli/check.h"
 #include "cli/command_table.h"
 #include "cli/listings.h"
 #include "cli/record.h"
 #include "cli/report.h"
 #include "cli/signal_cleanup.h"
-#include "core/data_files.h"
+#include "cli/tool_files.h"
 #include "core/file_kind.h"
 #include "core/text.h"
 #include "tlm/capture_reader.h"
@@ -34,12 +33,6 @@ using cli::Option;
 using cli::Report;
 namespace fs = std::filesystem;
 
-std::string ProgramDirectory() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : exe.parent_path().string();
-}
-
 // The path the program's open dialog would hand back: absolute and clean, so
 // line 2 of the export is the same whichever way the file was named here.
 std::string DialogPath(const std::string& file) {
@@ -47,64 +40,6 @@ std::string DialogPath(const std::string& file) {
   const fs::path abs = fs::absolute(file, ec);
   return ec ? file : abs.lexically_normal().string();
 }
-
-// The calibrations an export needs, each read when the first file that needs
-// it comes: WOD files echocoef.csv, captures rudakcoef.csv. A failure is
-// reported once, and every file that needs that calibration fails with it.
-class ExportCalibrations {
- public:
-  explicit ExportCalibrations(const Arguments& arguments)
-      : arguments_(arguments), searched_(DataSearchDirs(ProgramDirectory(), ProcessEnvironment)) {}
-
-  bool Wod(Calibration& calibration) {
-    if (!wod_) wod_ = LoadWod(calibration);
-    return *wod_;
-  }
-  bool Rudak(Calibration& calibration) {
-    if (!rudak_) rudak_ = LoadRudak(calibration);
-    return *rudak_;
-  }
-
- private:
-  // As the program looks: beside it, then the user's data folder, then the
-  // installed one.
-  std::string Find(std::string_view name) const {
-    return FindDataFile(searched_, name).value_or(searched_.front() + "/" + std::string(name));
-  }
-
-  bool LoadWod(Calibration& calibration) const {
-    const std::string given = arguments_.Value("--coefficients");
-    const std::string path = given.empty() ? Find(kCoeffFileName) : given;
-    auto failure = LoadCoefficients(calibration, path);
-    if (!failure) return true;
-    std::string text = failure->text;
-    if (given.empty() && !FindDataFile(searched_, kCoeffFileName))
-      text += " (looked in " + JoinSearchDirs(searched_) + ")";
-    Report(path, text);
-    return false;
-  }
-
-  // Without the file every channel is written as its raw count; one named on
-  // the command line must be there.
-  bool LoadRudak(Calibration& calibration) const {
-    const std::string given = arguments_.Value("--rudak-coefficients");
-    const std::string path = given.empty() ? Find(kRudakCoeffFileName) : given;
-    if (!given.empty()) {
-      std::error_code ec;
-      if (fs::status(given, ec).type() == fs::file_type::not_found || ec) {
-        Report(given, ec.message());
-        return false;
-      }
-    }
-    auto failure = LoadRudakCoefficients(calibration, path);
-    if (failure) Report(path, failure->text);
-    return !failure;
-  }
-
-  const Arguments& arguments_;
-  std::vector<std::string> searched_;
-  std::optional<bool> wod_, rudak_;
-};
 
 // The tidy form's options, or the usage error they make.
 std::variant<TidyOptions, std::string> TidyOptionsOf(const Arguments& arguments) {
@@ -185,7 +120,7 @@ int RunExport(const Arguments& arguments) {
       if (arguments.Has(option)) return arguments.UsageError(std::string(option) + " needs --tidy");
   }
   SharedState state;
-  ExportCalibrations calibrations(arguments);
+  cli::ToolFiles calibrations(arguments);
 
   // Stopped part way, an export leaves no temporary file behind.
   cli::InstallSignalCleanup();
@@ -221,6 +156,8 @@ int RunRecord(const Arguments& arguments) {
   if (operands.size() != 2) return arguments.UsageError("record needs a SOURCE and a FILE");
   return cli::Record(operands[0], operands[1], arguments.Has("--once"));
 }
+
+int RunCheck(const Arguments& arguments) { return cli::Check(arguments); }
 
 const Command kCommands[] = {
     {.name = "export",
@@ -287,6 +224,33 @@ const Command kCommands[] = {
      .options = {"--once"},
      .operands = Command::Operands::Checked,  // a SOURCE and a FILE
      .run = RunRecord},
+    {.name = "check",
+     .usage = "check FILE... [--limits PATH] [--coefficients PATH]\n"
+              "              [--rudak-coefficients PATH]",
+     .help = "check: judges each WOD file or TLM capture FILE (known by its content) against\n"
+             "the channel limits of limits.csv, looked for where echocoef.csv is unless\n"
+             "--limits names it. A WOD channel is judged by the value the export writes for\n"
+             "it, before any rounding, and named by its id in decimal (WOD:28); a channel of\n"
+             "a RUDAKA or RUDAKB frame by its calibrated value, or by its raw count where\n"
+             "rudakcoef.csv gives it no row (A:5, B:41), the last triplet of a channel in a\n"
+             "frame counting. A value that is no finite number is not judged. Each change\n"
+             "of a channel's level is a line on standard output, with tabs between: FILE,\n"
+             "the record (from 1) or stored frame (numbered as dump does), its ISO 8601 UTC\n"
+             "time (empty when the frame holds none), the channel, the value in plain form\n"
+             "and the new level: ok, yellow-low, yellow-high, red-low or red-high. A\n"
+             "channel's first value is printed when it is not ok, and a return to ok is\n"
+             "printed. Then, on standard error, each channel that left ok, with how many\n"
+             "records or frames it spent at each level:\n"
+             "  pindaro-cli: FILE: WOD:28: 124 records: 120 ok, 3 yellow-high, 1 red-high\n"
+             "Status 0 when no value left ok, 3 when one did, 1 when a file could not be\n"
+             "read, whatever the others held. A limits file that is missing, holds no\n"
+             "limits or has a fault (told as \"pindaro-cli: PATH, line N: reason\") is\n"
+             "status 1 before any file is judged: a check against nothing would pass for\n"
+             "one that found nothing wrong.\n"
+             "\n",
+     .options = {"--limits", "--coefficients", "--rudak-coefficients"},
+     .operands = Command::Operands::Files,
+     .run = RunCheck},
 };
 
 const Option kOptions[] = {
@@ -294,8 +258,8 @@ const Option kOptions[] = {
      .shortName = "",
      .kind = Option::Kind::Value,
      .valueWords = "a path",
-     .help = "  --coefficients PATH  export: the coefficient file to convert with (default:\n"
-             "                       echocoef.csv beside this program, else in\n"
+     .help = "  --coefficients PATH  export, check: the coefficient file to convert with\n"
+             "                       (default: echocoef.csv beside this program, else in\n"
              "                       $XDG_DATA_HOME/pindaro (~/.local/share/pindaro),\n"
              "                       else in the installed share/pindaro, as Pindaro\n"
              "                       looks for it)\n"},
@@ -304,7 +268,7 @@ const Option kOptions[] = {
      .kind = Option::Kind::Value,
      .valueWords = "a path",
      .help = "  --rudak-coefficients PATH\n"
-             "                       export: the RUDAK calibration file for captures\n"
+             "                       export, check: the RUDAK calibration file for captures\n"
              "                       (default: rudakcoef.csv where echocoef.csv is looked\n"
              "                       for; without one, captures give raw counts)\n"},
     {.name = "--tidy",
@@ -342,6 +306,12 @@ const Option kOptions[] = {
      .kind = Option::Kind::Value,
      .valueWords = "a time",
      .help = "  --to TIME            --tidy: only records at or before TIME\n"},
+    {.name = "--limits",
+     .shortName = "",
+     .kind = Option::Kind::Value,
+     .valueWords = "a path",
+     .help = "  --limits PATH        check: the limits file (default: limits.csv where\n"
+             "                       echocoef.csv is looked for)\n"},
     {.name = "--once",
      .shortName = "",
      .kind = Option::Kind::Flag,

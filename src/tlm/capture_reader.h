@@ -64,6 +64,11 @@ struct CaptureError {
   std::string path;
   std::string reason;           // what is wrong, in words
   UserMessage Message() const;  // text names the file and the reason
+  // Nothing of the file could be read: it did not open, or its first read
+  // failed (a folder). Counts of it would only say nothing was there.
+  bool NothingRead() const {
+    return kind == CaptureErrorKind::OpenFailed || (kind == CaptureErrorKind::ReadFailed && byteOffset == 0);
+  }
 };
 
 // A read that stopped early still hands over the frames closed before the

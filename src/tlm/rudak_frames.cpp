@@ -27,7 +27,10 @@ std::string_view FrameSource(const LoadedData& loaded, std::int64_t index) {
 }
 
 std::optional<RudakUnit> FrameUnit(const LoadedData& loaded, std::int64_t index) {
-  const std::string_view source = FrameSource(loaded, index);
+  return SourceUnit(FrameSource(loaded, index));
+}
+
+std::optional<RudakUnit> SourceUnit(std::string_view source) {
   if (source == "RUDAKA") return RudakUnit::A;
   if (source == "RUDAKB") return RudakUnit::B;
   return std::nullopt;

@@ -32,6 +32,8 @@ std::string_view FrameSource(const LoadedData& loaded, std::int64_t index);
 // The unit whose decoder a move runs: "RUDAKA" or "RUDAKB" exactly, anything
 // else (and a slot without a frame) decodes nothing.
 std::optional<RudakUnit> FrameUnit(const LoadedData& loaded, std::int64_t index);
+// The same for a frame's source call.
+std::optional<RudakUnit> SourceUnit(std::string_view source);
 // The unit's letter, as the frame sources and the panel captions spell it.
 std::string_view RudakUnitLetter(RudakUnit unit);
 

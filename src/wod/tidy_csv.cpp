@@ -19,18 +19,10 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kMaxRawCount = 5;  // 65535
 
-// The coefficient row of channel `id`, when echocoef.csv gave one: rows
-// 0..gCoeffCount-1 (the terminator row and the blank rows after it are none).
-const CoeffRecord* RowOf(const Calibration& calibration, int id) {
-  return id >= 0 && id < calibration.gCoeffCount && id < Calibration::kCoeffRows
-             ? &calibration.gCoeff[static_cast<std::size_t>(id)]
-             : nullptr;
-}
-
 // The description, as the written heading row takes it, and its units. A
 // channel without a row is named by its id, so that no column goes unnamed.
 std::string ColumnName(const Calibration& calibration, int id) {
-  const CoeffRecord* row = RowOf(calibration, id);
+  const CoeffRecord* row = WodCoeffRow(calibration, id);
   if (!row) return "channel " + std::to_string(id);
   std::string name = row->Description;
   if (!row->Units.empty()) name += " (" + row->Units + ")";
@@ -48,7 +40,8 @@ class TidyRows {
         raw_(raw) {
     // A channel without a coefficient row has no value to give, only its raw count.
     for (const int p : positions_)
-      converted_.push_back(RowOf(state.calibration, state.loaded.gChannelIds[static_cast<std::size_t>(p)]) != nullptr);
+      converted_.push_back(WodCoeffRow(state.calibration, state.loaded.gChannelIds[static_cast<std::size_t>(p)]) !=
+                           nullptr);
   }
 
   std::size_t MaxRowBytes() const {
@@ -158,9 +151,11 @@ std::string TidyCsvPath(const std::string& wodPath, char delimiter) {
   return wodPath + (delimiter == '\t' ? ".tidy.tsv" : ".tidy.csv");
 }
 
-std::int64_t WodStartSeconds(const LoadedData& loaded) {
+std::int64_t WodStartSeconds(const LoadedData& loaded) { return WodStartSeconds(loaded.gStartTime); }
+
+std::int64_t WodStartSeconds(double startTime) {
   // A Date made from whole seconds gives them back exactly once rounded.
-  const double seconds = (loaded.gStartTime - kUnixEpochDate) * 86400.0;
+  const double seconds = (startTime - kUnixEpochDate) * 86400.0;
   return std::isfinite(seconds) ? std::llround(std::clamp(seconds, -9.0e15, 9.0e15)) : 0;
 }
 

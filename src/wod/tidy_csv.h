@@ -44,6 +44,8 @@ std::string TidyCsvPath(const std::string& wodPath, char delimiter);
 // Seconds since 1970 of the loaded file's start (gStartTime, which the WOD
 // reader takes from the header's whole seconds).
 std::int64_t WodStartSeconds(const LoadedData& loaded);
+// The same for a header's start time, a Date.
+std::int64_t WodStartSeconds(double startTime);
 // The time of record k: the start plus k intervals.
 std::int64_t WodRecordSeconds(const LoadedData& loaded, std::int64_t k);
 

@@ -12,8 +12,6 @@
 namespace pindaro {
 namespace {
 
-constexpr int kDualRangeChannel = 28;
-
 // The count whose low byte is at `p`, in one load.
 inline std::uint32_t CountAt(const std::uint8_t* p) {
   std::uint16_t count;

@@ -122,6 +122,26 @@ std::optional<WodError> CheckRecordCount(std::uint64_t records, std::int64_t dat
                    "the file holds " + std::to_string(records) + " records, more than 2147483647");
 }
 
+WodError ReadError(const std::string& path, std::int64_t offset) {
+  return MakeError(WodErrorKind::ReadFailed, offset, path,
+                   std::string("read error: ") + std::strerror(errno) + AtOffset(offset));
+}
+
+// The header and the channel list of the open file: at most 111 bytes, two reads.
+std::variant<WodHeader, WodError> ReadHead(int fd, const std::string& path) {
+  ByteString head(kHeaderSize);
+  std::int64_t got = ReadFully(fd, head.data(), head.size());
+  if (got < 0) return ReadError(path, 0);
+  auto checked = CheckHeader(ByteView(head.data(), static_cast<std::size_t>(got)), path);
+  if (auto* e = std::get_if<WodError>(&checked)) return std::move(*e);
+  WodHeader header = std::get<WodHeader>(std::move(checked));
+  ByteString ids(static_cast<std::size_t>(header.numChannels));
+  got = ReadFully(fd, ids.data(), ids.size());
+  if (got < 0) return ReadError(path, static_cast<std::int64_t>(kHeaderSize));
+  if (auto e = TakeChannels(header, ByteView(ids.data(), static_cast<std::size_t>(got)), path)) return std::move(*e);
+  return header;
+}
+
 }  // namespace
 
 UserMessage WodError::Message() const {
@@ -135,23 +155,10 @@ std::variant<WodFile, WodError> ReadWodFile(const std::string& path, const WodRe
     return MakeError(WodErrorKind::OpenFailed, 0, path, std::strerror(errno));
   }
   const int fd = file.get();
-  auto readError = [&](std::int64_t offset) {
-    return MakeError(WodErrorKind::ReadFailed, offset, path,
-                     std::string("read error: ") + std::strerror(errno) + AtOffset(offset));
-  };
-
-  // Header and channel list: at most 111 bytes, two reads.
-  ByteString head(kHeaderSize);
-  std::int64_t got = ReadFully(fd, head.data(), head.size());
-  if (got < 0) return readError(0);
-  auto checked = CheckHeader(ByteView(head.data(), static_cast<std::size_t>(got)), path);
-  if (auto* e = std::get_if<WodError>(&checked)) return std::move(*e);
-  WodHeader header = std::get<WodHeader>(std::move(checked));
+  auto head = ReadHead(fd, path);
+  if (auto* e = std::get_if<WodError>(&head)) return std::move(*e);
+  WodHeader header = std::get<WodHeader>(std::move(head));
   const int n = header.numChannels;
-  ByteString ids(static_cast<std::size_t>(n));
-  got = ReadFully(fd, ids.data(), ids.size());
-  if (got < 0) return readError(static_cast<std::int64_t>(kHeaderSize));
-  if (auto e = TakeChannels(header, ByteView(ids.data(), static_cast<std::size_t>(got)), path)) return std::move(*e);
   if (progress.onHeader) progress.onHeader(header);
 
   const std::int64_t dataStart = static_cast<std::int64_t>(kHeaderSize) + n;
@@ -187,8 +194,8 @@ std::variant<WodFile, WodError> ReadWodFile(const std::string& path, const WodRe
       }
     }
     const std::size_t want = std::min(kChunk, bytes.size() - filled);
-    got = ReadFully(fd, bytes.data() + filled, want);
-    if (got < 0) return readError(dataStart + static_cast<std::int64_t>(filled));
+    const std::int64_t got = ReadFully(fd, bytes.data() + filled, want);
+    if (got < 0) return ReadError(path, dataStart + static_cast<std::int64_t>(filled));
     filled += static_cast<std::size_t>(got);
     const std::uint64_t soFar = filled / recordLength;
     if (soFar > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -205,6 +212,31 @@ std::variant<WodFile, WodError> ReadWodFile(const std::string& path, const WodRe
   result.records = RecordStore::FixedLength(std::move(bytes), recordLength);
   if (progress.onRecords) progress.onRecords(result.recordCount());
   return result;
+}
+
+std::optional<WodError> StreamWodFile(const std::string& path, const WodStream& stream) {
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return MakeError(WodErrorKind::OpenFailed, 0, path, std::strerror(errno));
+  auto head = ReadHead(file.get(), path);
+  if (auto* e = std::get_if<WodError>(&head)) return std::move(*e);
+  const WodHeader& header = std::get<WodHeader>(head);
+  if (stream.onHeader) stream.onHeader(header);
+
+  const std::int64_t dataStart = static_cast<std::int64_t>(kHeaderSize) + header.numChannels;
+  const std::size_t recordLength = 2 * static_cast<std::size_t>(header.numChannels);
+  // Whole records only: a full block ends at a record's end, so nothing is
+  // carried from one block to the next.
+  ByteString block(kChunk / recordLength * recordLength);
+  std::int64_t records = 0;
+  for (;;) {
+    const std::int64_t got = ReadFully(file.get(), block.data(), block.size());
+    if (got < 0) return ReadError(path, dataStart + records * static_cast<std::int64_t>(recordLength));
+    const std::size_t whole = static_cast<std::size_t>(got) / recordLength;
+    if (whole > 0 && stream.onRecords && !stream.onRecords(ByteView(block.data(), whole * recordLength), records))
+      return std::nullopt;
+    records += static_cast<std::int64_t>(whole);
+    if (static_cast<std::size_t>(got) < block.size()) return std::nullopt;
+  }
 }
 
 std::variant<WodFile, WodError> ParseWodBytes(ByteView bytes, const WodReadProgress& progress) {

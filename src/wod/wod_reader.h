@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -57,6 +58,17 @@ struct WodReadProgress {
 };
 
 std::variant<WodFile, WodError> ReadWodFile(const std::string& path, const WodReadProgress& progress = {});
+
+// The same reading for a single pass over a file of any size, where nothing
+// is kept: the header once it is read and valid, then the whole records a few
+// megabytes at a time, with the number of the first one (from 0). Returning
+// false from `onRecords` ends the read there, without an error. An incomplete
+// last record is dropped; there is no limit on the number of records.
+struct WodStream {
+  std::function<void(const WodHeader&)> onHeader;
+  std::function<bool(ByteView records, std::int64_t first)> onRecords;
+};
+std::optional<WodError> StreamWodFile(const std::string& path, const WodStream& stream);
 
 // The same reading of a WOD file's bytes held in memory (the records are
 // copied out). Errors carry an empty path; progress reports the header and,
