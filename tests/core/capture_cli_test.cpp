@@ -12,6 +12,7 @@
 
 #include "big_text.h"
 #include "calibration/rudak_coefficients.h"
+#include "sanitized.h"
 #include "test_files.h"
 #include "tlm/ax25_frame.h"
 #include "tlm/capture_reader.h"
@@ -307,17 +308,7 @@ TEST_F(CaptureCliTest, ExportTakesTheRudakFileFoundOrNamed) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing::kSanitized;
 
 // Listings stream: with its address space held to 64 MiB, the tool lists
 // 64 MiB of frames, and skips a 64 MiB frame that never ends before the next

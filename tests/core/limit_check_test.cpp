@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/limit_watch.h"
+#include "sanitized.h"
 #include "test_files.h"
 #include "tlm/ax25_frame.h"
 #include "tlm/kiss_decoder.h"
@@ -242,17 +243,7 @@ TEST_F(CheckCliTest, FailuresAndUsage) {
   Expect({"", 3, kWodLines, kWodSummary}, Cli("check o.wod" + coefficients));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing::kSanitized;
 
 // The records stream past: with its address space held to 64 MiB, the tool
 // checks a WOD file of 96 MiB (a sparse one, all counts 0), which it could
