@@ -1,5 +1,7 @@
 #include "core/limits.h"
 
+#include "core/text.h"
+
 namespace pindaro {
 
 std::string_view LevelName(LimitLevel level) {
@@ -19,6 +21,37 @@ LimitLevel ChannelLimits::Level(double value) const {
   if (redHigh && value > *redHigh) return LimitLevel::RedHigh;
   if (yellowHigh && value > *yellowHigh) return LimitLevel::YellowHigh;
   return LimitLevel::Ok;
+}
+
+std::string_view LevelMarker(LimitLevel level) {
+  switch (level) {
+    case LimitLevel::Ok: return "";
+    case LimitLevel::YellowLow: return "\u25BC";
+    case LimitLevel::YellowHigh: return "\u25B2";
+    case LimitLevel::RedLow: return "\u25BC\u25BC";
+    case LimitLevel::RedHigh: return "\u25B2\u25B2";
+  }
+  return "";
+}
+
+std::string LimitsText(const ChannelLimits& limits) {
+  std::string text;
+  const auto add = [&text](const char* name, const std::optional<double>& limit) {
+    if (!limit) return;
+    if (!text.empty()) text += ", ";
+    text += name;
+    text += ' ';
+    text += PlainForm(*limit);
+  };
+  add("red-low", limits.redLow);
+  add("yellow-low", limits.yellowLow);
+  add("yellow-high", limits.yellowHigh);
+  add("red-high", limits.redHigh);
+  return text.empty() ? "none" : text;
+}
+
+std::string LevelNote(LimitLevel level, const ChannelLimits& limits) {
+  return std::string(LevelName(level)) + " (limits: " + LimitsText(limits) + ")";
 }
 
 std::string_view SourceName(LimitSource source) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pindaro {
@@ -26,6 +27,18 @@ struct ChannelLimits {
   // number is never judged.
   LimitLevel Level(double value) const;
 };
+
+// What a value's level looks like without colour, so that it survives a
+// grey-scale screenshot or a reader who cannot tell red from green: arrows
+// pointing the way the value left its band, two for red. Empty for ok.
+std::string_view LevelMarker(LimitLevel level);
+
+// The limits given, in order: "red-low -10, yellow-low -5, yellow-high 5,
+// red-high 10"; "none" for a channel without any.
+std::string LimitsText(const ChannelLimits& limits);
+// What a shown value's tool tip says of it: its level, then the limits, as
+// "red-high (limits: ...)".
+std::string LevelNote(LimitLevel level, const ChannelLimits& limits);
 
 // Where a limited channel is: an Echo channel of the WOD files (by its id,
 // which is also its row of the coefficient file) or a RUDAK unit's channel.

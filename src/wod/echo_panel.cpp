@@ -83,4 +83,15 @@ std::string EchoLineNote(const EchoChannelValue& line, bool raw) {
   return raw || line.Finite() ? std::string() : NonFiniteValueNote(line.raw);
 }
 
+EchoLineShown ShowEchoLine(const EchoChannelValue& line, bool raw, const LimitsTable& limits) {
+  EchoLineShown shown{.text = EchoLineText(line, raw), .note = EchoLineNote(line, raw), .level = std::nullopt};
+  const ChannelLimits* channel = limits.Find(LimitSource::Wod, line.id);
+  if (channel == nullptr || !line.Finite()) return shown;
+  shown.level = channel->Level(line.value);
+  if (*shown.level != LimitLevel::Ok) (shown.text += ' ') += LevelMarker(*shown.level);
+  if (!shown.note.empty()) shown.note += '\n';
+  shown.note += LevelNote(*shown.level, *channel);
+  return shown;
+}
+
 }  // namespace pindaro

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/limits.h"
 #include "core/shared_state.h"
 
 namespace pindaro {
@@ -50,5 +52,17 @@ std::string EchoLineText(const EchoChannelValue& line, bool raw);
 // The line's tool tip: why it shows the raw count in place of the value, or
 // nothing when it shows what was asked for.
 std::string EchoLineNote(const EchoChannelValue& line, bool raw);
+
+// A line as the panel shows it, judged against the limits of its channel id:
+// the text with the level's marker after it, the tool tip (why the raw count
+// shows, then the level with the limits) and the level. Either display is
+// judged by the value; a channel without limits, or without a finite value,
+// has no level.
+struct EchoLineShown {
+  std::string text;
+  std::string note;
+  std::optional<LimitLevel> level;
+};
+EchoLineShown ShowEchoLine(const EchoChannelValue& line, bool raw, const LimitsTable& limits);
 
 }  // namespace pindaro

@@ -47,6 +47,24 @@ TEST(Limits, TheLevelOfAValueAtAndAroundEachLimit) {
   EXPECT_EQ(LevelName(LimitLevel::YellowHigh), "yellow-high");
 }
 
+// The marks a shown value carries must tell every level apart without colour,
+// and the tool tip names only the limits the file gave.
+TEST(Limits, MarkersAndNotesTellTheLevelsApartWithoutColour) {
+  const LimitLevel levels[] = {LimitLevel::Ok, LimitLevel::YellowLow, LimitLevel::YellowHigh, LimitLevel::RedLow,
+                               LimitLevel::RedHigh};
+  for (LimitLevel a : levels) {
+    for (LimitLevel b : levels) {
+      if (a != b) {
+        EXPECT_NE(LevelMarker(a), LevelMarker(b));
+      }
+    }
+  }
+  EXPECT_EQ(LevelMarker(LimitLevel::Ok), "");
+  EXPECT_EQ(LevelNote(LimitLevel::RedHigh, ChannelLimits{.yellowLow = -0.5, .redHigh = 1e3}),
+            "red-high (limits: yellow-low -0.5, red-high 1000)");
+  EXPECT_EQ(LimitsText(ChannelLimits{}), "none");
+}
+
 TEST(LimitsFile, AFileWithHeadingCommentsQuotesAndBlanksIsRead) {
   const auto parsed = ParseLimits(
       "Source,Channel,RedLow,YellowLow,YellowHigh,RedHigh\r\n"

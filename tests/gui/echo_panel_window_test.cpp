@@ -11,6 +11,7 @@
 #include "test_support.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
+#include "ui/level_look.h"
 #include "wod/echo_panel.h"
 #include "wod/gui/frm_tlm.h"
 #include "wod/gui/frm_wod_file.h"
@@ -73,7 +74,7 @@ class EchoPanelWindowTest : public QObject {
  private slots:
   void controlsAsDesigned() {
     Harness h(3);
-    FrmTLM panel(h.windows.wod);
+    FrmTLM panel(h.app, h.windows.wod);
     QCOMPARE(panel.objectName(), QStringLiteral("frmTLM"));
     QCOMPARE(panel.windowTitle(), QStringLiteral("Echo TLM"));
     QCOMPARE(panel.size(), QSize(672, 479));
@@ -103,7 +104,7 @@ class EchoPanelWindowTest : public QObject {
   // must fit one label without clipping their units.
   void longLinesFitTheirLabel() {
     Harness h(3);
-    FrmTLM panel(h.windows.wod);
+    FrmTLM panel(h.app, h.windows.wod);
     const QString longest = QString::fromStdString(EchoChannelLine("ABCDEFGHIJKLMNOPQRSTU", -1234.56, "kPa"));
     QCOMPARE(longest.size(), 32);
     const QFontMetrics fm(panel.Line(0)->font());
@@ -185,6 +186,37 @@ class EchoPanelWindowTest : public QObject {
     h.Click(h.Wod(), "cmdZero");
     QCOMPARE(h.Line(1), QString::fromStdString(EchoChannelLine("Channel 1", 0.5 + 2e307, "mA")));
     QVERIFY(h.windows.wod.frmTLM->Line(1)->toolTip().isEmpty());
+  }
+
+  // A value beyond its channel's limits is marked by its ground and a marker that a grey-scale picture keeps; reloaded limits judge the
+  // record on show again, and the line gets back the look it had.
+  void aValueBeyondItsLimitsIsMarked() {
+    Harness h(3);
+    FrmTLM* panel = EnsureWindow(h.windows.wod.frmTLM, [&h] { return new FrmTLM(h.app, h.windows.wod); });
+    const QColor restGround = panel->Line(0)->palette().color(QPalette::Window);
+    h.state.calibration.gLimits.Set(LimitSource::Wod, 0, ChannelLimits{.redHigh = 200});
+    h.state.calibration.gLimits.Set(LimitSource::Wod, 1, ChannelLimits{.yellowHigh = 204, .redHigh = 300});
+    h.state.calibration.gLimits.Set(LimitSource::Wod, 2, ChannelLimits{.yellowLow = 0, .yellowHigh = 300});
+    h.Click(h.Wod(), "cmdEnd");  // 202.5, 204.5, 206.5
+    QLabel* red = panel->Line(0);
+    QCOMPARE(red->text(), Converted(0, 101) + QStringLiteral(" \u25B2\u25B2"));
+    QCOMPARE(red->toolTip(), QStringLiteral("red-high (limits: red-high 200)"));
+    QCOMPARE(red->palette().color(QPalette::Window), kRedGround);
+    const auto grey = [](QLabel* l, QPalette::ColorRole role) { return qGray(l->palette().color(role).rgb()); };
+    QVERIFY(std::abs(grey(red, QPalette::Window) - grey(red, QPalette::WindowText)) > 128);
+    QCOMPARE(h.Line(1), Converted(1, 102) + QStringLiteral(" \u25B2"));
+    QCOMPARE(panel->Line(1)->palette().color(QPalette::Window), kYellowGround);
+    QCOMPARE(h.Line(2), Converted(2, 103));
+    QCOMPARE(panel->Line(2)->toolTip(), QStringLiteral("ok (limits: yellow-low 0, yellow-high 300)"));
+    QCOMPARE(panel->Line(2)->palette().color(QPalette::Window), restGround);
+
+    h.state.calibration.gLimits = LimitsTable{};
+    emit h.app.dataEvents.limitsChanged();
+    QCOMPARE(red->text(), Converted(0, 101));
+    QVERIFY(red->toolTip().isEmpty());
+    QCOMPARE(red->palette().color(QPalette::Window), restGround);
+    QVERIFY(red->autoFillBackground());
+    QVERIFY(!panel->Line(3)->autoFillBackground());
   }
 
   void fewerChannelsLeaveTheRestAsTheyWere() {

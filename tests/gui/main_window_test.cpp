@@ -385,7 +385,7 @@ class MainWindowTest : public QObject {
          {static_cast<QWidget*>(run.app.frmPindaro.data()), static_cast<QWidget*>(run.windows.frmAbout.data()),
           static_cast<QWidget*>(run.windows.calibration.frmCoeffView.data())})
       QCOMPARE(w->windowIcon().cacheKey(), program.cacheKey());
-    FrmTLM panel(run.windows.wod);
+    FrmTLM panel(run.app, run.windows.wod);
     QVERIFY(!panel.windowIcon().isNull());
     QVERIFY(panel.windowIcon().cacheKey() != program.cacheKey());
   }

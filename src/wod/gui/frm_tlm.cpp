@@ -10,6 +10,7 @@
 #include "ui/app_context.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
+#include "ui/level_look.h"
 #include "wod/gui/wod_windows.h"
 
 namespace pindaro {
@@ -68,7 +69,7 @@ ControlTable MakeControls() {
 
 }  // namespace
 
-FrmTLM::FrmTLM(WodWindows& windows) {
+FrmTLM::FrmTLM(AppContext& app, WodWindows& windows) {
   setObjectName(QStringLiteral("frmTLM"));
   setWindowTitle(QStringLiteral("Echo TLM"));
   setWindowIcon(ProgramIcon(IconKind::EchoPanel));
@@ -102,6 +103,8 @@ FrmTLM::FrmTLM(WodWindows& windows) {
   connect(client->findChild<QPushButton*>(QStringLiteral("cmdTLMClose")), &QPushButton::clicked, this, &QWidget::close);
 
   SetClientSizeTwips(this, 10080, 7185, false);
+  // Limits reloaded while the panel is up judge its record again.
+  connect(&app.dataEvents, &DataEvents::limitsChanged, this, [&app, &windows] { ShowEchoChannels(app, windows); });
 }
 
 void FrmTLM::OnToggleClicked() {
@@ -124,14 +127,17 @@ void FrmTLM::showEvent(QShowEvent* event) {
 
 void ShowEchoChannels(AppContext& app, WodWindows& windows) {
   if (!app.state.loaded.HasWodData()) return;
-  FrmTLM* panel = EnsureWindow(windows.frmTLM, [&windows] { return new FrmTLM(windows); });
+  FrmTLM* panel = EnsureWindow(windows.frmTLM, [&] { return new FrmTLM(app, windows); });
   const bool raw = panel->RawDisplay();
+
   const std::vector<EchoChannelValue> lines = EchoChannelValues(app.state);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     QLabel* line = panel->Line(static_cast<int>(i));
-    line->setText(QString::fromStdString(EchoLineText(lines[i], raw)));
-    // Cleared again by a later record whose value is finite.
-    line->setToolTip(QString::fromStdString(EchoLineNote(lines[i], raw)));
+    const EchoLineShown shown = ShowEchoLine(lines[i], raw, app.state.calibration.gLimits);
+    line->setText(QString::fromStdString(shown.text));
+    // Cleared again by a later record whose value is finite and within limits.
+    line->setToolTip(QString::fromStdString(shown.note));
+    ShowValueLook(line, shown.level.value_or(LimitLevel::Ok));
   }
 }
 

@@ -17,7 +17,7 @@ class WodWindows;
 class FrmTLM : public QMainWindow {
   Q_OBJECT
  public:
-  explicit FrmTLM(WodWindows& windows);
+  FrmTLM(AppContext& app, WodWindows& windows);
 
   bool RawDisplay() const { return rawDisplay_; }
   QLabel* Line(int index) const { return lines_[static_cast<std::size_t>(index)]; }

@@ -235,7 +235,7 @@ void FrmWODFile::OnScrollChanged() {
 
 void FrmWODFile::OnViewTelemetryToggled(bool checked) {
   if (checked) {
-    ShowWindow(windows_.frmTLM, [this] { return new FrmTLM(windows_); });
+    ShowWindow(windows_.frmTLM, [this] { return new FrmTLM(app_, windows_); });
   } else if (windows_.frmTLM) {
     windows_.frmTLM->hide();
   }
