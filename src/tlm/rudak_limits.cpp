@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "core/text.h"
 #include "tlm/rudak_decoders.h"
 #include "tlm/rudak_frames.h"
 
@@ -44,6 +45,33 @@ void RudakLimitCheck::OnFrame(const ClosedFrame& frame) {
                .value = text,
                .level = level});
   }
+}
+
+RudakRowShown ShowRudakRow(const RudakChannelValue& value, const FrameStamp& from, const FrameStamp& onShow,
+                           const LimitsTable& limits) {
+  RudakRowShown shown{.text = RudakValueText(value), .note = RudakValueNote(value), .level = std::nullopt,
+                      .older = from != onShow};
+  const auto line = [&shown](const std::string& text) {
+    if (!shown.note.empty()) shown.note += '\n';
+    shown.note += text;
+  };
+  const LimitSource source = value.unit == RudakUnit::A ? LimitSource::A : LimitSource::B;
+  if (const ChannelLimits* channel = limits.Find(source, value.channel); channel != nullptr && value.Finite()) {
+    shown.level = channel->Level(value.value);
+    if (*shown.level != LimitLevel::Ok) (shown.text += ' ') += LevelMarker(*shown.level);
+    line(LevelNote(*shown.level, *channel));
+  }
+  if (shown.older) {
+    std::string channel(RudakUnitLetter(value.unit));
+    if (value.channel < 10) channel += '0';
+    channel += std::to_string(value.channel);
+    std::string age = "From frame " + std::to_string(from.index + 1);
+    if (from.generation != onShow.generation) age += " of a file loaded earlier";
+    age += from.unixSeconds ? ", " + IsoUtcText(*from.unixSeconds) : std::string(", which holds no time");
+    age += ": frame " + std::to_string(onShow.index + 1) + " on show does not carry " + channel + ".";
+    line(age);
+  }
+  return shown;
 }
 
 }  // namespace pindaro

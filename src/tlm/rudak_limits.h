@@ -4,11 +4,15 @@
 // calibration, its raw count.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "core/limit_watch.h"
 #include "core/shared_state.h"
 #include "tlm/frame_sink.h"
+#include "tlm/rudak_decoders.h"
 
 namespace pindaro {
 
@@ -34,5 +38,28 @@ class RudakLimitCheck final : public FrameSink {
   LimitChangeFn onChange_;
   FrameCounts counts_;
 };
+
+// Where a shown value came from: a stored frame of one load.
+struct FrameStamp {
+  std::uint64_t generation = 0;  // the store's generation of the load
+  std::int64_t index = -1;       // the stored frame, from 0
+  std::optional<std::int64_t> unixSeconds{};
+
+  friend bool operator==(const FrameStamp&, const FrameStamp&) = default;
+};
+
+// A RUDAK panel row as it is shown while `onShow` is the frame its unit's
+// decoder last ran on: the value with its level's marker, the tool tip (why
+// the raw count shows, the level with the limits, where an older value came
+// from) and the level, none for a channel without limits or finite value. A
+// value from another frame than `onShow` is older than the frame beside it.
+struct RudakRowShown {
+  std::string text;
+  std::string note;
+  std::optional<LimitLevel> level;
+  bool older = false;
+};
+RudakRowShown ShowRudakRow(const RudakChannelValue& value, const FrameStamp& from, const FrameStamp& onShow,
+                           const LimitsTable& limits);
 
 }  // namespace pindaro

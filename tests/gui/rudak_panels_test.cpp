@@ -3,6 +3,7 @@
 // and hide. Driven offscreen.
 #include "gui_test_registry.h"
 #include "tlm_window_harness.h"
+#include "ui/level_look.h"
 
 namespace pindaro {
 namespace {
@@ -148,6 +149,48 @@ class RudakPanelsTest : public QObject {
     QCOMPARE(h.Data(kA, 5), QStringLiteral("1E+37"));
     for (const char* label : {"lblChanlNum(5)", "lblChanl(5)", "lblChanlData(5)", "lblUnits(5)"})
       QVERIFY(h.Panel(kA)->findChild<QLabel*>(QString::fromLatin1(label))->toolTip().isEmpty());
+  }
+
+  // A value beyond its limits wears its level on the panel; a row the frame
+  // on show does not carry is dimmed and names the frame its value came from.
+  void levelsAndValuesFromAnEarlierFrame() {
+    Harness h;
+    h.state.calibration.gLimits.Set(LimitSource::A, 5, ChannelLimits{.redHigh = 50});
+    h.state.calibration.gLimits.Set(LimitSource::A, 6, ChannelLimits{.yellowLow = 5});
+    h.Load({{"RUDAKA", Payload(kT0, {{5, 0, 10}, {6, 0, 3}})}, {"RUDAKA", Payload(kT0 + 60, {{5, 0, 60}})}});
+    h.Click("cmdFwd");
+    FrmRudakPanel* panel = h.Panel(kA);
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("10"));
+    QCOMPARE(panel->DataLabel(5)->toolTip(), QStringLiteral("ok (limits: red-high 50)"));
+    QCOMPARE(h.Data(kA, 6), QStringLiteral("3 \u25BC"));
+    QCOMPARE(panel->DataLabel(6)->palette().color(QPalette::Window), kYellowGround);
+    QVERIFY(panel->DataLabel(6)->font().bold());
+    QVERIFY(!panel->RowOlder(5) && !panel->RowOlder(6) && !panel->DataLabel(6)->font().italic());
+
+    h.Click("cmdFwd");
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("60 \u25B2\u25B2"));
+    QCOMPARE(panel->DataLabel(5)->palette().color(QPalette::Window), kRedGround);
+    QVERIFY(!panel->RowOlder(5) && panel->RowOlder(6));
+    const QString note = QStringLiteral("yellow-low (limits: yellow-low 5)\nFrom frame 1, ") +
+                         QString::fromStdString(IsoUtcText(kT0)) +
+                         QStringLiteral(": frame 2 on show does not carry A06.");
+    for (const char* label : {"lblChanlNum(6)", "lblChanl(6)", "lblChanlData(6)", "lblUnits(6)"}) {
+      auto* l = panel->findChild<QLabel*>(QString::fromLatin1(label));
+      QCOMPARE(l->toolTip(), note);
+      QVERIFY(l->font().italic());
+    }
+    QCOMPARE(panel->DataLabel(6)->palette().color(QPalette::Window), kYellowGround);
+    QVERIFY(!panel->findChild<QLabel*>(QStringLiteral("lblChanl(5)"))->font().italic());
+
+    // Back on frame 1 every row is its own again; limits reloaded judge anew.
+    h.Click("cmdRev");
+    QVERIFY(!panel->RowOlder(6) && !panel->DataLabel(6)->font().italic());
+    h.state.calibration.gLimits = LimitsTable{};
+    emit h.app.dataEvents.limitsChanged();
+    QCOMPARE(h.Data(kA, 6), QStringLiteral("3"));
+    QVERIFY(!panel->DataLabel(6)->font().bold());
+    QVERIFY(!panel->DataLabel(6)->autoFillBackground());
+    QVERIFY(panel->DataLabel(6)->toolTip().isEmpty());
   }
 
   // A panel box shows or hides its panel; checking a box of the active unit

@@ -10,6 +10,7 @@
 #include "tlm/gui/tlm_windows.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
+#include "ui/level_look.h"
 
 namespace pindaro {
 namespace {
@@ -70,7 +71,7 @@ std::size_t Index(RudakPanel panel) { return static_cast<std::size_t>(panel); }
 }  // namespace
 
 FrmRudakPanel::FrmRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel panel)
-    : windows_(windows), panel_(panel) {
+    : app_(app), windows_(windows), panel_(panel) {
   const RudakPanelInfo& info = RudakPanelOf(panel);
   const PanelLayout& layout = kLayouts[Index(panel)];
   setObjectName(QString::fromUtf8(info.name.data(), static_cast<qsizetype>(info.name.size())));
@@ -103,17 +104,38 @@ FrmRudakPanel::FrmRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel pa
     rows_[k][2]->setText(QString::fromStdString(rows[k].data));
     rows_[k][3]->setText(QString::fromStdString(rows[k].units));
   }
+  values_.resize(rows_.size());
   connect(findChild<QAction*>(QStringLiteral("Exit")), &QAction::triggered, this, &QWidget::close);
+  connect(&app.dataEvents, &DataEvents::limitsChanged, this, &FrmRudakPanel::ShowRows);
 }
 
-void FrmRudakPanel::Apply(const RudakDecode& decode) {
+void FrmRudakPanel::Apply(const RudakDecode& decode, const FrameStamp& frame) {
+  onShow_ = frame;
   for (const auto& [row, value] : decode.ValuesOf(panel_)) {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) continue;
-    const std::array<QLabel*, 4>& labels = rows_[static_cast<std::size_t>(row)];
-    labels[2]->setText(QString::fromStdString(RudakValueText(value)));
-    // The whole row carries the note, and loses it with the next finite value.
-    const QString note = QString::fromStdString(RudakValueNote(value));
-    for (QLabel* l : labels) l->setToolTip(note);
+    values_[static_cast<std::size_t>(row)] = RowValue{value, frame};
+  }
+  ShowRows();
+}
+
+bool FrmRudakPanel::RowOlder(int row) const {
+  const std::optional<RowValue>& v = values_.at(static_cast<std::size_t>(row));
+  return v && v->from != onShow_;
+}
+
+void FrmRudakPanel::ShowRows() {
+  const LimitsTable& limits = app_.state.calibration.gLimits;
+  for (std::size_t k = 0; k < rows_.size(); ++k) {
+    if (!values_[k]) continue;
+    const RudakRowShown shown = ShowRudakRow(values_[k]->value, values_[k]->from, onShow_, limits);
+    const std::array<QLabel*, 4>& labels = rows_[k];
+    labels[2]->setText(QString::fromStdString(shown.text));
+    // The whole row carries the note; the value alone wears the level.
+    const QString note = QString::fromStdString(shown.note);
+    for (QLabel* l : labels) {
+      l->setToolTip(note);
+      ShowValueLook(l, l == labels[2] ? shown.level.value_or(LimitLevel::Ok) : LimitLevel::Ok, shown.older);
+    }
   }
 }
 
@@ -151,12 +173,21 @@ void RunRudakDecoder(AppContext& app, TlmWindows& windows, RudakUnit unit) {
   // longer load left): nothing to decode, open or dump.
   const std::int32_t k = app.state.cursor.gCurrentRecord;
   if (k < 0 || k >= app.state.loaded.gRecordCount()) return;
-  const RudakDecode decode =
-      DecodeRudakFrame(app.state, unit, FrameAt(app.state.loaded, app.state.cursor.gCurrentRecord));
+  const ByteView payload = FrameAt(app.state.loaded, k);
+  const RudakDecode decode = DecodeRudakFrame(app.state, unit, payload);
   if (!decode.ran) return;
+  const std::optional<std::int32_t> seconds = FrameSeconds(payload);
+  const FrameStamp frame{.generation = app.state.loaded.gGeneration,
+                         .index = k,
+                         .unixSeconds = seconds ? std::optional<std::int64_t>(*seconds) : std::nullopt};
   for (RudakPanel panel : kRudakPanels) {
-    if (RudakPanelOf(panel).unit == unit && !decode.Of(panel).empty())
-      EnsureRudakPanel(app, windows, panel)->Apply(decode);
+    if (RudakPanelOf(panel).unit != unit) continue;
+    // A panel the frame has nothing for is made only when it has something
+    // to show; one that exists still learns which frame is on show.
+    if (!decode.ValuesOf(panel).empty())
+      EnsureRudakPanel(app, windows, panel)->Apply(decode, frame);
+    else if (FrmRudakPanel* existing = windows.Panel(panel))
+      existing->Apply(decode, frame);
   }
   FrmTLMData* window = windows.frmTLMData;
   if (!window) return;

@@ -4,9 +4,11 @@
 
 #include <QMainWindow>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "tlm/rudak_decoders.h"
+#include "tlm/rudak_limits.h"
 
 class QLabel;
 
@@ -23,18 +25,32 @@ class FrmRudakPanel : public QMainWindow {
   RudakPanel Panel() const { return panel_; }
   // lblChanlData(row).
   QLabel* DataLabel(int row) const { return rows_[static_cast<std::size_t>(row)][2]; }
-  // Writes the values a decode found for this panel's rows, each with its
-  // note as the row's tool tip; the other rows keep what they show.
-  void Apply(const RudakDecode& decode);
+  // Writes the values a decode of frame `frame` found for this panel's rows,
+  // each with its note as the row's tool tip; the other rows keep what they
+  // show, dimmed as older than the frame beside them.
+  void Apply(const RudakDecode& decode, const FrameStamp& frame);
+  // Whether row `row` shows a value from another frame than the last decoded.
+  bool RowOlder(int row) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Writes every row that holds a value, judged against the limits loaded now.
+  void ShowRows();
+
+  struct RowValue {
+    RudakChannelValue value;
+    FrameStamp from;
+  };
+
+  AppContext& app_;
   TlmWindows& windows_;
   RudakPanel panel_;
   // Each row's labels: lblChanlNum, lblChanl, lblChanlData, lblUnits.
   std::vector<std::array<QLabel*, 4>> rows_;
+  std::vector<std::optional<RowValue>> values_;  // per row, none until decoded
+  FrameStamp onShow_;                            // the frame of the last decode
 };
 
 // The panel, created hidden and filled when it does not exist.
