@@ -135,6 +135,10 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
   listenClock_.setInterval(1000);
   connect(&listenClock_, &QTimer::timeout, this, &FrmPindaro::ShowListenState);
   connect(&windows_.tlm, &TlmWindows::listenChanged, this, &FrmPindaro::ShowListenState);
+  // Limits reloaded during a pass judge its newest values again at once.
+  connect(&app_.dataEvents, &DataEvents::limitsChanged, this, [this] {
+    if (Listening(windows_.tlm)) ShowListenState();
+  });
   Child<QAction>(this, "mnuStopListen")->setEnabled(false);
   UpdateViewCommands();
 
@@ -161,7 +165,13 @@ void FrmPindaro::ShowListenState() {
   if (!listening) listenClock_.stop();
   const ListenState& state = CurrentListenState(windows_.tlm);
   // The reason a link was lost may be long: it is in the tool tip.
-  ShowStateLine(ListenStateText(state, listening), ListenStateText(state, listening, true));
+  QString text = ListenStateText(state, listening);
+  QString toolTip = ListenStateText(state, listening, true);
+  if (const QString levels = ListenLevelsText(state, app_.state.calibration.gLimits); listening && !levels.isEmpty()) {
+    text += QLatin1Char('\n') + levels;
+    toolTip += QLatin1Char('\n') + levels;
+  }
+  ShowStateLine(text, toolTip);
 }
 
 void FrmPindaro::ShowStateLine(const QString& text, const QString& toolTip) {

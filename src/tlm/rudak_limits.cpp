@@ -74,4 +74,34 @@ RudakRowShown ShowRudakRow(const RudakChannelValue& value, const FrameStamp& fro
   return shown;
 }
 
+void NewestRudakValues::Take(const Calibration& calibration, std::string_view source, ByteView payload) {
+  const std::optional<RudakUnit> unit = SourceUnit(source);
+  if (!unit) return;
+  const int rows = Calibration::RudakRows(*unit);
+  for (std::size_t t = 0, n = RudakTripletCount(payload); t < n; ++t) {
+    const std::size_t at = RudakTripletAt(t);
+    const int channel = payload[at];
+    if (channel >= rows) continue;
+    const auto k = static_cast<std::size_t>(channel);
+    (*unit == RudakUnit::A ? a_[k] : b_[k]) =
+        RudakValueOf(calibration, *unit, channel, payload[at + 2], payload[at + 1]);
+  }
+}
+
+NewestRudakValues::LevelCounts NewestRudakValues::Count(const LimitsTable& limits) const {
+  LevelCounts counts;
+  const auto judge = [&](LimitSource source, const auto& values) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const ChannelLimits* channel = limits.Find(source, static_cast<int>(k));
+      if (!values[k] || channel == nullptr || !values[k]->Finite()) continue;
+      const LimitLevel level = channel->Level(values[k]->value);
+      counts.red += IsRed(level) ? 1 : 0;
+      counts.yellow += IsYellow(level) ? 1 : 0;
+    }
+  };
+  judge(LimitSource::A, a_);
+  judge(LimitSource::B, b_);
+  return counts;
+}
+
 }  // namespace pindaro

@@ -4,6 +4,7 @@
 // calibration, its raw count.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,5 +62,27 @@ struct RudakRowShown {
 };
 RudakRowShown ShowRudakRow(const RudakChannelValue& value, const FrameStamp& from, const FrameStamp& onShow,
                            const LimitsTable& limits);
+
+// The newest value of every RUDAK channel while frames arrive: what an
+// operator listening to a pass wants judged, whichever frame carried each.
+class NewestRudakValues {
+ public:
+  // Takes the channels of a frame from a RUDAKA or RUDAKB source, each by its
+  // last triplet; frames from other sources carry none.
+  void Take(const Calibration& calibration, std::string_view source, ByteView payload);
+  void Clear() { *this = NewestRudakValues{}; }
+
+  struct LevelCounts {
+    int red = 0;
+    int yellow = 0;
+    friend bool operator==(const LevelCounts&, const LevelCounts&) = default;
+  };
+  // How many channels stand at red and at yellow against `limits`.
+  LevelCounts Count(const LimitsTable& limits) const;
+
+ private:
+  std::array<std::optional<RudakChannelValue>, Calibration::kRudakARows> a_{};
+  std::array<std::optional<RudakChannelValue>, Calibration::kRudakBRows> b_{};
+};
 
 }  // namespace pindaro

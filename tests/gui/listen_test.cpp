@@ -86,11 +86,24 @@ class ListenTest : public QObject {
     QTRY_VERIFY2(state->text().startsWith(QStringLiteral("Listening to %1: connected\n5 frames, 5 stored, 0 malformed")
                                               .arg(QString::fromStdString(tnc.Address()))),
                  qPrintable(state->text()));
+    // With limits, the newest value of each channel is judged: A1 last read 4.
+    QVERIFY(!state->text().contains(QStringLiteral("Newest values")));
+    h.state.calibration.gLimits.Set(LimitSource::A, 1, ChannelLimits{.redHigh = 3});
+    h.state.calibration.gLimits.Set(LimitSource::A, 2, ChannelLimits{.redHigh = -1});  // never heard
+    emit h.app.dataEvents.limitsChanged();
+    QVERIFY2(state->text().endsWith(QStringLiteral("\nNewest values: 1 channel at red, 0 at yellow")),
+             qPrintable(state->text()));
+    h.state.calibration.gLimits = LimitsTable{};
+    h.state.calibration.gLimits.Set(LimitSource::A, 1, ChannelLimits{.yellowHigh = 3});
+    emit h.app.dataEvents.limitsChanged();
+    QVERIFY2(state->text().endsWith(QStringLiteral("\nNewest values: 0 channels at red, 1 at yellow")),
+             qPrintable(state->text()));
 
     stop->trigger();
     QTRY_VERIFY(!Listening(h.windows.tlm));
     QVERIFY(!stop->isEnabled());
     QVERIFY(state->text().startsWith(QStringLiteral("Stopped listening to ")));
+    QVERIFY(!state->text().contains(QStringLiteral("Newest values")));
     QCOMPARE(QSettings().value(QStringLiteral("listen/sources")).toStringList(),
              QStringList{QString::fromStdString(tnc.Address())});
     QCOMPARE(h.state.loaded.gRecordCount(), 5);

@@ -60,7 +60,10 @@ class ListenRun {
     run_.List(std::move(batch.lines));
     LoadedData& loaded = app_.state.loaded;
     const std::int32_t before = loaded.gRecordCount();
-    for (std::size_t k = 0; k < batch.frames.size(); ++k) loaded.AppendFrame(batch.frames[k], batch.sources[k]);
+    for (std::size_t k = 0; k < batch.frames.size(); ++k) {
+      loaded.AppendFrame(batch.frames[k], batch.sources[k]);
+      windows_.listen.newest.Take(app_.state.calibration, batch.sources[k], batch.frames[k]);
+    }
     if (!batch.frames.empty()) emit app_.dataEvents.appended();
     if (batch.counts.framesRead > windows_.listen.counts.framesRead) windows_.listen.lastFrameMs = ListenClockMs();
     windows_.listen.counts = batch.counts;
@@ -156,6 +159,15 @@ QString ListenStateText(const ListenState& state, bool listening, bool withReaso
     text += QStringLiteral(", last ") + QString::number((ListenClockMs() - state.lastFrameMs) / 1000) +
             QStringLiteral(" s ago");
   return text;
+}
+
+QString ListenLevelsText(const ListenState& state, const LimitsTable& limits) {
+  if (limits.empty()) return {};
+  const NewestRudakValues::LevelCounts counts = state.newest.Count(limits);
+  return QStringLiteral("Newest values: %1 %2 at red, %3 at yellow")
+      .arg(counts.red)
+      .arg(counts.red == 1 ? QStringLiteral("channel") : QStringLiteral("channels"))
+      .arg(counts.yellow);
 }
 
 bool Listening(const TlmWindows& windows) { return !windows.link.isNull(); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tlm/kiss_recorder.h"
+#include "tlm/rudak_limits.h"
 
 namespace pindaro {
 
@@ -24,6 +25,7 @@ struct ListenState {
   qint64 retryAtMs = -1;  // while the link is lost: when the next attempt starts
   FrameCounts counts;
   qint64 lastFrameMs = -1;  // -1 before the first frame
+  NewestRudakValues newest;  // of this pass
 };
 
 // The state, in two lines: "Listening to SOURCE: connected", then "120
@@ -33,6 +35,9 @@ struct ListenState {
 // lost (connection refused), trying again in 4 s"), for a tool tip: the
 // window is narrow.
 QString ListenStateText(const ListenState& state, bool listening, bool withReason = false);
+// How the pass's newest values stand against `limits`: "Newest values: 2
+// channels at red, 1 at yellow"; empty without limits.
+QString ListenLevelsText(const ListenState& state, const LimitsTable& limits);
 
 // Starts listening to `source` ("HOST:PORT" or "/dev/ttyUSB0:9600") into the
 // capture file `capture`. A source that does not parse, a file that cannot be
