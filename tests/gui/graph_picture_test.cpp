@@ -1,8 +1,10 @@
 // What the graph window draws: values against the plot's edges, the lines'
 // order, the rows the items follow, the reduced picture against every record
 // drawn, and the ways to keep and fit the picture.
+#include "graph/graph_limits.h"
 #include "graph_harness.h"
 #include "gui_test_registry.h"
+#include "ui/level_look.h"
 
 namespace pindaro {
 namespace {
@@ -242,6 +244,52 @@ class GraphPictureTest : public QObject {
     h.Build();
     QCOMPARE(h.Texts("lblY"), kFixedValueLabels);
     QCOMPARE(CountOf(w->PlotImage(), kTraceColours[0]), 0);
+  }
+
+  // A traced channel's limits are dashed lines in its colour; where the trace
+  // runs beyond them it is drawn thick over a band of the level's colour at
+  // the plot's foot. Limits the axis cannot show leave "Show Limits" off, and
+  // the user's choice holds across builds.
+  void limitsAndTheStretchesBeyondThem() {
+    Harness h;
+    h.Load({0}, 40, [](int k, int) { return k; });
+    h.Linear(0, 5, 0.1);  // 5 .. 8.9, rising
+    h.state.calibration.gLimits.Set(LimitSource::Wod, 0, ChannelLimits{.yellowHigh = 7, .redHigh = 8});
+    FrmGraph* w = h.Graph(0, 0);
+    QVERIFY(w->ShowLimitsAction()->isChecked());
+    const QImage& img = w->PlotImage();
+    const int width = img.width(), foot = img.height() - 1;
+    const int redRow = static_cast<int>(std::lround(ValueRow(kFixedValueAxis, 8, img.height())));
+    int dashes = 0;
+    for (int x = 0; x < width; ++x) dashes += Rgb(img, x, redRow) == kTraceColours[0];
+    QVERIFY2(dashes > width / 3 && dashes < width - 10, qPrintable(QString::number(dashes)));
+    const auto column = [width](int record) { return TraceColumn(record, 40, width); };
+    const QRgb red = kRedGround.rgb() & 0xFFFFFF, yellow = kYellowGround.rgb() & 0xFFFFFF;
+    QCOMPARE(Rgb(img, column(39), foot), red);       // 8.9
+    QCOMPARE(Rgb(img, column(25), foot), yellow);    // 7.5
+    QVERIFY(Rgb(img, column(10), foot) != yellow && Rgb(img, column(10), foot) != red);  // 6
+    // Thick beyond the limits, a pixel wide within them (the dashes aside).
+    const int yellowRow = static_cast<int>(std::lround(ValueRow(kFixedValueAxis, 7, img.height())));
+    const auto traceRows = [&](int x) {
+      QList<int> rows = RowsIn(img, x, kTraceColours[0]);
+      rows.removeAll(redRow);
+      rows.removeAll(yellowRow);
+      return rows.size();
+    };
+    QVERIFY(traceRows(column(35)) >= 3);
+    QCOMPARE(traceRows(column(5) + 1), 1);
+
+    w->ShowLimitsAction()->trigger();
+    h.Build();
+    QVERIFY(!w->ShowLimitsAction()->isChecked());
+    QCOMPARE(CountOf(w->PlotImage(), red) + CountOf(w->PlotImage(), yellow), 0);
+    QVERIFY(CountOf(w->PlotImage(), kTraceColours[0]) < width + img.height());
+
+    Harness far;
+    far.Load({0}, 40, [](int k, int) { return k; });
+    far.Linear(0, 5, 0.1);
+    far.state.calibration.gLimits.Set(LimitSource::Wod, 0, ChannelLimits{.redHigh = 50});
+    QVERIFY(!far.Graph(0, 0)->ShowLimitsAction()->isChecked());
   }
 };
 

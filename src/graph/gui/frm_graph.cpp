@@ -13,11 +13,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
 
 #include "core/text.h"
 #include "graph/graph_data.h"
+#include "graph/graph_limits.h"
+#include "graph/gui/graph_limit_marks.h"
 #include "graph/gui/graph_plot.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
@@ -171,8 +174,12 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows) : app_(app) {
     for (std::size_t j = 0; j < items_.size(); ++j) {
       if (items_[j] < 0) continue;
       const std::string units = GraphItemLabels(app_.state, items_[j]).units;
-      std::string value = PlainForm(LineValue(app_.state, items_[j], record));
+      const double v = LineValue(app_.state, items_[j], record);
+      std::string value = PlainForm(v);
       if (!units.empty()) value += " " + units;
+      const ChannelLimits* limits = GraphItemLimits(app_.state, items_[j]);
+      if (limits && std::isfinite(v) && limits->Level(v) != LimitLevel::Ok)
+        (value += "  ") += LevelName(limits->Level(v));
       r.lines.emplace_back(Q(value), QColor::fromRgb(kTrace[j]));
     }
     return r;
@@ -214,12 +221,23 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows) : app_(app) {
   saveImage_ = action("mnuSaveImage", "Save Image As...");
   fitAxis_ = action("mnuFitAxis", "Fit Value Axis");
   fitAxis_->setCheckable(true);
+  showLimits_ = action("mnuShowLimits", "Show Limits");
+  showLimits_->setCheckable(true);
   wholeFile_ = action("mnuWholeFile", "Show Whole File");
   copyValues_ = action("mnuCopyValues", "Copy Values");
   saveRange_ = action("mnuSaveRange", "Save Visible Range As CSV...");
   connect(copyImage_, &QAction::triggered, this, [this] { QApplication::clipboard()->setImage(Picture()); });
   connect(saveImage_, &QAction::triggered, this, &FrmGraph::SaveImage);
   connect(fitAxis_, &QAction::toggled, this, [this] {
+    if (Built()) Redraw();
+  });
+  // Until the user says otherwise the limits show wherever the axis can
+  // show them; a choice made holds for the window's life.
+  connect(showLimits_, &QAction::triggered, this, [this] {
+    limitsChosen_ = true;
+    if (Built()) Redraw();
+  });
+  connect(&app_.dataEvents, &DataEvents::limitsChanged, this, [this] {
     if (Built()) Redraw();
   });
   connect(wholeFile_, &QAction::triggered, plotView_, &GraphPlot::ShowWholeFile);
@@ -243,6 +261,7 @@ void FrmGraph::ShowMenu(const QPoint& globalPos) {
   menu.addAction(saveImage_);
   menu.addSeparator();
   menu.addAction(fitAxis_);
+  menu.addAction(showLimits_);
   menu.addAction(wholeFile_);
   menu.addSeparator();
   menu.addAction(copyValues_);
@@ -251,6 +270,7 @@ void FrmGraph::ShowMenu(const QPoint& globalPos) {
   wholeFile_->setEnabled(built);
   copyValues_->setEnabled(built && plotView_->CursorRecord().has_value());
   saveRange_->setEnabled(built);
+  showLimits_->setEnabled(built && !app_.state.calibration.gLimits.empty());
   menu.exec(globalPos);
 }
 
@@ -346,6 +366,18 @@ void FrmGraph::Redraw() {
   }
   // A fitted axis holds what is in view, not the whole file.
   const ValueAxis axis = fitAxis_->isChecked() && lo && hi ? FitValueAxis(*lo, *hi) : kFixedValueAxis;
+  std::array<const ChannelLimits*, kGraphLines> limits{};
+  bool limitsOnAxis = false;
+  for (std::size_t j = 0; j < limits.size(); ++j) {
+    if (items_[j] < 0) continue;
+    limits[j] = GraphItemLimits(app_.state, items_[j]);
+    limitsOnAxis = limitsOnAxis || (limits[j] && AnyLimitOnAxis(*limits[j], axis));
+  }
+  if (!limitsChosen_) {
+    const QSignalBlocker quiet(showLimits_);
+    showLimits_->setChecked(limitsOnAxis);
+  }
+  const bool drawLimits = showLimits_->isChecked();
 
   const double start = WodRecordTime(loaded.gStartTime, loaded.gCollInterval, range.first);
   // The end label stands one interval after the last record shown.
@@ -369,6 +401,10 @@ void FrmGraph::Redraw() {
   // Each trace goes as one batch of the segments between its kept points.
   // Not as a polyline: Qt sets one pixel beyond a point where a polyline
   // turns back, which a record-by-record drawing would not show.
+  if (drawLimits) {
+    for (std::size_t j = 0; j < traces.size(); ++j)
+      if (limits[j]) DrawLimitLines(painter, *limits[j], axis, QColor::fromRgb(kTrace[j]), width, height);
+  }
   QVector<QLineF> segments;
   for (std::size_t j = 0; j < traces.size(); ++j) {
     if (items_[j] < 0) continue;
@@ -384,6 +420,8 @@ void FrmGraph::Redraw() {
     }
     painter.setPen(QPen(QColor::fromRgb(kTrace[j]), 0));
     painter.drawLines(segments);
+    if (drawLimits && limits[j])
+      DrawOutOfLimits(painter, traces[j], *limits[j], axis, QColor::fromRgb(kTrace[j]), height);
   }
   painter.end();
   QPainter(&plot_).drawImage(0, 0, traces_);

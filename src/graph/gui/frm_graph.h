@@ -55,6 +55,7 @@ class FrmGraph : public QMainWindow {
   QAction* CopyImageAction() const { return copyImage_; }
   QAction* SaveImageAction() const { return saveImage_; }
   QAction* FitAxisAction() const { return fitAxis_; }
+  QAction* ShowLimitsAction() const { return showLimits_; }
   QAction* WholeFileAction() const { return wholeFile_; }
   QAction* CopyValuesAction() const { return copyValues_; }
   QAction* SaveRangeAction() const { return saveRange_; }
@@ -92,6 +93,8 @@ class FrmGraph : public QMainWindow {
   QAction* copyImage_ = nullptr;
   QAction* saveImage_ = nullptr;
   QAction* fitAxis_ = nullptr;
+  QAction* showLimits_ = nullptr;
+  bool limitsChosen_ = false;  // the user has set "Show Limits"
   QAction* wholeFile_ = nullptr;
   QAction* copyValues_ = nullptr;
   QAction* saveRange_ = nullptr;

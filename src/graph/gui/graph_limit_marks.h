@@ -1,0 +1,25 @@
+// The limits drawn with a trace: a dashed line at each limit of its channel,
+// in the trace's colour, and its stretches beyond them drawn thick, with a
+// band of the level's colour along the foot of the plot where they lie.
+#pragma once
+
+#include <QColor>
+
+#include "core/limits.h"
+#include "graph/graph_data.h"
+
+class QPainter;
+
+namespace pindaro {
+
+// Red limits in long dashes, yellow in short, so that the two stay apart
+// where colour does not.
+void DrawLimitLines(QPainter& painter, const ChannelLimits& limits, const ValueAxis& axis, const QColor& colour,
+                    int width, int height);
+void DrawOutOfLimits(QPainter& painter, const ReducedTrace& trace, const ChannelLimits& limits,
+                     const ValueAxis& axis, const QColor& colour, int height);
+
+// The height of the band along the foot of the plot, in pixels.
+inline constexpr int kLimitBandHeight = 4;
+
+}  // namespace pindaro
