@@ -49,8 +49,8 @@ void RudakLimitCheck::OnFrame(const ClosedFrame& frame) {
 
 RudakRowShown ShowRudakRow(const RudakChannelValue& value, const FrameStamp& from, const FrameStamp& onShow,
                            const LimitsTable& limits) {
-  RudakRowShown shown{.text = RudakValueText(value), .note = RudakValueNote(value), .level = std::nullopt,
-                      .older = from != onShow};
+  RudakRowShown shown{
+      .text = RudakValueText(value), .note = RudakValueNote(value), .level = std::nullopt, .older = from != onShow};
   const auto line = [&shown](const std::string& text) {
     if (!shown.note.empty()) shown.note += '\n';
     shown.note += text;

@@ -40,8 +40,9 @@ void ShowValueLook(QLabel* label, LimitLevel level, bool dimmed) {
     if (level == LimitLevel::Ok) {
       const QColor text = palette.color(QPalette::WindowText);
       const QColor ground = palette.color(QPalette::Window);
-      palette.setColor(QPalette::WindowText, QColor((text.red() + ground.red()) / 2, (text.green() + ground.green()) / 2,
-                                                    (text.blue() + ground.blue()) / 2));
+      palette.setColor(QPalette::WindowText,
+                       QColor((text.red() + ground.red()) / 2, (text.green() + ground.green()) / 2,
+                              (text.blue() + ground.blue()) / 2));
     }
     font.setItalic(true);
   }

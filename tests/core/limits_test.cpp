@@ -65,6 +65,13 @@ TEST(Limits, MarkersAndNotesTellTheLevelsApartWithoutColour) {
   EXPECT_EQ(LimitsText(ChannelLimits{}), "none");
 }
 
+// The example shipped beside the program must be a file the program reads.
+TEST(LimitsFile, TheShippedExampleIsRead) {
+  const auto read = ReadLimitsFile(PINDARO_BIN_DIR "/limits.example.csv");
+  ASSERT_TRUE(std::holds_alternative<LimitsTable>(read)) << std::get<LimitsError>(read).Text("limits.example.csv");
+  EXPECT_EQ(std::get<LimitsTable>(read).size(), 4);
+}
+
 TEST(LimitsFile, AFileWithHeadingCommentsQuotesAndBlanksIsRead) {
   const auto parsed = ParseLimits(
       "Source,Channel,RedLow,YellowLow,YellowHigh,RedHigh\r\n"

@@ -188,8 +188,8 @@ class EchoPanelWindowTest : public QObject {
     QVERIFY(h.windows.wod.frmTLM->Line(1)->toolTip().isEmpty());
   }
 
-  // A value beyond its channel's limits is marked by its ground and a marker that a grey-scale picture keeps; reloaded limits judge the
-  // record on show again, and the line gets back the look it had.
+  // A value beyond its channel's limits is marked by its ground and a marker that a grey-scale picture keeps; reloaded
+  // limits judge the record on show again, and the line gets back the look it had.
   void aValueBeyondItsLimitsIsMarked() {
     Harness h(3);
     FrmTLM* panel = EnsureWindow(h.windows.wod.frmTLM, [&h] { return new FrmTLM(h.app, h.windows.wod); });

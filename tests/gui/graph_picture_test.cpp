@@ -265,8 +265,8 @@ class GraphPictureTest : public QObject {
     QVERIFY2(dashes > width / 3 && dashes < width - 10, qPrintable(QString::number(dashes)));
     const auto column = [width](int record) { return TraceColumn(record, 40, width); };
     const QRgb red = kRedGround.rgb() & 0xFFFFFF, yellow = kYellowGround.rgb() & 0xFFFFFF;
-    QCOMPARE(Rgb(img, column(39), foot), red);       // 8.9
-    QCOMPARE(Rgb(img, column(25), foot), yellow);    // 7.5
+    QCOMPARE(Rgb(img, column(39), foot), red);                                           // 8.9
+    QCOMPARE(Rgb(img, column(25), foot), yellow);                                        // 7.5
     QVERIFY(Rgb(img, column(10), foot) != yellow && Rgb(img, column(10), foot) != red);  // 6
     // Thick beyond the limits, a pixel wide within them (the dashes aside).
     const int yellowRow = static_cast<int>(std::lround(ValueRow(kFixedValueAxis, 7, img.height())));

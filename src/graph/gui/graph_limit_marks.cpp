@@ -19,8 +19,8 @@ void DrawLimitLines(QPainter& painter, const ChannelLimits& limits, const ValueA
   }
 }
 
-void DrawOutOfLimits(QPainter& painter, const ReducedTrace& trace, const ChannelLimits& limits,
-                     const ValueAxis& axis, const QColor& colour, int height) {
+void DrawOutOfLimits(QPainter& painter, const ReducedTrace& trace, const ChannelLimits& limits, const ValueAxis& axis,
+                     const QColor& colour, int height) {
   const std::vector<TracePoint>& points = trace.points;
   for (const LimitStretch& s : OutOfLimitStretches(points, limits)) {
     const int left = points[s.first].column;

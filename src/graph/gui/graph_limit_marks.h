@@ -16,8 +16,8 @@ namespace pindaro {
 // where colour does not.
 void DrawLimitLines(QPainter& painter, const ChannelLimits& limits, const ValueAxis& axis, const QColor& colour,
                     int width, int height);
-void DrawOutOfLimits(QPainter& painter, const ReducedTrace& trace, const ChannelLimits& limits,
-                     const ValueAxis& axis, const QColor& colour, int height);
+void DrawOutOfLimits(QPainter& painter, const ReducedTrace& trace, const ChannelLimits& limits, const ValueAxis& axis,
+                     const QColor& colour, int height);
 
 // The height of the band along the foot of the plot, in pixels.
 inline constexpr int kLimitBandHeight = 4;

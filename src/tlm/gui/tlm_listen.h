@@ -24,7 +24,7 @@ struct ListenState {
   QString reason;         // why the link was lost, while it is
   qint64 retryAtMs = -1;  // while the link is lost: when the next attempt starts
   FrameCounts counts;
-  qint64 lastFrameMs = -1;  // -1 before the first frame
+  qint64 lastFrameMs = -1;   // -1 before the first frame
   NewestRudakValues newest;  // of this pass
 };
 
