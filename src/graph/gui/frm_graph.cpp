@@ -421,7 +421,7 @@ void FrmGraph::Redraw() {
     painter.setPen(QPen(QColor::fromRgb(kTrace[j]), 0));
     painter.drawLines(segments);
     if (drawLimits && limits[j])
-      DrawOutOfLimits(painter, traces[j], *limits[j], axis, QColor::fromRgb(kTrace[j]), height);
+      DrawOutOfLimits(painter, traces[j], *limits[j], axis, QColor::fromRgb(kTrace[j]), height, static_cast<int>(j));
   }
   painter.end();
   QPainter(&plot_).drawImage(0, 0, traces_);

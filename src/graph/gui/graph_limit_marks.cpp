@@ -20,13 +20,13 @@ void DrawLimitLines(QPainter& painter, const ChannelLimits& limits, const ValueA
 }
 
 void DrawOutOfLimits(QPainter& painter, const ReducedTrace& trace, const ChannelLimits& limits, const ValueAxis& axis,
-                     const QColor& colour, int height) {
+                     const QColor& colour, int height, int line) {
+  const int bandTop = height - kLimitBandHeight * (line + 1);
   const std::vector<TracePoint>& points = trace.points;
   for (const LimitStretch& s : OutOfLimitStretches(points, limits)) {
     const int left = points[s.first].column;
     const int right = points[s.last].column;
-    painter.fillRect(left, height - kLimitBandHeight, right - left + 1, kLimitBandHeight,
-                     s.red ? kRedGround : kYellowGround);
+    painter.fillRect(left, bandTop, right - left + 1, kLimitBandHeight, s.red ? kRedGround : kYellowGround);
     painter.setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     if (s.first == s.last) {
       painter.drawPoint(QPointF(left, ValueRow(axis, points[s.first].value, height)));

@@ -1,6 +1,8 @@
 // The limits drawn with a trace: a dashed line at each limit of its channel,
 // in the trace's colour, and its stretches beyond them drawn thick, with a
-// band of the level's colour along the foot of the plot where they lie.
+// band of the level's colour along the foot of the plot where they lie. Each
+// line has a band of its own, line 1 lowest, so that a trace above or below
+// the axis still shows when it was beyond its limits.
 #pragma once
 
 #include <QColor>
@@ -17,9 +19,9 @@ namespace pindaro {
 void DrawLimitLines(QPainter& painter, const ChannelLimits& limits, const ValueAxis& axis, const QColor& colour,
                     int width, int height);
 void DrawOutOfLimits(QPainter& painter, const ReducedTrace& trace, const ChannelLimits& limits, const ValueAxis& axis,
-                     const QColor& colour, int height);
+                     const QColor& colour, int height, int line);
 
-// The height of the band along the foot of the plot, in pixels.
+// The height of each line's band, in pixels.
 inline constexpr int kLimitBandHeight = 4;
 
 }  // namespace pindaro
