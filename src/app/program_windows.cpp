@@ -10,6 +10,8 @@ namespace pindaro {
 
 ProgramWindows::ProgramWindows(AppContext& app) {
   QObject::connect(&wod, &WodWindows::graphRequested, &wod, [this, &app] { ShowGraph(app, graph); });
+  QObject::connect(&wod, &WodWindows::gaugesRequested, &wod, [this, &app] { ShowGauges(app, gauges); });
+  QObject::connect(&tlm, &TlmWindows::gaugesRequested, &tlm, [this, &app] { ShowGauges(app, gauges); });
   QObject::connect(&wod, &WodWindows::exitRequested, &wod, [this] {
     // Closing the RUDAK A panel clears "Telemetry View", which hides the Echo
     // TLM panel.

@@ -9,6 +9,7 @@
 
 #include "app/frm_about.h"
 #include "calibration/gui/frm_coeff_view.h"
+#include "gauge/gui/frm_gauges.h"
 #include "graph/gui/frm_graph.h"
 #include "tlm/gui/tlm_windows.h"
 #include "wod/gui/wod_windows.h"
@@ -28,6 +29,7 @@ struct ProgramWindows {
   WodWindows wod;
   GraphWindows graph;
   TlmWindows tlm;
+  GaugeWindows gauges;
 };
 
 }  // namespace pindaro

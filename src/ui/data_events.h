@@ -16,6 +16,9 @@ class DataEvents : public QObject {
   void appended();
   // The channel limits were read again: what shows levels shows them anew.
   void limitsChanged();
+  // A move of the WOD Data File window or the Rudak Telemetry Data window put
+  // another record or frame on show (gCurrentRecord).
+  void cursorMoved();
 };
 
 }  // namespace pindaro

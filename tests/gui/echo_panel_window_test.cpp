@@ -94,9 +94,9 @@ class EchoPanelWindowTest : public QObject {
     QCOMPARE(panel.Line(24)->geometry().topLeft(), QPoint(32, 48 + 24 * 16));
     QCOMPARE(panel.Line(25)->geometry().topLeft(), QPoint(216, 48));
     QCOMPARE(panel.Line(68)->geometry().topLeft(), QPoint(400, 48 + 18 * 16));
-    auto* guages = panel.findChild<QPushButton*>(QStringLiteral("cmdShowGuages"));
-    QVERIFY(!guages->isEnabled());
-    QVERIFY(guages->isHidden());
+    auto* gauges = panel.findChild<QPushButton*>(QStringLiteral("cmdShowGuages"));
+    QVERIFY(gauges->isEnabled() && !gauges->isHidden());
+    QCOMPARE(gauges->text(), QStringLiteral("Show Gauges"));
     QCOMPARE(panel.findChild<QPushButton*>(QStringLiteral("cmdToggle"))->text(), QStringLiteral("Show Raw Value"));
   }
 

@@ -93,6 +93,8 @@ const ControlSpec kControls[] = {
      .left = 1275, .top = 4020, .width = 1695, .height = 255},
     {.name = "chkRawData", .kind = CK::CheckBox, .text = "Show Raw Data",
      .left = 3195, .top = 4020, .width = 1695, .height = 255},
+    {.name = "cmdShowGuages", .kind = CK::Button, .text = "Show Gauges", .toolTip = "Shows the chosen channels as gauges",
+     .left = 5055, .top = 3120, .width = 1095, .height = 495},
     // clang-format on
 
     // The hex dump fills the lower half.
@@ -166,6 +168,8 @@ FrmTLMData::FrmTLMData(AppContext& app, TlmWindows& windows) : app_(app), window
     connect(client->findChild<QCheckBox*>(QString::fromLatin1(kPanelBoxes[i])), &QCheckBox::toggled, this,
             [this, i](bool checked) { OnPanelBox(i, checked); });
   }
+  connect(client->findChild<QPushButton*>(QStringLiteral("cmdShowGuages")), &QPushButton::clicked, &windows_,
+          &TlmWindows::gaugesRequested);
   SetClientSizeTwips(this, 6195, 10785, /*fixed=*/true);
 }
 
@@ -236,6 +240,7 @@ bool FrmTLMData::FrameOnShow() const { return frameShown_; }
 
 void FrmTLMData::ShowFrame() {
   SharedState& s = app_.state;
+  emit app_.dataEvents.cursorMoved();
   if (const std::optional<RudakUnit> unit = FrameUnit(s.loaded, s.cursor.gCurrentRecord))
     RunRudakDecoder(app_, windows_, *unit);
   const SystemDateFormats formats = CurrentDateFormats();

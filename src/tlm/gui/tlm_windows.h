@@ -50,6 +50,8 @@ class TlmWindows : public QObject {
   void listenChanged();
   // A RUDAK panel closes (its values go with it).
   void panelClosed(RudakPanel panel);
+  // "Show Gauges" of the Rudak Telemetry Data window.
+  void gaugesRequested();
 };
 
 }  // namespace pindaro

@@ -27,8 +27,8 @@ constexpr ControlSpec kControls[] = {
      .left = 3360, .top = 240, .width = 2415, .height = 255},
     {.name = "cmdTLMClose", .kind = ControlKind::Button, .text = "Close",
      .left = 8640, .top = 6360, .width = 1095, .height = 495},
-    {.name = "cmdShowGuages", .kind = ControlKind::Button, .text = "Show Guages",
-     .left = 8640, .top = 5640, .width = 1215, .height = 495, .enabled = false, .visible = false},
+    {.name = "cmdShowGuages", .kind = ControlKind::Button, .text = "Show Gauges",
+     .toolTip = "Shows the chosen channels as gauges", .left = 8640, .top = 5640, .width = 1215, .height = 495},
     // clang-format on
 };
 
@@ -101,6 +101,8 @@ FrmTLM::FrmTLM(AppContext& app, WodWindows& windows) {
   cmdToggle_ = client->findChild<QPushButton*>(QStringLiteral("cmdToggle"));
   connect(cmdToggle_, &QPushButton::clicked, this, &FrmTLM::OnToggleClicked);
   connect(client->findChild<QPushButton*>(QStringLiteral("cmdTLMClose")), &QPushButton::clicked, this, &QWidget::close);
+  connect(client->findChild<QPushButton*>(QStringLiteral("cmdShowGuages")), &QPushButton::clicked, &windows,
+          &WodWindows::gaugesRequested);
 
   SetClientSizeTwips(this, 10080, 7185, false);
   // Limits reloaded while the panel is up judge its record again.

@@ -158,8 +158,11 @@ FrmWODFile::FrmWODFile(AppContext& app, WodWindows& windows) : app_(app), window
       {"cmdFwd", RecordMove::Fwd},   {"cmdFwd10", RecordMove::Fwd10}, {"cmdEnd", RecordMove::End},
   };
   for (const auto& [name, move] : buttons) {
-    connect(client->findChild<QPushButton*>(QString::fromUtf8(name)), &QPushButton::clicked, this,
-            [this, m = move] { MoveBy(m); });
+    auto* button = client->findChild<QPushButton*>(QString::fromUtf8(name));
+    // A step button held down keeps stepping, so a file can be run through
+    // with the panel and the gauges following every record.
+    button->setAutoRepeat(move == RecordMove::Fwd || move == RecordMove::Rev);
+    connect(button, &QPushButton::clicked, this, [this, m = move] { MoveBy(m); });
   }
   connect(hscroll_, &QScrollBar::valueChanged, this, &FrmWODFile::OnScrollChanged);
   // toggled fires for the user's click and for a state the program sets, but
@@ -204,6 +207,7 @@ void FrmWODFile::MoveBy(RecordMove move) {
 
 void FrmWODFile::ShowRecord() {
   ShowEchoChannels(app_, windows_);
+  emit app_.dataEvents.cursorMoved();
   ShowRecordTime();
 }
 

@@ -22,6 +22,8 @@ class WodWindows : public QObject {
  signals:
   // "View Graph" of the WOD Data File window.
   void graphRequested();
+  // "Show Gauges" of the Echo TLM panel.
+  void gaugesRequested();
   // The WOD Data File window's Exit, before the window closes: the RUDAK
   // panels and the graph close with it.
   void exitRequested();

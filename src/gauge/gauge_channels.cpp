@@ -1,0 +1,75 @@
+#include "gauge/gauge_channels.h"
+
+#include <charconv>
+
+#include "calibration/conversion.h"
+#include "core/text.h"
+#include "tlm/rudak_decoders.h"
+#include "tlm/rudak_frames.h"
+
+namespace pindaro {
+namespace {
+
+RudakUnit UnitOf(LimitSource source) { return source == LimitSource::A ? RudakUnit::A : RudakUnit::B; }
+
+std::string RudakNumber(GaugeChannel c) {
+  std::string text(RudakUnitLetter(UnitOf(c.source)));
+  if (c.channel < 10) text += '0';
+  return text + std::to_string(c.channel);
+}
+
+}  // namespace
+
+std::string GaugeChannelKey(GaugeChannel channel) {
+  return std::string(SourceName(channel.source)) + ":" + std::to_string(channel.channel);
+}
+
+std::optional<GaugeChannel> ParseGaugeChannelKey(std::string_view key) {
+  const std::size_t colon = key.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view source = key.substr(0, colon);
+  const std::string_view number = key.substr(colon + 1);
+  GaugeChannel c;
+  if (source == "WOD")
+    c.source = LimitSource::Wod;
+  else if (source == "A")
+    c.source = LimitSource::A;
+  else if (source == "B")
+    c.source = LimitSource::B;
+  else
+    return std::nullopt;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), c.channel);
+  if (error != std::errc{} || end != number.data() + number.size() || number.empty()) return std::nullopt;
+  if (c.channel < 0 || c.channel >= LimitsTable::Channels(c.source)) return std::nullopt;
+  return c;
+}
+
+GaugeChannelText GaugeChannelLabels(const Calibration& calibration, GaugeChannel channel) {
+  if (channel.source == LimitSource::Wod) {
+    const CoeffRecord* row = WodCoeffRow(calibration, channel.channel);
+    if (row == nullptr) return {"WOD " + HexText(static_cast<std::uint32_t>(channel.channel)), ""};
+    return {row->Description, row->Units};
+  }
+  const RudakCoeffRecord* row = RudakTableRow(calibration, UnitOf(channel.source), channel.channel);
+  if (row == nullptr || !row->Loaded) return {RudakNumber(channel), std::string(kRudakRawUnits)};
+  return {row->Description, row->Units};
+}
+
+std::string GaugeChoiceText(const Calibration& calibration, GaugeChannel channel) {
+  const std::string number = channel.source == LimitSource::Wod
+                                 ? "WOD " + HexText(static_cast<std::uint32_t>(channel.channel))
+                                 : RudakNumber(channel);
+  const GaugeChannelText text = GaugeChannelLabels(calibration, channel);
+  return text.name == number ? number : number + "  " + text.name;
+}
+
+std::vector<GaugeChannel> GaugeChoices(const Calibration& calibration) {
+  std::vector<GaugeChannel> choices;
+  for (int id = 0; id < LimitsTable::kWodChannels; ++id)
+    if (WodCoeffRow(calibration, id) != nullptr) choices.push_back({LimitSource::Wod, id});
+  for (int c = 0; c < LimitsTable::kAChannels; ++c) choices.push_back({LimitSource::A, c});
+  for (int c = 0; c < LimitsTable::kBChannels; ++c) choices.push_back({LimitSource::B, c});
+  return choices;
+}
+
+}  // namespace pindaro

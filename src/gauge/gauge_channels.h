@@ -1,0 +1,45 @@
+// The channels a gauge can show: the Echo channels of WOD files, by id, and
+// the channels of the two RUDAK units, named as the limits file names them.
+#pragma once
+
+#include <compare>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/limits.h"
+#include "core/shared_state.h"
+
+namespace pindaro {
+
+struct GaugeChannel {
+  LimitSource source = LimitSource::Wod;
+  int channel = 0;
+  friend auto operator<=>(const GaugeChannel&, const GaugeChannel&) = default;
+};
+
+// "WOD:28", "A:5", as `check` prints them and the settings keep them.
+std::string GaugeChannelKey(GaugeChannel channel);
+// The channel a key names; none for a key that names no channel a gauge can show.
+std::optional<GaugeChannel> ParseGaugeChannelKey(std::string_view key);
+
+// What a gauge is headed with: the channel's description and its units. A
+// WOD channel by its coefficient row; a RUDAK channel by its calibration row
+// or, without one, its number ("A05") and the units "raw", as its panel row.
+struct GaugeChannelText {
+  std::string name;
+  std::string units;
+};
+GaugeChannelText GaugeChannelLabels(const Calibration& calibration, GaugeChannel channel);
+
+// The line of the channel in the list to choose from: "WOD 1C  Battery Temp",
+// "A05  Bus voltage".
+std::string GaugeChoiceText(const Calibration& calibration, GaugeChannel channel);
+
+// Every channel a gauge can show, in list order: the WOD channels the
+// coefficient file gives a row (a channel without one has no value), then
+// units A and B.
+std::vector<GaugeChannel> GaugeChoices(const Calibration& calibration);
+
+}  // namespace pindaro

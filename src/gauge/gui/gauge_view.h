@@ -1,0 +1,52 @@
+// The gauges, painted in a grid that reflows with the width: per channel its
+// name, its value large, a meter with the red and yellow zones, the lowest and
+// highest value seen and the last values as a trend line. Repaints are held
+// to kMaxPaintsPerSecond however fast the values change, and one asked for
+// after a quiet spell is painted at once.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include "gauge/gauge_board.h"
+
+namespace pindaro {
+
+class GaugeView : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kMaxPaintsPerSecond = 20;
+  static constexpr int kCellWidth = 230;
+  static constexpr int kCellHeight = 150;
+
+  GaugeView(const GaugeBoard& board, QWidget* parent);
+
+  // The board changed: a repaint follows, now or when the pace allows.
+  void Changed();
+  int Columns() const;
+  // Where gauge `index` is drawn.
+  QRect CellRect(int index) const;
+  // The picture of all the gauges, as "Copy Image" and "Save Image..." give it.
+  QImage Picture();
+  // How many times the gauges were painted: what the pace is measured by.
+  long PaintCount() const { return paints_; }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void PaintGauge(QPainter& painter, const GaugeState& g, const QRect& cell) const;
+
+  const GaugeBoard& board_;
+  QTimer pace_;
+  QElapsedTimer lastPaint_;
+  long paints_ = 0;
+};
+
+}  // namespace pindaro
