@@ -121,6 +121,7 @@ struct Harness {
     for (auto& panel : windows.tlm.rudakPanels) delete panel.data();
     delete windows.wod.frmWODFile.data();
     delete windows.wod.frmTLM.data();
+    delete windows.gauges.frmGauges.data();
   }
 
   QString Write(const QByteArray& bytes) {
