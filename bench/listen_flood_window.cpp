@@ -1,9 +1,11 @@
 // A TNC on the loopback address floods the program while it listens, offscreen:
 // RATE MB/s of a capture for SECONDS. Reports the longest time the windows went
 // without an event pass (measured by a zero-interval timer; goal: under 50 ms),
-// the peak memory, and whether the capture file equals the bytes sent.
+// the peak memory, and whether the capture file equals the bytes sent. With
+// GAUGES, that many RUDAK channels are open as gauges meanwhile, and the most
+// times they were painted in one second is reported too (goal: 20 at most).
 //
-//   listen_flood_window CAPTURE [RATE_MB_S] [SECONDS]      (default 20, 5)
+//   listen_flood_window CAPTURE [RATE_MB_S] [SECONDS] [GAUGES]      (default 20, 5, 0)
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -20,10 +23,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "app/frm_pindaro.h"
 #include "app/program_windows.h"
+#include "gauge/gui/frm_gauges.h"
+#include "gauge/gui/gauge_view.h"
 #include "tlm/gui/tlm_listen.h"
 #include "tlm/gui/tlm_windows.h"
 #include "ui/app_context.h"
@@ -37,12 +43,15 @@ using pindaro::bench::PeakKiB;
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication qapp(argc, argv);
+  // The gauges' choice is kept in a settings file of the test mode's own.
+  QStandardPaths::setTestModeEnabled(true);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: listen_flood_window CAPTURE [RATE_MB_S] [SECONDS]\n");
+    std::fprintf(stderr, "usage: listen_flood_window CAPTURE [RATE_MB_S] [SECONDS] [GAUGES]\n");
     return 2;
   }
   const double rate = argc > 2 ? std::atof(argv[2]) : 20;
   const double seconds = argc > 3 ? std::atof(argv[3]) : 5;
+  const int gaugeCount = argc > 4 ? std::atoi(argv[4]) : 0;
   QFile source(QString::fromLocal8Bit(argv[1]));
   if (!source.open(QIODevice::ReadOnly)) return 2;
   // The TNC's bytes: held by this process too, and counted in its peak.
@@ -83,21 +92,44 @@ int main(int argc, char* argv[]) {
   Dialog dialog;
   Help help;
   pindaro::SharedState state;
-  pindaro::AppContext app{.state = state, .platform = {&messages, &dialog, &help}};
+  // On the heap: GCC 12 takes a local one's default members for unset.
+  const std::unique_ptr<pindaro::AppContext> context(new pindaro::AppContext{state});
+  pindaro::AppContext& app = *context;
+  app.platform = {&messages, &dialog, &help};
   app.programDir = QCoreApplication::applicationDirPath();
   app.endProgram = [] {};
   pindaro::ProgramWindows windows(app);
   pindaro::CreateMainWindow(app, windows)->show();
+  pindaro::GaugeView* gauges = nullptr;
+  if (gaugeCount > 0) {
+    // Unit A's channels first, then B's: the flood's frames carry both.
+    std::vector<pindaro::GaugeChannel> channels;
+    for (int k = 0; k < gaugeCount; ++k)
+      channels.push_back(k % 2 == 0 ? pindaro::GaugeChannel{pindaro::LimitSource::A, (k / 2) % 63}
+                                    : pindaro::GaugeChannel{pindaro::LimitSource::B, (k / 2) % 42});
+    pindaro::FrmGauges* w = pindaro::ShowGauges(app, windows.gauges);
+    w->SetChannels(std::move(channels));
+    gauges = w->View();
+  }
   QCoreApplication::processEvents();
 
   QTemporaryDir dir;
   const std::string file = dir.filePath(QStringLiteral("flood.kiss")).toStdString();
   QElapsedTimer clock;
   qint64 last = 0, longest = 0, longestAt = 0;
+  // Paints counted per second of the run.
+  std::vector<long> paintsIn;
+  long paintsBefore = gauges ? gauges->PaintCount() : 0;
   QTimer probe;
   probe.setInterval(0);
   QObject::connect(&probe, &QTimer::timeout, &qapp, [&] {
     const qint64 now = clock.nsecsElapsed();
+    if (gauges) {
+      const auto second = static_cast<std::size_t>(now / 1000000000);
+      if (paintsIn.size() <= second) paintsIn.resize(second + 1, 0);
+      paintsIn[second] += gauges->PaintCount() - paintsBefore;
+      paintsBefore = gauges->PaintCount();
+    }
     if (now - last > longest) {
       longest = now - last;
       longestAt = last;
@@ -140,5 +172,13 @@ int main(int argc, char* argv[]) {
       total / 1e6, rate, startMs, static_cast<long long>(counts.framesRead), static_cast<long long>(counts.stored),
       state.loaded.gRecordCount(), longest / 1e6, longestAt / 1e9, peak / 1024, total / 1048576.0,
       exact ? "exact" : "DIFFERS");
+  if (gauges) {
+    long most = 0, all = 0;
+    for (long n : paintsIn) {
+      most = std::max(most, n);
+      all += n;
+    }
+    std::printf("  %d gauges: painted %ld times, at most %ld in one second\n", gaugeCount, all, most);
+  }
   return exact ? 0 : 1;
 }

@@ -71,7 +71,7 @@ FrmGauges::FrmGauges(AppContext& app, GaugeWindows& windows) : app_(app) {
   });
   connect(&events, &DataEvents::appended, this, [this] {
     board_.Appended(app_.state);
-    if (app_.busy.Listening()) Follow();
+    if (app_.busy.Listening()) board_.Show(app_.state, Target());
     view_->Changed();
   });
   connect(&events, &DataEvents::cursorMoved, this, [this] {
@@ -79,7 +79,7 @@ FrmGauges::FrmGauges(AppContext& app, GaugeWindows& windows) : app_(app) {
   });
   connect(&events, &DataEvents::limitsChanged, this, [this] {
     board_.Judge(app_.state);
-    view_->Changed();
+    view_->Moved();
   });
 
   const QFileInfo input(Q(app_.state.loaded.gInputFileName));
@@ -97,7 +97,7 @@ std::int64_t FrmGauges::Target() const {
 
 void FrmGauges::Follow() {
   board_.Show(app_.state, Target());
-  view_->Changed();
+  view_->Moved();
 }
 
 void FrmGauges::SetChannels(std::vector<GaugeChannel> channels) {

@@ -43,6 +43,7 @@ class FrmGauges : public QMainWindow {
   // What the gauges show: the newest frame while listening, else the record
   // or frame on show.
   std::int64_t Target() const;
+  // Shows the target and paints it at the next pass.
   void Follow();
   void SaveImage();
 

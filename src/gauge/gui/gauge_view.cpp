@@ -44,6 +44,11 @@ void GaugeView::Changed() {
     pace_.start(static_cast<int>(kPaceMs - since));
 }
 
+void GaugeView::Moved() {
+  pace_.stop();
+  update();
+}
+
 int GaugeView::Columns() const { return std::max(1, width() / kCellWidth); }
 
 QRect GaugeView::CellRect(int index) const {

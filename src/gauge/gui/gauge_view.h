@@ -1,8 +1,9 @@
 // The gauges, painted in a grid that reflows with the width: per channel its
 // name, its value large, a meter with the red and yellow zones, the lowest and
-// highest value seen and the last values as a trend line. Repaints are held
-// to kMaxPaintsPerSecond however fast the values change, and one asked for
-// after a quiet spell is painted at once.
+// highest value seen and the last values as a trend line. Frames arriving
+// repaint at most kMaxPaintsPerSecond times however fast they come (one after
+// a quiet spell at once); a move of the user's is painted at the next pass,
+// so that a held step button shows every record it passes.
 #pragma once
 
 #include <QElapsedTimer>
@@ -22,8 +23,10 @@ class GaugeView : public QWidget {
 
   GaugeView(const GaugeBoard& board, QWidget* parent);
 
-  // The board changed: a repaint follows, now or when the pace allows.
+  // Frames changed the board: a repaint follows, now or when the pace allows.
   void Changed();
+  // The user moved: a repaint follows at the next pass.
+  void Moved();
   int Columns() const;
   // Where gauge `index` is drawn.
   QRect CellRect(int index) const;

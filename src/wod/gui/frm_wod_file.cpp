@@ -206,9 +206,12 @@ void FrmWODFile::MoveBy(RecordMove move) {
 }
 
 void FrmWODFile::ShowRecord() {
+  // Setting the scroll bar runs the change handling, which shows the record
+  // again from within: the move is announced once, by the outer call.
+  ++showDepth_;
   ShowEchoChannels(app_, windows_);
-  emit app_.dataEvents.cursorMoved();
   ShowRecordTime();
+  if (--showDepth_ == 0) emit app_.dataEvents.cursorMoved();
 }
 
 void FrmWODFile::SetScrollRange() {

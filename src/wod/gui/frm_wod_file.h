@@ -50,6 +50,7 @@ class FrmWODFile : public QMainWindow {
   WodWindows& windows_;
   QLabel* lblPos_ = nullptr;
   bool recordShown_ = false;  // "-" in lblPos_: nothing shown since the window was made
+  int showDepth_ = 0;         // ShowRecord calls under way, the outer one included
   QLabel* lblTime_ = nullptr;
   QScrollBar* hscroll_ = nullptr;
   QCheckBox* chkViewRudakA_ = nullptr;
