@@ -133,6 +133,19 @@ class GaugesTest : public QObject {
     h.Click("cmdZero");
     QVERIFY(!Gauge(w, 2).old);
     QCOMPARE(Gauge(w, 1).value, 10.0);
+
+    // The grid reflows with the width, and the picture is kept as the graph's is.
+    w->resize(GaugeView::kCellWidth * 3 + 40, 400);
+    QTRY_COMPARE(w->View()->Columns(), 3);
+    QCOMPARE(w->View()->CellRect(2).top(), 0);
+    w->resize(GaugeView::kCellWidth * 2 + 40, 400);
+    QTRY_COMPARE(w->View()->Columns(), 2);
+    QCOMPARE(w->View()->CellRect(2).top(), GaugeView::kCellHeight);
+    const QString picture = h.dir.filePath(QStringLiteral("gauges"));
+    h.fake.fileDialog.answers.push_back(picture);
+    w->findChild<QAction*>(QStringLiteral("mnuSaveImage"))->trigger();
+    QImage saved(picture + QStringLiteral(".png"));
+    QCOMPARE(saved.size(), w->View()->size());
   }
 
   // While listening the gauges show the newest frames, wherever the user
