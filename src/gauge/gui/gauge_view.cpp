@@ -126,12 +126,8 @@ void GaugeView::PaintGauge(QPainter& painter, const GaugeState& g, const QRect& 
   large.setItalic(g.old);
   const int valueHeight = QFontMetrics(large).height() + 4;
   const QRect valueBox(inner.left(), top.bottom() + 3, inner.width(), valueHeight);
-  QString value;
-  if (!g.inData)
-    value = QStringLiteral("--");
-  else if (!g.value)
-    value = QStringLiteral("--");
-  else
+  QString value = QStringLiteral("--");
+  if (g.inData && g.value)
     value = Q(g.valueText) + (g.text.units.empty() ? QString() : QLatin1Char(' ') + Q(g.text.units));
   QColor valueColour = text;
   if (g.level && *g.level != LimitLevel::Ok) {
