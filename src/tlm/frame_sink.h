@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/shared_state.h"
@@ -17,12 +18,16 @@ struct ClosedFrame {
   std::string_view source;  // the source text, the end of `line`
   bool stored = false;      // a RUDAK telemetry frame: to TLMI, body beginning 03 F0
   ByteView payload;         // the body after the two addresses; a stored frame's is its record
+  // When a station received it, in ms since 1970 UTC, where the carrier says
+  // (a KISS receive-time marker before it); none otherwise.
+  std::optional<std::int64_t> receivedMs{};
 };
 
 // Why a frame closed by a FEND is neither listed nor stored.
 enum class MalformedFrame {
-  TooLong,   // over the decoder's frame length limit; its bytes were skipped
-  TooShort,  // within the limit, but under 15 bytes: no room for the command byte and both addresses
+  TooLong,        // over the decoder's frame length limit; its bytes were skipped
+  TooShort,       // within the limit, but under 15 bytes: no room for the command byte and both addresses
+  BadTimeMarker,  // a KISS receive-time marker (command byte 09) of other than 8 data bytes
 };
 
 class FrameSink {

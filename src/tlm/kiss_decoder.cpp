@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace pindaro {
 namespace {
@@ -106,17 +107,29 @@ void KissDecoder::CloseFrame(ByteView f) {
   // Past the limit first: a frame given up part way is never known whole, so
   // the same frame is TooLong however its pieces came, even under a limit
   // below 15.
+  const std::optional<std::int64_t> receivedMs = std::exchange(receivedMs_, std::nullopt);
   if (f.size() > maxFrameBytes_) {
     sink_.OnMalformed(MalformedFrame::TooLong);
     return;
   }
+  if (f[0] == kReceiveTimeCommand) {
+    if (f.size() != 1 + kReceiveTimeBytes) {
+      sink_.OnMalformed(MalformedFrame::BadTimeMarker);
+      return;
+    }
+    std::uint64_t ms = 0;
+    for (std::size_t i = 1; i <= kReceiveTimeBytes; ++i) ms = ms << 8 | f[i];
+    receivedMs_ = static_cast<std::int64_t>(ms);
+    return;
+  }
   // After the command byte, the AX.25 frame; its line goes in a buffer kept
   // from frame to frame.
-  const std::optional<ClosedFrame> frame = ReadAx25Frame(f.subspan(1), line_);
+  std::optional<ClosedFrame> frame = ReadAx25Frame(f.subspan(1), line_);
   if (!frame) {
     sink_.OnMalformed(MalformedFrame::TooShort);
     return;
   }
+  frame->receivedMs = receivedMs;
   sink_.OnFrame(*frame);
 }
 

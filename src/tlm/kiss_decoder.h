@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/shared_state.h"
@@ -20,6 +21,11 @@ inline constexpr std::uint8_t kFesc = 0xDB;
 inline constexpr std::uint8_t kTfend = 0xDC;
 inline constexpr std::uint8_t kTfesc = 0xDD;
 
+// The command byte of a receive-time marker: 8 data bytes, the UNIX time in
+// ms, big-endian, of the next data frame.
+inline constexpr std::uint8_t kReceiveTimeCommand = 0x09;
+inline constexpr std::size_t kReceiveTimeBytes = 8;
+
 // KISS command byte, then the AX.25 frame's two addresses.
 inline constexpr std::size_t kMinFrameBytes = 1 + kAx25HeaderBytes;
 
@@ -34,6 +40,8 @@ inline constexpr std::size_t kMaxFrameBytes = std::size_t{64} << 10;
 // sink, as it closes: as malformed when shorter than 15 bytes or longer than
 // the limit, else as the AX.25 frame after its command byte reads
 // (tlm/ax25_frame.h). Nothing of a frame is kept once it has been handed over.
+// A receive-time marker is no frame: it gives the next frame its receive
+// time, and is forgotten by whatever frame closes next.
 class KissDecoder final : public FrameDecoder {
  public:
   // `maxFrameBytes` other than kMaxFrameBytes lets a check reach the limit
@@ -56,11 +64,12 @@ class KissDecoder final : public FrameDecoder {
 
   FrameSink& sink_;
   std::size_t maxFrameBytes_;
-  bool open_ = false;      // a FEND has been seen
-  bool escape_ = false;    // the open frame's last byte so far is an unpaired FESC
-  bool skipping_ = false;  // the open frame has passed the limit: its bytes are dropped up to its FEND
-  ByteString frame_;       // the open frame's bytes, when they span pieces or hold escapes
-  std::string line_;       // the line of the frame being handed over
+  bool open_ = false;                       // a FEND has been seen
+  bool escape_ = false;                     // the open frame's last byte so far is an unpaired FESC
+  bool skipping_ = false;                   // the open frame has passed the limit: its bytes are dropped up to its FEND
+  ByteString frame_;                        // the open frame's bytes, when they span pieces or hold escapes
+  std::string line_;                        // the line of the frame being handed over
+  std::optional<std::int64_t> receivedMs_;  // from a marker, for the next frame
 };
 
 }  // namespace pindaro

@@ -14,6 +14,7 @@
 #include "tlm/capture_reader.h"
 #include "tlm/frame_sink.h"
 #include "tlm/kiss_decoder.h"
+#include "tlm/kiss_encoder.h"
 
 namespace pindaro {
 namespace {
@@ -22,12 +23,14 @@ namespace {
 // them, and every call in order.
 struct Decoded final : FrameSink {
   CaptureFile file;
-  std::vector<std::pair<std::string, bool>> listed;  // each frame's line and whether it was stored
-  std::vector<ByteString> payloads;                  // each frame's payload
-  std::vector<MalformedFrame> malformed;             // why, for each malformed frame
+  std::vector<std::pair<std::string, bool>> listed;   // each frame's line and whether it was stored
+  std::vector<ByteString> payloads;                   // each frame's payload
+  std::vector<MalformedFrame> malformed;              // why, for each malformed frame
+  std::vector<std::optional<std::int64_t>> received;  // each frame's receive time
 
   void OnFrame(const ClosedFrame& frame) override {
     listed.emplace_back(frame.line, frame.stored);
+    received.push_back(frame.receivedMs);
     payloads.emplace_back(frame.payload.begin(), frame.payload.end());
     // The source is the end of the line.
     EXPECT_TRUE(frame.line.ends_with(" - " + std::string(frame.source))) << frame.line;
@@ -247,6 +250,37 @@ TEST(KissDecoder, AnEndlessFrameHoldsBoundedMemory) {
   EXPECT_EQ(file.lines, std::vector<std::string>{"TLMI - RUDAKA"});
   EXPECT_EQ(file.framesRead, 2);
   EXPECT_EQ(file.malformed, 1);
+}
+
+// A receive-time marker (command 09, 8 bytes of ms, big-endian) is no frame:
+// it gives the next frame its time, whatever frame closes next forgets it,
+// a second one replaces it, and one of another length is malformed. The same
+// wherever the pieces break.
+TEST(KissDecoder, ReceiveTimeMarkersTimeTheNextFrame) {
+  // Escaped as a KISS host sends them, each closed by its FEND.
+  const auto escape = [](const std::string& body) {
+    ByteString out;
+    AppendKissEscaped(out, View(body));
+    return std::string(out.begin(), out.end()) + '\xC0';
+  };
+  const auto marker = [&escape](std::uint64_t ms, std::size_t bytes = 8) {
+    std::string m(1, '\x09');
+    for (std::size_t i = bytes; i-- > 0;) m += static_cast<char>((ms >> (8 * i)) & 0xFF);
+    return escape(m);
+  };
+  const std::string escaped = escape(Head("RUDAKA") + "\x03\xF0\xC0\x02");                // a FEND in it
+  const std::string bytes = "\xC0" + marker(0x0000018E2A1B3C4DULL) + escaped + escaped +  //
+                            marker(1) + marker(0x01C0DBC0) + escaped +                    // doubled
+                            marker(7, 7) + escaped +                                      // too short
+                            marker(8) + std::string("\x00\x01\xC0", 3) + escaped;         // lost to a bad frame
+  for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const Decoded d = FeedInPieces(bytes, {cut});
+    EXPECT_EQ(d.received, (std::vector<std::optional<std::int64_t>>{0x0000018E2A1B3C4DLL, std::nullopt, 0x01C0DBC0,
+                                                                    std::nullopt, std::nullopt}));
+    EXPECT_EQ(d.malformed, (std::vector<MalformedFrame>{MalformedFrame::BadTimeMarker, MalformedFrame::TooShort}));
+    EXPECT_EQ(d.file.framesRead, 7);
+  }
 }
 
 }  // namespace
