@@ -30,7 +30,10 @@ class ListingPrinter final : public FrameSink {
     if (listing_ == Listing::Frames) {
       out_.Line(ListingText(frame.line));
     } else if (frame.stored) {
-      AppendCaptureDumpLine(out_.Pending(), counts_.stored, frame.source, frame.payload);
+      if (listing_ == Listing::DumpReceived)
+        AppendCaptureDumpLine(out_.Pending(), counts_.stored, frame.source, frame.payload, frame.receivedMs);
+      else
+        AppendCaptureDumpLine(out_.Pending(), counts_.stored, frame.source, frame.payload);
       out_.Pending() += '\n';
     }
   }

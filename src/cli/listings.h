@@ -7,8 +7,9 @@
 namespace pindaro::cli {
 
 enum class Listing {
-  Frames,  // the Debug Screen line of every frame
-  Dump,    // every stored frame: number, source, time, payload hex
+  Frames,        // the Debug Screen line of every frame
+  Dump,          // every stored frame: number, source, time, payload hex
+  DumpReceived,  // the same, then the receive time
 };
 
 // Lists each file on standard output, then its counts on standard error.

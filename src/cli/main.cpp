@@ -149,7 +149,10 @@ int RunExport(const Arguments& arguments) {
 
 int RunFrames(const Arguments& arguments) { return cli::ListCaptures(cli::Listing::Frames, arguments.operands()); }
 
-int RunDump(const Arguments& arguments) { return cli::ListCaptures(cli::Listing::Dump, arguments.operands()); }
+int RunDump(const Arguments& arguments) {
+  return cli::ListCaptures(arguments.Has("--received") ? cli::Listing::DumpReceived : cli::Listing::Dump,
+                           arguments.operands());
+}
 
 int RunRecord(const Arguments& arguments) {
   const std::vector<std::string>& operands = arguments.operands();
@@ -168,7 +171,8 @@ const Command kCommands[] = {
              "file that \"Write Comma Delimited File\" writes after opening FILE in Pindaro.\n"
              "A TLM capture file (known by its content) gives FILE.csv with one row per\n"
              "stored RUDAKA or RUDAKB frame: frame (numbered as dump does), source,\n"
-             "time_utc (ISO 8601), then one column per channel, A00..A62 and B00..B41,\n"
+             "time_utc (ISO 8601), received_utc (ISO 8601 with ms, from a receive-time\n"
+             "marker; empty when unknown), then one column per channel, A00..A62 and B00..B41,\n"
              "holding the value the RUDAK panel shows: converted with rudakcoef.csv, or\n"
              "the raw count where that file gives no row (a column named \"A05 raw\").\n"
              "With --tidy, each WOD file gives FILE.tidy.csv (FILE.tidy.tsv with tabs) for\n"
@@ -196,15 +200,18 @@ const Command kCommands[] = {
      .operands = Command::Operands::Files,
      .run = RunFrames},
     {.name = "dump",
-     .usage = "dump FILE...",
+     .usage = "dump FILE... [--received]",
      .help = "dump: one line per stored RUDAK frame (addressed to TLMI, body beginning\n"
              "03 F0): its number from 1, its source, its time (m/d/yyyy h:mm:ss, or \"-\"\n"
              "when the payload holds no complete time) and its payload in hex, separated\n"
              "by tabs. Both show a control character in a source as an escape (\\t,\n"
              "\\x1B), and end each file with a line on standard error counting the frames\n"
-             "read, stored and malformed (shorter than 15 bytes or longer than 65536).\n"
+             "read, stored and malformed (shorter than 15 bytes or longer than 65536,\n"
+             "or a receive-time marker of other than 8 bytes). With --received, a fifth\n"
+             "field gives the frame's receive time from the KISS receive-time marker\n"
+             "(command byte 09) before it, as 2024-03-10T09:53:03.000Z, or \"-\".\n"
              "\n",
-     .options = {},
+     .options = {"--received"},
      .operands = Command::Operands::Files,
      .run = RunDump},
     {.name = "record",
@@ -312,6 +319,11 @@ const Option kOptions[] = {
      .valueWords = "a path",
      .help = "  --limits PATH        check: the limits file (default: limits.csv where\n"
              "                       echocoef.csv is looked for)\n"},
+    {.name = "--received",
+     .shortName = "",
+     .kind = Option::Kind::Flag,
+     .valueWords = "",
+     .help = "  --received           dump: add each frame's receive time\n"},
     {.name = "--once",
      .shortName = "",
      .kind = Option::Kind::Flag,

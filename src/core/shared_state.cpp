@@ -16,10 +16,12 @@ ByteView LoadedData::Record(std::int64_t k) const {
   return gRecords[static_cast<std::size_t>(k)];
 }
 
-void LoadedData::ReplaceRecords(DataKind kind, RecordStore records, LineList sources, std::string path) {
+void LoadedData::ReplaceRecords(DataKind kind, RecordStore records, LineList sources, std::string path,
+                                ReceiveTimes received) {
   ++gGeneration;
   gRecords = std::move(records);
   gRecordSource = std::move(sources);
+  gReceived = std::move(received);
   gInputFileName = std::move(path);
   gLoadedKind = kind;
   gDataLoaded = true;
@@ -30,7 +32,8 @@ void LoadedData::Unload() {
   gDataLoaded = false;
 }
 
-void LoadedData::AppendFrame(ByteView payload, std::string_view source) {
+void LoadedData::AppendFrame(ByteView payload, std::string_view source, std::optional<std::int64_t> receivedMs) {
+  gReceived.Add(gRecordCount(), receivedMs);
   gRecords.Append(payload);
   gRecordSource.Append(source);
 }

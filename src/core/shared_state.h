@@ -15,6 +15,7 @@
 
 #include "core/limits.h"
 #include "core/line_list.h"
+#include "core/receive_times.h"
 #include "core/record_store.h"
 #include "core/rudak_unit.h"
 
@@ -94,6 +95,7 @@ struct LoadedData {
   DataKind gLoadedKind = DataKind::None;
   RecordStore gRecords;                                      // one WOD record or one TLM frame payload per slot
   LineList gRecordSource;                                    // AX.25 source call of each kept TLM frame
+  ReceiveTimes gReceived;                                    // when each kept TLM frame was received, where known
   std::string gInputFileName;                                // full path of the data file
   ByteString gHeaderBytes;                                   // the 11 header bytes of a WOD file
   double gStartTime = 0;                                     // a Date: days since 1899-12-30 00:00
@@ -110,11 +112,13 @@ struct LoadedData {
   ByteView Record(std::int64_t k) const;
   // A load of either kind: the records (with their source calls for a
   // capture), the file name and the kind are replaced whole.
-  void ReplaceRecords(DataKind kind, RecordStore records, LineList sources, std::string path);
+  void ReplaceRecords(DataKind kind, RecordStore records, LineList sources, std::string path,
+                      ReceiveTimes received = {});
   // Nothing loaded any more: the records are let go.
   void Unload();
-  // A stored TLM frame and its source call, as a link delivers it.
-  void AppendFrame(ByteView payload, std::string_view source);
+  // A stored TLM frame, its source call and its receive time, as a link
+  // delivers it.
+  void AppendFrame(ByteView payload, std::string_view source, std::optional<std::int64_t> receivedMs = std::nullopt);
   bool HasWodData() const { return gDataLoaded && gLoadedKind == DataKind::Wod; }
   bool HasTlmData() const { return gDataLoaded && gLoadedKind == DataKind::Tlm; }
 };

@@ -113,6 +113,10 @@ char* WriteDateMDY(char* p, double date);
 inline constexpr std::size_t kMaxIsoUtc = 32;
 char* WriteIsoUtc(char* p, std::int64_t unixSeconds);
 std::string IsoUtcText(std::int64_t unixSeconds);
+// The same of a time in ms, with three decimals: "2024-03-10T09:53:03.250Z";
+// kMaxIsoUtc + 4 bytes at `p` at most.
+char* WriteIsoUtcMs(char* p, std::int64_t unixMs);
+std::string IsoUtcMsText(std::int64_t unixMs);
 // The seconds of that form, read strictly (four-digit year, a real calendar
 // day, 00:00:00 to 23:59:59, the T and the Z); none for anything else.
 std::optional<std::int64_t> ParseIsoUtc(std::string_view text);

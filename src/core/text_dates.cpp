@@ -287,6 +287,22 @@ std::string IsoUtcText(std::int64_t unixSeconds) {
   return std::string(buf, WriteIsoUtc(buf, unixSeconds));
 }
 
+char* WriteIsoUtcMs(char* p, std::int64_t unixMs) {
+  const std::int64_t seconds = FloorDiv(unixMs, 1000);
+  const auto ms = static_cast<int>(unixMs - seconds * 1000);
+  p = WriteIsoUtc(p, seconds) - 1;  // over its Z
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + ms / 100);
+  p = Write2(p, ms % 100);
+  *p++ = 'Z';
+  return p;
+}
+
+std::string IsoUtcMsText(std::int64_t unixMs) {
+  char buf[kMaxIsoUtc + 4];
+  return std::string(buf, WriteIsoUtcMs(buf, unixMs));
+}
+
 std::string FormatDateMDY(double date) {
   std::string s;
   AppendDateMDY(s, date);

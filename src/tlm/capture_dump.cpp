@@ -71,4 +71,14 @@ void AppendCaptureDumpLine(std::string& out, std::int64_t number, std::string_vi
   out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
+void AppendCaptureDumpLine(std::string& out, std::int64_t number, std::string_view source, ByteView payload,
+                           std::optional<std::int64_t> receivedMs) {
+  AppendCaptureDumpLine(out, number, source, payload);
+  out += '\t';
+  if (receivedMs)
+    out += IsoUtcMsText(*receivedMs);
+  else
+    out += '-';
+}
+
 }  // namespace pindaro

@@ -29,5 +29,9 @@ std::string ListingText(std::string_view text);
 // source as ListingText shows it, "-" for a payload without a complete time,
 // the payload as two-digit upper-case hex without separators. No line end.
 void AppendCaptureDumpLine(std::string& out, std::int64_t number, std::string_view source, ByteView payload);
+// The same with a fifth field: the receive time as ISO 8601 UTC with ms, or
+// "-" when the frame has none.
+void AppendCaptureDumpLine(std::string& out, std::int64_t number, std::string_view source, ByteView payload,
+                           std::optional<std::int64_t> receivedMs);
 
 }  // namespace pindaro

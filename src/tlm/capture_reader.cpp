@@ -151,6 +151,7 @@ void CaptureCollector::OnFrame(const ClosedFrame& frame) {
     file_.lines.emplace_back(frame.line);
   }
   if (frame.stored) {
+    file_.received.Add(file_.Stored(), frame.receivedMs);
     file_.records.Append(frame.payload);
     file_.sources.Append(frame.source);
   }
@@ -207,7 +208,8 @@ CaptureResult ParseCaptureBytes(ByteView bytes, const CaptureProgressFn& progres
 }
 
 void CommitCaptureFile(LoadedData& loaded, CaptureFile&& file, const std::string& path) {
-  loaded.ReplaceRecords(DataKind::Tlm, std::move(file.records), std::move(file.sources), path);
+  loaded.ReplaceRecords(DataKind::Tlm, std::move(file.records), std::move(file.sources), path,
+                        std::move(file.received));
 }
 
 }  // namespace pindaro

@@ -47,11 +47,11 @@ class RudakRows {
 
   std::int32_t count() const { return static_cast<std::int32_t>(frames_.size()); }
 
-  // The frame number (10 digits), its source (6), its time and the value of
-  // every channel with its comma, and the line end.
+  // The frame number (10 digits), its source (6), its time, its receive time
+  // and the value of every channel with its comma, and the line end.
   static std::size_t MaxRowBytes() {
     constexpr std::size_t kChannels = Calibration::kRudakARows + Calibration::kRudakBRows;
-    return 11 + 7 + kMaxIsoUtc + 1 + kChannels * (kMaxStrForm + 1) + kCrLf.size();
+    return 11 + 7 + kMaxIsoUtc + 1 + kMaxIsoUtc + 4 + kChannels * (kMaxStrForm + 1) + kCrLf.size();
   }
 
   char* Write(char* out, std::int32_t from, std::int32_t to) const {
@@ -69,6 +69,8 @@ class RudakRows {
     p = std::copy(source.begin(), source.end(), p);
     *p++ = ',';
     if (const auto seconds = FrameSeconds(payload)) p = WriteIsoUtc(p, *seconds);
+    *p++ = ',';
+    if (const auto received = state_.loaded.gReceived.At(k)) p = WriteIsoUtcMs(p, *received);
 
     // The last triplet of a channel wins, as on the panels.
     std::array<std::size_t, Calibration::kRudakARows> last;
@@ -108,7 +110,7 @@ std::string RudakCsvPath(const std::string& capturePath) { return capturePath + 
 
 ExportContent RudakCsvContent(const SharedState& state) {
   ExportContent content;
-  content.heading = "frame,source,time_utc";
+  content.heading = "frame,source,time_utc,received_utc";
   for (const RudakUnit unit : {RudakUnit::A, RudakUnit::B}) {
     for (int c = 0; c < Calibration::RudakRows(unit); ++c) {
       content.heading += ',';

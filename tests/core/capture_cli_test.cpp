@@ -130,7 +130,7 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
             "       pindaro-cli export --tidy [--delimiter comma|semicolon|tab] [--raw]\n"
             "              [--channels ID,...] [--from TIME] [--to TIME] FILE.wod...\n"
             "       pindaro-cli frames FILE...\n"
-            "       pindaro-cli dump FILE...\n"
+            "       pindaro-cli dump FILE... [--received]\n"
             "       pindaro-cli record HOST:PORT|DEVICE:SPEED FILE [--once]\n"
             "       pindaro-cli check FILE... [--limits PATH] [--coefficients PATH]\n"
             "              [--rudak-coefficients PATH]\n");
@@ -183,6 +183,29 @@ TEST_F(CaptureCliTest, ControlBytesInCallsAreEscaped) {
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.err, counts);
   }
+}
+
+// Receive-time markers give dump --received its fifth field and are no frames
+// of the listings; without the option the dump keeps its four fields.
+TEST_F(CaptureCliTest, DumpReceivedGivesEachFramesReceiveTime) {
+  ByteString capture{kFend};
+  ByteString frame;
+  AppendAx25Address(frame, "TLMI", 0xE0);
+  AppendAx25Address(frame, "RUDAKA", 0xE1);
+  frame.insert(frame.end(), {0x03, 0xF0});
+  const std::int64_t ms = 1710064383007;  // 2024-03-10T09:53:03.007Z
+  ByteString marker;
+  for (int i = 7; i >= 0; --i) marker.push_back(static_cast<std::uint8_t>(ms >> (8 * i)));
+  AppendKissFrame(capture, marker, kReceiveTimeCommand);
+  AppendKissFrame(capture, frame);
+  AppendKissFrame(capture, frame);
+  Spit(dir_ / "timed.kiss", std::string(capture.begin(), capture.end()));
+  const CliResult received = Cli("dump timed.kiss --received");
+  EXPECT_EQ(received.status, 0);
+  EXPECT_EQ(received.out, "1\tRUDAKA\t-\t03F0\t2024-03-10T09:53:03.007Z\n2\tRUDAKA\t-\t03F0\t-\n");
+  EXPECT_EQ(received.err, "pindaro-cli: timed.kiss: 2 frames read, 2 stored, 0 malformed\n");
+  EXPECT_EQ(Cli("dump timed.kiss").out, "1\tRUDAKA\t-\t03F0\n2\tRUDAKA\t-\t03F0\n");
+  EXPECT_EQ(Cli("frames timed.kiss").out, "TLMI - RUDAKA\nTLMI - RUDAKA\n");
 }
 
 // A listing that cannot be written is a failure, told once; no further file
@@ -242,7 +265,7 @@ TEST_F(CaptureCliTest, ExportWritesACsvBesideEachCapture) {
   const std::string a = Slurp(dir_ / "capture-a.kiss.csv");
   const std::size_t rows = a.find("\r\n") + 2;
   EXPECT_NE(a.substr(0, rows).find(",A04 raw,A05 Bus voltage (V),A06 raw,"), std::string::npos);
-  const std::string a05 = "RUDAKA," + kCaptureATime + ",,,,,,5";
+  const std::string a05 = "RUDAKA," + kCaptureATime + ",,,,,,,5";
   const std::string rest = std::string(99, ',') + "\r\n";
   EXPECT_EQ(a.substr(rows), "1," + a05 + rest + "3," + a05 + rest + "4," + a05 + std::string(41, ',') + ",-16165" +
                                 std::string(57, ',') + "\r\n");
@@ -304,7 +327,7 @@ TEST_F(CaptureCliTest, ExportTakesTheRudakFileFoundOrNamed) {
     const std::size_t rows = csv.find("\r\n") + 2;
     EXPECT_NE(csv.substr(0, rows).find(",A04 raw," + c.a05 + ",A06 raw,"), std::string::npos);
     EXPECT_EQ(csv.substr(rows, csv.find("\r\n", rows) + 2 - rows),
-              "1,RUDAKA," + kCaptureATime + ",,,,,," + c.value + std::string(99, ',') + "\r\n");
+              "1,RUDAKA," + kCaptureATime + ",,,,,,," + c.value + std::string(99, ',') + "\r\n");
   }
 }
 

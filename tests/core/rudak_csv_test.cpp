@@ -30,15 +30,16 @@ std::vector<std::string> ChannelColumns() {
 // The heading: `named` gives the column names of calibrated channels, every
 // other channel is "<column> raw".
 std::string Heading(const std::map<std::string, std::string>& named) {
-  std::string line = "frame,source,time_utc";
+  std::string line = "frame,source,time_utc,received_utc";
   for (const std::string& c : ChannelColumns()) line += "," + (named.contains(c) ? named.at(c) : c + " raw");
   return line + "\r\n";
 }
 
-// A frame's row: `start` (frame, source, time), then `values` in their
-// channels' columns and nothing in the others.
-std::string Row(const std::string& start, const std::map<std::string, std::string>& values) {
-  std::string line = start;
+// A frame's row: `start` (frame, source, time), its receive time, then
+// `values` in their channels' columns and nothing in the others.
+std::string Row(const std::string& start, const std::map<std::string, std::string>& values,
+                const std::string& received = "") {
+  std::string line = start + "," + received;
   for (const std::string& c : ChannelColumns()) line += "," + (values.contains(c) ? values.at(c) : "");
   return line + "\r\n";
 }
@@ -49,7 +50,7 @@ class RudakCsvTest : public testing::TempDirTest {};
 
 TEST_F(RudakCsvTest, TheHeadingNamesEveryChannelOfBothUnits) {
   constexpr std::string_view kHeading =
-      "frame,source,time_utc"
+      "frame,source,time_utc,received_utc"
       ",A00 raw,A01 raw,A02 raw,A03 raw,A04 raw,A05 raw,A06 raw,A07 raw,A08 raw,A09 raw"
       ",A10 raw,A11 raw,A12 raw,A13 raw,A14 raw,A15 raw,A16 raw,A17 raw,A18 raw,A19 raw"
       ",A20 raw,A21 raw,A22 raw,A23 raw,A24 raw,A25 raw,A26 raw,A27 raw,A28 raw,A29 raw"
@@ -98,18 +99,22 @@ TEST_F(RudakCsvTest, AHandCheckedCaptureIsWrittenWhole) {
   };
   // clang-format on
   for (const ByteString& p : payloads) frames.Append(p);
+  ReceiveTimes received;  // the first frame's, and the last's before 1970
+  received.Add(0, 1000000000250);
+  received.Add(5, -1);
   s.loaded.ReplaceRecords(DataKind::Tlm, std::move(frames),
                           testing::Lines({"RUDAKA", "W1AW", "RUDAKB", "RUDAKB", "RUDAKA0", "RUDAKA"}),
-                          (dir_ / "pass.kiss").string());
+                          (dir_ / "pass.kiss").string(), std::move(received));
 
   const std::string expected =
       Heading({{"A05", "\"A05 Temp, \"\"board\"\" (C)\""},
                {"A07", "A07"},
                {"B02", "B02 Bus (V)"},
                {"B30", "B30 LAN current"}}) +
-      Row("1,RUDAKA,2001-09-09T01:46:40Z", {{"A00", "-2"}, {"A05", "5"}, {"A07", "1.5"}, {"A62", "-32768"}}) +
+      Row("1,RUDAKA,2001-09-09T01:46:40Z", {{"A00", "-2"}, {"A05", "5"}, {"A07", "1.5"}, {"A62", "-32768"}},
+          "2001-09-09T01:46:40.250Z") +
       Row("3,RUDAKB,1969-12-31T23:59:59Z", {{"B02", "0"}, {"B05", "9"}, {"B30", "6"}, {"B41", "32767"}}) +
-      Row("4,RUDAKB,", {}) + Row("6,RUDAKA,2038-01-19T03:14:07Z", {{"A47", "2"}});
+      Row("4,RUDAKB,", {}) + Row("6,RUDAKA,2038-01-19T03:14:07Z", {{"A47", "2"}}, "1969-12-31T23:59:59.999Z");
   EXPECT_EQ(ExportText(RudakCsvContent(s)), expected);
 
   const std::string path = RudakCsvPath(s.loaded.gInputFileName);

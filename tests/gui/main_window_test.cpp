@@ -278,9 +278,9 @@ class MainWindowTest : public QObject {
     QFile csv(capture + QStringLiteral(".csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QByteArray text = csv.readAll();
-    QVERIFY(text.startsWith("frame,source,time_utc,A00 raw,"));
+    QVERIFY(text.startsWith("frame,source,time_utc,received_utc,A00 raw,"));
     QVERIFY(text.contains(",A05 Bus voltage (V),A06 raw,"));
-    QVERIFY(text.contains("\r\n1,RUDAKA,2001-09-09T01:46:40Z,,,,,,5,500,"));
+    QVERIFY(text.contains("\r\n1,RUDAKA,2001-09-09T01:46:40Z,,,,,,,5,500,"));
     QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName), capture + QStringLiteral(".csv"));
     // The main window says where the file went.
     auto* stateLine = run.Get<QLabel>("lblListenState");

@@ -306,6 +306,22 @@ class TlmDataWindowTest : public QObject {
     h.Click("cmdRev");
     QVERIFY(h.Text("lblTemp").startsWith(QStringLiteral("Telemetry Record #2")));
   }
+
+  // A frame that a receive-time marker timed names that time in the tool tip
+  // of its time; the next frame, untimed, does not.
+  void theReceiveTimeIsInTheTimesToolTip() {
+    Harness h;
+    const QByteArray marker("\xC0\x09\x00\x00\x01\x8E\x27\xC7\xB4\x1F", 10);  // 2024-03-10T09:53:03.007Z
+    const QByteArray frames = Capture(Counting(2));
+    h.fake.fileDialog.answers.push_back(h.Write(marker + frames));
+    OpenTlmFile(h.app, h.windows.tlm);
+    testing::WaitForLoad(h.app);
+    h.Click("cmdFwd");
+    QCOMPARE(h.tlm()->Label("lblTime")->toolTip(),
+             QStringLiteral("WOD Time of Current Record\nReceived 2024-03-10T09:53:03.007Z"));
+    h.Click("cmdFwd");
+    QCOMPARE(h.tlm()->Label("lblTime")->toolTip(), QStringLiteral("WOD Time of Current Record"));
+  }
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include "core/text.h"
 #include "tlm/gui/frm_rudak_panel.h"
 #include "tlm/gui/tlm_windows.h"
 #include "tlm/rudak_frames.h"
@@ -245,6 +246,11 @@ void FrmTLMData::ShowFrame() {
     RunRudakDecoder(app_, windows_, *unit);
   const SystemDateFormats formats = CurrentDateFormats();
   lblTime_->setText(QString::fromStdString(pindaro::ShowFrameTime(s, formats.shortDate, formats.longTime).text));
+  // Then when a station received the frame, where its carrier said.
+  QString tip = QStringLiteral("WOD Time of Current Record");
+  if (const std::optional<std::int64_t> received = s.loaded.gReceived.At(s.cursor.gCurrentRecord))
+    tip += QStringLiteral("\nReceived ") + QString::fromStdString(IsoUtcMsText(*received));
+  lblTime_->setToolTip(tip);
   // An index without a frame (a capture without frames) shows no position,
   // and the bar stays where it is; the next move starts over as after a load.
   if (s.cursor.gCurrentRecord < 0 || s.cursor.gCurrentRecord >= s.loaded.gRecordCount()) {

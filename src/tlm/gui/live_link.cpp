@@ -20,6 +20,7 @@ class LiveLink::Collector final : public FrameSink {
       b.counts = counts_;
       b.lines.Append(frame.line);
       if (frame.stored) {
+        b.received.Add(static_cast<std::int64_t>(b.sources.size()), frame.receivedMs);
         b.frames.Append(frame.payload);
         b.sources.Append(frame.source);
       }

@@ -21,9 +21,10 @@ namespace pindaro {
 
 // What came since the batch before.
 struct LiveBatch {
-  LineList lines;      // the Debug Screen line of every frame listed
-  RecordStore frames;  // the stored frames, with
-  LineList sources;    // their source calls
+  LineList lines;         // the Debug Screen line of every frame listed
+  RecordStore frames;     // the stored frames, with
+  LineList sources;       // their source calls
+  ReceiveTimes received;  // and their receive times, where known
   std::vector<RecordNotice> notices;
   FrameCounts counts;  // since the link was opened
 };

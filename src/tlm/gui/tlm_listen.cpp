@@ -61,7 +61,7 @@ class ListenRun {
     LoadedData& loaded = app_.state.loaded;
     const std::int32_t before = loaded.gRecordCount();
     for (std::size_t k = 0; k < batch.frames.size(); ++k) {
-      loaded.AppendFrame(batch.frames[k], batch.sources[k]);
+      loaded.AppendFrame(batch.frames[k], batch.sources[k], batch.received.At(static_cast<std::int64_t>(k)));
       windows_.listen.newest.Take(app_.state.calibration, batch.sources[k], batch.frames[k]);
     }
     if (!batch.frames.empty()) emit app_.dataEvents.appended();
