@@ -23,7 +23,8 @@ namespace {
 // the output until the block it came in has been read.
 class ListingPrinter final : public FrameSink {
  public:
-  ListingPrinter(Output& out, Listing listing) : out_(out), listing_(listing) {}
+  ListingPrinter(Output& out, Listing listing, std::string file)
+      : out_(out), listing_(listing), file_(std::move(file)) {}
 
   void OnFrame(const ClosedFrame& frame) override {
     counts_.Count(frame);
@@ -39,12 +40,14 @@ class ListingPrinter final : public FrameSink {
   }
 
   void OnMalformed(MalformedFrame) override { counts_.CountMalformed(); }
+  void OnBadLine(std::int64_t line) override { ReportBadArchiveLine(file_, line); }
 
   const FrameCounts& counts() const { return counts_; }
 
  private:
   Output& out_;
   Listing listing_;
+  std::string file_;
   FrameCounts counts_;
 };
 
@@ -58,7 +61,7 @@ int ListCaptures(Listing listing, const std::vector<std::string>& files) {
   Output out(STDOUT_FILENO);
   int status = 0;
   for (const std::string& file : files) {
-    ListingPrinter printer(out, listing);
+    ListingPrinter printer(out, listing, file);
     const auto error = StreamCaptureFile(file, printer, [&out](std::int64_t) { return out.Flush(); });
     if (out.error() != 0) {
       // Nothing more can be listed: the other files are left alone.

@@ -1,6 +1,7 @@
 // The tool's lines on standard error: "pindaro-cli: SUBJECT: reason".
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -26,6 +27,11 @@ inline std::string ReportLine(const std::string& subject, std::string reason) {
 inline void Report(const std::string& subject, std::string reason) {
   const std::string line = ReportLine(subject, std::move(reason));
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// A frame archive's line that is no frame, named once.
+inline void ReportBadArchiveLine(const std::string& file, std::int64_t line) {
+  Report(file + ", line " + std::to_string(line), "not a frame archive line (YYYY-MM-DD HH:MM:SS|HEX)");
 }
 
 }  // namespace pindaro::cli

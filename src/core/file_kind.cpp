@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/archive_line.h"
 #include "core/file_handle.h"
 
 namespace pindaro {
@@ -26,6 +27,10 @@ DataFileKind SniffDataFile(ByteView head) {
   if (WodHeader(head)) return DataFileKind::Wod;
   const ByteView sniffed = head.first(std::min(head.size(), kSniffBytes));
   if (std::find(sniffed.begin(), sniffed.end(), std::uint8_t{0xC0}) != sniffed.end()) return DataFileKind::Capture;
+  // A frame archive holds the same frames as text.
+  if (LooksLikeArchive(std::string_view(reinterpret_cast<const char*>(sniffed.data()), sniffed.size()),
+                       head.size() < kSniffBytes))
+    return DataFileKind::Capture;
   return DataFileKind::Unknown;
 }
 

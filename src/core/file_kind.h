@@ -18,8 +18,8 @@ enum class DataFileKind { Unknown, Wod, Capture };
 // the first FEND: a FEND within the head, which holds up to kSniffBytes. Both
 // can hold when the low byte of a WOD start time happens to be C0; the header
 // decides then, since in a capture byte 10 is the first byte of a source call,
-// which is never 0. No text file is taken for a capture: C0 never occurs in
-// UTF-8.
+// which is never 0. No other text file is taken for a capture: C0 never occurs
+// in UTF-8. A frame archive (core/archive_line.h) is a capture too.
 inline constexpr std::size_t kSniffBytes = 4096;
 DataFileKind SniffDataFile(ByteView head);
 

@@ -35,7 +35,7 @@ class BlockRun {
   using AfterBlock = std::function<bool(std::int64_t bytesRead)>;  // false: stop
 
   BlockRun(FrameSink& sink, std::string path, AfterBlock afterBlock, const CaptureFile* kept = nullptr)
-      : kept_(kept), path_(std::move(path)), afterBlock_(std::move(afterBlock)), source_(KissFrames(sink)) {}
+      : kept_(kept), path_(std::move(path)), afterBlock_(std::move(afterBlock)), source_(CaptureFrames(sink)) {}
 
   std::optional<CaptureError> Feed(ByteView block) {
     try {
@@ -48,6 +48,19 @@ class BlockRun {
       return Error(CaptureErrorKind::TooLarge, "the file holds more than 2147483647 stored frames");
     }
     return Report();
+  }
+
+  // The input has ended: an archive's unended last line is a frame too, and
+  // is reported as the blocks' frames are.
+  std::optional<CaptureError> Finish() {
+    bool more = false;
+    try {
+      more = source_->Finish();
+    } catch (const std::bad_alloc&) {
+      return Error(CaptureErrorKind::TooLarge, "not enough memory for the frames");
+    }
+    // An empty input is reported once too.
+    return more || offset_ == 0 ? Report() : std::nullopt;
   }
 
   std::optional<CaptureError> Report() {
@@ -137,8 +150,7 @@ std::optional<CaptureError> ReadBlocks(int fd, BlockRun& run) {
     if (auto e = run.Feed(ByteView(buffer.data(), filled))) return e;
     if (filled < buffer.size()) break;
   }
-  if (run.offset() == 0) return run.Report();
-  return std::nullopt;
+  return run.Finish();
 }
 
 }  // namespace
@@ -203,7 +215,7 @@ CaptureResult ParseCaptureBytes(ByteView bytes, const CaptureProgressFn& progres
       return result;
     }
   }
-  if (bytes.empty()) result.error = run.Report();
+  result.error = run.Finish();
   return result;
 }
 

@@ -19,6 +19,9 @@ class FrameDecoder {
   // wherever the pieces break. Every frame the piece closes goes to the sink
   // before Feed returns.
   virtual void Feed(ByteView piece) = 0;
+  // The input has ended: what is held of an unended line goes to the sink.
+  // True when anything went.
+  virtual bool Finish() { return false; }
 
  protected:
   FrameDecoder() = default;
@@ -28,5 +31,8 @@ class FrameDecoder {
 
 // The KISS stream's frames (tlm/kiss_decoder.h), for `sink`.
 std::unique_ptr<FrameDecoder> KissFrames(FrameSink& sink);
+// The frames of a capture file of either kind, a KISS stream or a frame
+// archive (tlm/archive_decoder.h), told apart by its first bytes.
+std::unique_ptr<FrameDecoder> CaptureFrames(FrameSink& sink);
 
 }  // namespace pindaro

@@ -25,9 +25,10 @@ struct ClosedFrame {
 
 // Why a frame closed by a FEND is neither listed nor stored.
 enum class MalformedFrame {
-  TooLong,        // over the decoder's frame length limit; its bytes were skipped
-  TooShort,       // within the limit, but under 15 bytes: no room for the command byte and both addresses
-  BadTimeMarker,  // a KISS receive-time marker (command byte 09) of other than 8 data bytes
+  TooLong,         // over the decoder's frame length limit; its bytes were skipped
+  TooShort,        // within the limit, but under 15 bytes: no room for the command byte and both addresses
+  BadTimeMarker,   // a KISS receive-time marker (command byte 09) of other than 8 data bytes
+  BadArchiveLine,  // a line of a frame archive that is not "YYYY-MM-DD HH:MM:SS|HEX"
 };
 
 class FrameSink {
@@ -38,6 +39,9 @@ class FrameSink {
   // the two (empty frames between doubled FENDs are no frames at all).
   virtual void OnFrame(const ClosedFrame& frame) = 0;
   virtual void OnMalformed(MalformedFrame why) = 0;
+  // A frame archive's line `line` (from 1) is no frame; OnMalformed follows.
+  // For a sink that names such lines to its user.
+  virtual void OnBadLine(std::int64_t /*line*/) {}
 
  protected:
   FrameSink() = default;

@@ -1,0 +1,40 @@
+#include "core/archive_line.h"
+
+#include <string>
+
+#include "core/text.h"
+
+namespace pindaro {
+namespace {
+
+bool Hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+std::optional<ArchiveLine> ParseArchiveLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  constexpr std::size_t kTime = 19;  // YYYY-MM-DD HH:MM:SS
+  if (line.size() < kTime + 3 || line[10] != ' ' || line[kTime] != '|') return std::nullopt;
+  std::string iso(line.substr(0, kTime));
+  iso[10] = 'T';
+  iso += 'Z';
+  const std::optional<std::int64_t> seconds = ParseIsoUtc(iso);
+  if (!seconds) return std::nullopt;
+  std::string_view hex = line.substr(kTime + 1);
+  hex = hex.substr(0, hex.find('|'));
+  if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
+  for (const char c : hex)
+    if (!Hex(c)) return std::nullopt;
+  return ArchiveLine{*seconds, hex};
+}
+
+bool LooksLikeArchive(std::string_view text, bool whole) {
+  std::size_t at = 0;
+  while (at < text.size() && Blank(text[at])) ++at;
+  const std::size_t end = text.find('\n', at);
+  if (at == text.size() || (end == std::string_view::npos && !whole)) return false;
+  return ParseArchiveLine(text.substr(at, end == std::string_view::npos ? text.size() - at : end - at)).has_value();
+}
+
+}  // namespace pindaro
