@@ -195,7 +195,11 @@ const Command kCommands[] = {
     {.name = "frames",
      .usage = "frames FILE...",
      .help = "frames: lists every frame of each TLM capture file FILE as the Debug Screen\n"
-             "does, one line each: destination, \" - \", source.\n",
+             "does, one line each: destination, \" - \", source. A FILE may also be a frame\n"
+             "archive, one frame a line (\"YYYY-MM-DD HH:MM:SS|HEX\", more |-fields\n"
+             "ignored), known by its content: each line is read as the frame a KISS frame\n"
+             "would carry, received at the line's time; a line of another form is counted\n"
+             "as malformed and named by its number on standard error.\n",
      .options = {},
      .operands = Command::Operands::Files,
      .run = RunFrames},
