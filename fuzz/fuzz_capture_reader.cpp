@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(SameFrames(fromFile.file, fromBytes.file), "the file and memory readers disagree");
 
   // The frames' CSV: a heading and one line per RUDAK frame, every line with
-  // the same 108 fields (no value or source needs quotes), within the room
+  // the same 109 fields (no value or source needs quotes), within the room
   // the writer was promised.
   SharedState state;
   CaptureResult copy = ParseCaptureBytes(in);
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t end = csv.find("\r\n", at);
     FUZZ_CHECK(end != std::string::npos, "a row without its line end");
     const std::string_view row(csv.data() + at, end - at);
-    FUZZ_CHECK(std::count(row.begin(), row.end(), ',') == 107, std::string(row.substr(0, 80)));
+    FUZZ_CHECK(std::count(row.begin(), row.end(), ',') == 108, std::string(row.substr(0, 80)));
     FUZZ_CHECK(row.size() + 2 <= content.maxRecordBytes, std::to_string(row.size()));
     at = end + 2;
     ++rows;

@@ -3,8 +3,9 @@
 // ones reach the limit from short inputs). Every feeding must give the frames
 // of a plain reading of the whole stream: split at the FENDs, unescaped,
 // frames longer than the limit or shorter than 15 handed to the sink as
-// malformed, for that reason, in the same order. The memory held between
-// pieces stays within the limit.
+// malformed, for that reason, in the same order; a receive-time marker
+// (command 09, 8 bytes) timing the next frame, one of another length
+// malformed. The memory held between pieces stays within the limit.
 //
 // Input: byte 0 the limit (0..239 as it stands, 240..255 the real one), byte 1
 // the count of piece sizes that follow (each 0..255, used in turn), then the
@@ -12,10 +13,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/archive_line.h"
 #include "fuzz_checks.h"
 #include "tlm/capture_reader.h"
 #include "tlm/frame_sink.h"
@@ -28,10 +31,12 @@ namespace {
 // every call in order.
 struct Decoded final : FrameSink {
   CaptureFile file;
-  std::vector<bool> stored;               // each listed frame: whether it was stored
-  std::vector<MalformedFrame> malformed;  // why, for each malformed frame
+  std::vector<bool> stored;                           // each listed frame: whether it was stored
+  std::vector<MalformedFrame> malformed;              // why, for each malformed frame
+  std::vector<std::optional<std::int64_t>> received;  // each listed frame's receive time
 
   void OnFrame(const ClosedFrame& frame) override {
+    received.push_back(frame.receivedMs);
     FUZZ_CHECK(frame.line.size() >= 3 + frame.source.size() &&
                    frame.line.substr(frame.line.size() - frame.source.size() - 3, 3) == " - " &&
                    frame.line.ends_with(frame.source),
@@ -48,7 +53,7 @@ struct Decoded final : FrameSink {
 bool SameFrames(const Decoded& a, const Decoded& b) {
   if (a.file.lines != b.file.lines || a.file.sources != b.file.sources || a.file.framesRead != b.file.framesRead ||
       a.file.malformed != b.file.malformed || a.file.records.size() != b.file.records.size() || a.stored != b.stored ||
-      a.malformed != b.malformed)
+      a.malformed != b.malformed || a.received != b.received)
     return false;
   for (std::size_t k = 0; k < a.file.records.size(); ++k) {
     if (!std::ranges::equal(a.file.records[k], b.file.records[k])) return false;
@@ -67,6 +72,7 @@ Decoded Plainly(ByteView in, std::size_t limit) {
   auto first = std::ranges::find(in, kFend);
   if (first == in.end()) return d;
   ByteString frame;
+  std::optional<std::int64_t> pending;  // a marker's time, for the next frame
   for (auto p = first + 1; p != in.end(); ++p) {
     if (*p != kFend) continue;
     frame.clear();
@@ -83,12 +89,22 @@ Decoded Plainly(ByteView in, std::size_t limit) {
     }
     first = p;
     if (frame.empty()) continue;
-    ++d.file.framesRead;
-    if (frame.size() > limit || frame.size() < kMinFrameBytes) {
-      ++d.file.malformed;
-      d.malformed.push_back(frame.size() > limit ? MalformedFrame::TooLong : MalformedFrame::TooShort);
+    const std::optional<std::int64_t> received = std::exchange(pending, std::nullopt);
+    if (frame.size() <= limit && frame[0] == kReceiveTimeCommand && frame.size() == 1 + kReceiveTimeBytes) {
+      std::uint64_t ms = 0;
+      for (std::size_t i = 1; i < frame.size(); ++i) ms = ms * 256 + frame[i];
+      pending = static_cast<std::int64_t>(ms);
       continue;
     }
+    ++d.file.framesRead;
+    if (frame.size() > limit || frame[0] == kReceiveTimeCommand || frame.size() < kMinFrameBytes) {
+      ++d.file.malformed;
+      d.malformed.push_back(frame.size() > limit              ? MalformedFrame::TooLong
+                            : frame[0] == kReceiveTimeCommand ? MalformedFrame::BadTimeMarker
+                                                              : MalformedFrame::TooShort);
+      continue;
+    }
+    d.received.push_back(received);
     const ByteView f(frame);
     const std::string dest = DestinationText(f.subspan(1, 7));
     const std::string source = SourceText(f.subspan(8, 7));
@@ -143,13 +159,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [how, fed] : feedings) {
     FUZZ_CHECK(SameFrames(fed, plain), std::string(how) + ": " + Counts(fed) + " against " + Counts(plain));
   }
-  if (limit == kMaxFrameBytes) {
+  // The capture reader reads a stream that begins as a frame archive as one.
+  const std::string_view text(reinterpret_cast<const char*>(in.data()), in.size());
+  if (limit == kMaxFrameBytes && !LooksLikeArchive(text, true) && !LooksLikeArchive(text, false)) {
     CaptureResult read = ParseCaptureBytes(in);
     FUZZ_CHECK(read.ok(), read.error->reason);
     Decoded fromReader;
     fromReader.file = std::move(read.file);
     fromReader.stored = plain.stored;
     fromReader.malformed = plain.malformed;
+    fromReader.received = plain.received;
     FUZZ_CHECK(SameFrames(fromReader, plain), "the capture reader: " + Counts(fromReader));
   }
   return 0;

@@ -37,9 +37,15 @@ class BlockRun {
   BlockRun(FrameSink& sink, std::string path, AfterBlock afterBlock, const CaptureFile* kept = nullptr)
       : kept_(kept), path_(std::move(path)), afterBlock_(std::move(afterBlock)), source_(CaptureFrames(sink)) {}
 
-  std::optional<CaptureError> Feed(ByteView block) {
+  // `last`: the input ends with this block, so what the decoder holds of an
+  // unended line is handed over with it, in the same report.
+  std::optional<CaptureError> Feed(ByteView block, bool last = false) {
     try {
       source_->Feed(block);
+      if (last) {
+        finished_ = true;
+        source_->Finish();
+      }
     } catch (const std::bad_alloc&) {
       return Error(CaptureErrorKind::TooLarge, "not enough memory for the frames");
     }
@@ -55,10 +61,11 @@ class BlockRun {
   std::optional<CaptureError> Finish() {
     bool more = false;
     try {
-      more = source_->Finish();
+      if (!finished_) more = source_->Finish();
     } catch (const std::bad_alloc&) {
       return Error(CaptureErrorKind::TooLarge, "not enough memory for the frames");
     }
+    finished_ = true;
     // An empty input is reported once too.
     return more || offset_ == 0 ? Report() : std::nullopt;
   }
@@ -80,6 +87,7 @@ class BlockRun {
   AfterBlock afterBlock_;
   std::unique_ptr<FrameDecoder> source_;
   std::int64_t offset_ = 0;
+  bool finished_ = false;  // the decoder was told the input ended
 };
 
 // The progress reports of a whole read: each one hands over the lines listed
@@ -147,7 +155,7 @@ std::optional<CaptureError> ReadBlocks(int fd, BlockRun& run) {
       filled += static_cast<std::size_t>(got);
     }
     if (filled == 0) break;
-    if (auto e = run.Feed(ByteView(buffer.data(), filled))) return e;
+    if (auto e = run.Feed(ByteView(buffer.data(), filled), filled < buffer.size())) return e;
     if (filled < buffer.size()) break;
   }
   return run.Finish();
@@ -210,7 +218,7 @@ CaptureResult ParseCaptureBytes(ByteView bytes, const CaptureProgressFn& progres
   Collection collect(result.file, static_cast<bool>(progress));
   BlockRun run(collect.sink, std::string(), ProgressReports(result.file, collect.pending, progress), &result.file);
   for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
-    if (auto e = run.Feed(bytes.subspan(at, std::min(kBlock, bytes.size() - at)))) {
+    if (auto e = run.Feed(bytes.subspan(at, std::min(kBlock, bytes.size() - at)), at + kBlock >= bytes.size())) {
       result.error = std::move(e);
       return result;
     }

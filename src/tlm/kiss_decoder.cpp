@@ -41,6 +41,7 @@ void KissDecoder::Feed(ByteView piece) {
       escape_ = false;
       if (skipping_) {
         skipping_ = false;
+        receivedMs_.reset();  // the frame it timed was this one
         sink_.OnMalformed(MalformedFrame::TooLong);
       } else {
         CloseFrame(frame_);
