@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/archive_line.h"
 #include "fuzz_checks.h"
 #include "tlm/capture_reader.h"
 #include "tlm/rudak_csv.h"
@@ -22,12 +23,15 @@ namespace {
 std::string AsFile(ByteView bytes) { return fuzz::AsMemoryFile(bytes.data(), bytes.size()); }
 
 void CheckFile(ByteView in, const CaptureFile& f) {
-  // Every frame needs a FEND after it, so there are fewer frames than FENDs.
-  const auto fends = std::count(in.begin(), in.end(), kFend);
+  // Every frame needs a FEND after it, so there are fewer frames than FENDs;
+  // in a frame archive, a line of its own.
+  const std::string_view text(reinterpret_cast<const char*>(in.data()), in.size());
+  const bool archive = LooksLikeArchive(text, true);
+  const auto ends = archive ? std::count(in.begin(), in.end(), '\n') + 2 : std::count(in.begin(), in.end(), kFend);
   FUZZ_CHECK(f.framesRead == f.Listed() + f.malformed, std::to_string(f.framesRead) + " read, " +
                                                            std::to_string(f.Listed()) + " listed, " +
                                                            std::to_string(f.malformed) + " malformed");
-  FUZZ_CHECK(f.framesRead <= std::max<std::int64_t>(fends - 1, 0), std::to_string(f.framesRead));
+  FUZZ_CHECK(f.framesRead <= std::max<std::int64_t>(ends - 1, 0), std::to_string(f.framesRead));
   FUZZ_CHECK(f.malformed >= 0 && f.Stored() <= f.Listed(), std::to_string(f.Stored()));
   FUZZ_CHECK(f.records.size() == f.sources.size(), std::to_string(f.records.size()));
   FUZZ_CHECK(f.records[f.records.size()].empty(), "");
