@@ -23,24 +23,6 @@ void Widen(std::optional<double>& lo, std::optional<double>& hi, double v) {
   hi = hi ? std::max(*hi, v) : v;
 }
 
-// Where each channel's last triplet of a frame starts, 0 for none (no triplet
-// starts in the head): a channel given twice counts once, by its last
-// triplet, as its panel row shows it.
-class LastTriplets {
- public:
-  LastTriplets(ByteView payload, RudakUnit unit) {
-    const int rows = Calibration::RudakRows(unit);
-    for (std::size_t t = 0, n = RudakTripletCount(payload); t < n; ++t) {
-      const std::size_t at = RudakTripletAt(t);
-      if (payload[at] < rows) at_[payload[at]] = at;
-    }
-  }
-  std::size_t Of(int channel) const { return at_[static_cast<std::size_t>(channel)]; }
-
- private:
-  std::array<std::size_t, Calibration::kRudakARows> at_{};
-};
-
 // The last position of the record that holds channel `id`, as the exports
 // and the check take it; 0 when the file has none.
 int PositionOf(const LoadedData& loaded, int id) {

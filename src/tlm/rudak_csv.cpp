@@ -72,19 +72,12 @@ class RudakRows {
     *p++ = ',';
     if (const auto received = state_.loaded.gReceived.At(k)) p = WriteIsoUtcMs(p, *received);
 
-    // The last triplet of a channel wins, as on the panels.
-    std::array<std::size_t, Calibration::kRudakARows> last;
-    last.fill(0);
-    const int rows = Calibration::RudakRows(unit);
-    for (std::size_t t = 0; t < RudakTripletCount(payload); ++t) {
-      const std::size_t at = RudakTripletAt(t);
-      if (payload[at] < rows) last[payload[at]] = at;
-    }
+    const LastTriplets last(payload, unit);
     for (const RudakUnit column : {RudakUnit::A, RudakUnit::B}) {
       const int columns = Calibration::RudakRows(column);
       for (int c = 0; c < columns; ++c) {
         *p++ = ',';
-        const std::size_t at = column == unit ? last[static_cast<std::size_t>(c)] : 0;
+        const std::size_t at = column == unit ? last.Of(c) : 0;
         if (at == 0) continue;
         const RudakChannelValue value = RudakValueOf(state_.calibration, unit, c, payload[at + 2], payload[at + 1]);
         if (!value.Finite())

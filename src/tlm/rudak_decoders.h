@@ -63,6 +63,24 @@ inline std::size_t RudakTripletCount(ByteView payload) {
   return payload.size() > kRudakFrameHeadBytes ? (payload.size() - kRudakFrameHeadBytes) / kRudakTripletBytes : 0;
 }
 inline std::size_t RudakTripletAt(std::size_t i) { return kRudakFrameHeadBytes + i * kRudakTripletBytes; }
+
+// Where each channel's last triplet of a frame of `unit` starts, 0 for none
+// (no triplet starts in the head): a channel given twice counts once, by its
+// last triplet, as its panel row shows it.
+class LastTriplets {
+ public:
+  LastTriplets(ByteView payload, RudakUnit unit) {
+    const int rows = Calibration::RudakRows(unit);
+    for (std::size_t t = 0, n = RudakTripletCount(payload); t < n; ++t) {
+      const std::size_t at = RudakTripletAt(t);
+      if (payload[at] < rows) at_[payload[at]] = at;
+    }
+  }
+  std::size_t Of(int channel) const { return at_[static_cast<std::size_t>(channel)]; }
+
+ private:
+  std::array<std::size_t, Calibration::kRudakARows> at_{};
+};
 inline constexpr std::string_view kRudakRawUnits = "raw";
 
 // One channel of a frame as its triplet gives it, before any text: what a

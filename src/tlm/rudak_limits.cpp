@@ -18,19 +18,13 @@ void RudakLimitCheck::OnFrame(const ClosedFrame& frame) {
   const ByteView payload = frame.payload;
   const int rows = Calibration::RudakRows(*unit);
 
-  // Where each channel's last triplet starts; 0 for none, as no triplet
-  // starts within the head.
-  std::array<std::size_t, Calibration::kRudakARows> last{};
+  const LastTriplets last(payload, *unit);
   const std::size_t triplets = RudakTripletCount(payload);
-  for (std::size_t t = 0; t < triplets; ++t) {
-    const std::size_t at = RudakTripletAt(t);
-    if (payload[at] < rows) last[payload[at]] = at;
-  }
   const std::optional<std::int32_t> seconds = FrameSeconds(payload);
   for (std::size_t t = 0; t < triplets; ++t) {
     const std::size_t at = RudakTripletAt(t);
     const int channel = payload[at];
-    if (channel >= rows || last[static_cast<std::size_t>(channel)] != at) continue;
+    if (channel >= rows || last.Of(channel) != at) continue;
     const ChannelLimits* limits = watch_.limits().Find(source, channel);
     if (limits == nullptr) continue;
     const RudakChannelValue value = RudakValueOf(calibration_, *unit, channel, payload[at + 2], payload[at + 1]);

@@ -9,7 +9,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -18,6 +17,7 @@
 #include "gauge/gui/gauge_view.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
+#include "ui/save_picture.h"
 
 namespace pindaro {
 namespace {
@@ -155,16 +155,8 @@ void FrmGauges::ChooseChannels() {
 QImage FrmGauges::Picture() const { return view_->Picture(); }
 
 void FrmGauges::SaveImage() {
-  if (!app_.platform.fileDialog->ShowSave(this, saveDialog_)) return;
-  QString path = Q(saveDialog_.fileName);
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
-  saveDialog_.fileName = path.toStdString();
-  // Written whole or not at all, as the graph's pictures are.
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && Picture().save(&file, "PNG") && file.commit()) return;
-  app_.platform.messages->ShowMessage(
-      this, UserMessage{"Unable to save the image to " + saveDialog_.fileName + ": " + file.errorString().toStdString(),
-                        "Pindaro Gauges", MessageIcon::Error});
+  SavePicturePng(
+      app_, this, saveDialog_, [this] { return Picture(); }, "Pindaro Gauges");
 }
 
 FrmGauges* ShowGauges(AppContext& app, GaugeWindows& windows) {

@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +23,7 @@
 #include "graph/gui/graph_plot.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
+#include "ui/save_picture.h"
 #include "wod/tidy_csv.h"
 #include "wod/wod_csv.h"
 
@@ -457,18 +457,8 @@ QImage FrmGraph::Picture() const {
 }
 
 void FrmGraph::SaveImage() {
-  if (!app_.platform.fileDialog->ShowSave(this, saveDialog_)) return;
-  // A name typed without an extension gets the one of what is written.
-  QString path = Q(saveDialog_.fileName);
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
-  saveDialog_.fileName = path.toStdString();
-  // Written whole or not at all: an older file of that name stays until the
-  // new one is complete.
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && Picture().save(&file, "PNG") && file.commit()) return;
-  app_.platform.messages->ShowMessage(
-      this, UserMessage{"Unable to save the image to " + saveDialog_.fileName + ": " + file.errorString().toStdString(),
-                        "Pindaro Graph", MessageIcon::Error});
+  SavePicturePng(
+      app_, this, saveDialog_, [this] { return Picture(); }, "Pindaro Graph");
 }
 
 void FrmGraph::CopyValues() {
