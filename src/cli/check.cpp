@@ -89,12 +89,26 @@ Outcome CheckWod(const std::string& file, std::string_view shown, const Calibrat
   return {check.has_value(), error ? std::optional<std::string>(error->reason) : std::nullopt};
 }
 
+// Passes the frames on, naming a frame archive's bad lines to the user.
+class NamedBadLines final : public FrameSink {
+ public:
+  NamedBadLines(FrameSink& inner, std::string file) : inner_(inner), file_(std::move(file)) {}
+  void OnFrame(const ClosedFrame& frame) override { inner_.OnFrame(frame); }
+  void OnMalformed(MalformedFrame why) override { inner_.OnMalformed(why); }
+  void OnBadLine(std::int64_t line) override { ReportBadArchiveLine(file_, line); }
+
+ private:
+  FrameSink& inner_;
+  std::string file_;
+};
+
 Outcome CheckCapture(const std::string& file, std::string_view shown, const Calibration& calibration, LimitWatch& watch,
                      Output& out) {
   RudakLimitCheck check(calibration, watch,
                         [&out, shown](const LimitChange& c) { AppendChangeLine(out.Pending(), shown, c); });
+  NamedBadLines named(check, file);
   const std::optional<CaptureError> error =
-      StreamCaptureFile(file, check, [&out](std::int64_t) { return out.Flush(); });
+      StreamCaptureFile(file, named, [&out](std::int64_t) { return out.Flush(); });
   if (error && error->NothingRead()) return {false, error->reason};
   return {true, error ? std::optional<std::string>(error->reason) : std::nullopt};
 }

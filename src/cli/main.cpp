@@ -19,6 +19,7 @@
 #include "core/file_kind.h"
 #include "core/text.h"
 #include "tlm/capture_reader.h"
+#include "tlm/kiss_from_archive.h"
 #include "tlm/rudak_csv.h"
 #include "wod/tidy_csv.h"
 #include "wod/wod_csv.h"
@@ -80,8 +81,9 @@ std::variant<TidyOptions, std::string> TidyOptionsOf(const Arguments& arguments)
 int ExportOne(SharedState& state, const std::string& file, const std::string& path, bool capture,
               const std::optional<TidyOptions>& tidy, const ExportHooks& hooks) {
   if (capture) {
-    CaptureResult read = ReadCaptureFile(path, [](CaptureProgress& progress) {
+    CaptureResult read = ReadCaptureFile(path, [&file](CaptureProgress& progress) {
       progress.newLines = {};  // the listing lines are not wanted here
+      for (const std::int64_t line : progress.badLines) cli::ReportBadArchiveLine(file, line);
       return true;
     });
     if (read.error) {
@@ -162,6 +164,21 @@ int RunRecord(const Arguments& arguments) {
 
 int RunCheck(const Arguments& arguments) { return cli::Check(arguments); }
 
+int RunKiss(const Arguments& arguments) {
+  cli::InstallSignalCleanup();
+  const ExportHooks hooks{.onRecord = {}, .onTempFile = cli::RemoveOnSignal};
+  int status = 0;
+  for (const std::string& file : arguments.operands()) {
+    const KissFileResult r = WriteKissFile(
+        file, KissFilePath(file), [&file](std::int64_t line) { cli::ReportBadArchiveLine(file, line); }, hooks);
+    if (r.error) {
+      Report(r.error->path, r.error->reason);
+      status = 1;
+    }
+  }
+  return status;
+}
+
 const Command kCommands[] = {
     {.name = "export",
      .usage = "export FILE... [--coefficients PATH] [--rudak-coefficients PATH]\n"
@@ -218,6 +235,18 @@ const Command kCommands[] = {
      .options = {"--received"},
      .operands = Command::Operands::Files,
      .run = RunDump},
+    {.name = "kiss",
+     .usage = "kiss FILE...",
+     .help = "kiss: writes each frame archive FILE again as the KISS capture FILE.kiss:\n"
+             "every frame a KISS frame (command byte 00), each after a receive-time marker\n"
+             "(command byte 09, the line's time as 8 bytes of UNIX milliseconds, most\n"
+             "significant first), so other KISS tools read it. A line that is no frame is\n"
+             "named by its number on standard error and left out. FILE.kiss is written\n"
+             "whole or not at all, as the exports are.\n"
+             "\n",
+     .options = {},
+     .operands = Command::Operands::Files,
+     .run = RunKiss},
     {.name = "record",
      .usage = "record HOST:PORT|DEVICE:SPEED FILE [--once]",
      .help = "record: appends every byte a TNC or software modem sends in KISS mode to the\n"

@@ -67,7 +67,7 @@ class SniffingDecoder final : public FrameDecoder {
 
 }  // namespace
 
-void ArchiveDecoder::AppendKissBytes(ByteString& out, std::int64_t receivedMs, ByteView frame) {
+void ArchiveLines::AppendKissBytes(ByteString& out, std::int64_t receivedMs, ByteView frame) {
   if (out.empty() || out.back() != kFend) out.push_back(kFend);
   ByteString marker;
   for (int i = 7; i >= 0; --i)
@@ -76,7 +76,7 @@ void ArchiveDecoder::AppendKissBytes(ByteString& out, std::int64_t receivedMs, B
   AppendKissFrame(out, frame);
 }
 
-void ArchiveDecoder::Feed(ByteView piece) {
+void ArchiveLines::Feed(ByteView piece) {
   const char* p = reinterpret_cast<const char*>(piece.data());
   const char* const end = p + piece.size();
   while (p < end) {
@@ -91,39 +91,32 @@ void ArchiveDecoder::Feed(ByteView piece) {
       }
     }
     if (newline == nullptr) return;
-    ++lines_;
-    if (tooLong_) {
-      sink_.OnBadLine(lines_);
-      sink_.OnMalformed(MalformedFrame::BadArchiveLine);
-      tooLong_ = false;
-    } else {
-      TakeLine(line_);
-    }
-    line_.clear();
+    EndLine();
     p = newline + 1;
   }
 }
 
-bool ArchiveDecoder::Finish() {
+bool ArchiveLines::Finish() {
   if (line_.empty() && !tooLong_) return false;
-  ++lines_;
-  if (tooLong_) {
-    sink_.OnBadLine(lines_);
-    sink_.OnMalformed(MalformedFrame::BadArchiveLine);
-  } else {
-    TakeLine(line_);
-  }
-  line_.clear();
-  tooLong_ = false;
+  EndLine();
   return true;
 }
 
-void ArchiveDecoder::TakeLine(std::string_view line) {
+void ArchiveLines::EndLine() {
+  ++lines_;
+  if (tooLong_)
+    OnBadLine(lines_);
+  else
+    TakeLine(line_);
+  line_.clear();
+  tooLong_ = false;
+}
+
+void ArchiveLines::TakeLine(std::string_view line) {
   if (BlankLine(line)) return;
   const std::optional<ArchiveLine> parsed = ParseArchiveLine(line);
   if (!parsed) {
-    sink_.OnBadLine(lines_);
-    sink_.OnMalformed(MalformedFrame::BadArchiveLine);
+    OnBadLine(lines_);
     return;
   }
   ByteString frame;
@@ -132,7 +125,7 @@ void ArchiveDecoder::TakeLine(std::string_view line) {
     frame.push_back(static_cast<std::uint8_t>(HexValue(parsed->hex[i]) * 16 + HexValue(parsed->hex[i + 1])));
   bytes_.clear();
   AppendKissBytes(bytes_, parsed->unixSeconds * 1000, frame);
-  kiss_.Feed(bytes_);
+  OnKissBytes(bytes_);
 }
 
 std::unique_ptr<FrameDecoder> CaptureFrames(FrameSink& sink) { return std::make_unique<SniffingDecoder>(sink); }

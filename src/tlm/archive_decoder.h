@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/shared_state.h"
 #include "tlm/frame_decoder.h"
@@ -15,26 +16,60 @@
 
 namespace pindaro {
 
-class ArchiveDecoder final : public FrameDecoder {
+// An archive's text split into lines, each line turned into its frame's KISS
+// bytes or named as no frame. A line that outgrows any frame is dropped as it
+// comes, so no line is ever held whole beyond that.
+class ArchiveLines {
  public:
-  explicit ArchiveDecoder(FrameSink& sink) : sink_(sink), kiss_(sink) {}
+  virtual ~ArchiveLines() = default;
 
-  void Feed(ByteView piece) override;
-  bool Finish() override;
+  // The next piece of the text, of any size.
+  void Feed(ByteView piece);
+  // The text has ended: an unended last line counts too. True when it did.
+  bool Finish();
 
   // The KISS bytes of one archive line's frame, its receive-time marker
   // first, each closed by a FEND, as `pindaro-cli kiss` writes them.
   static void AppendKissBytes(ByteString& out, std::int64_t receivedMs, ByteView frame);
 
+ protected:
+  ArchiveLines() = default;
+  ArchiveLines(const ArchiveLines&) = default;
+  ArchiveLines& operator=(const ArchiveLines&) = default;
+
+  // One line's frame as KISS bytes (AppendKissBytes), valid during the call.
+  virtual void OnKissBytes(ByteView kiss) = 0;
+  // Line `line` (from 1) is not blank and not of the form.
+  virtual void OnBadLine(std::int64_t line) = 0;
+
  private:
   void TakeLine(std::string_view line);
+  void EndLine();
 
-  FrameSink& sink_;
-  KissDecoder kiss_;
   std::string line_;        // the unended line so far
   bool tooLong_ = false;    // the unended line has passed any frame's length: it is dropped
   std::int64_t lines_ = 0;  // lines ended so far
   ByteString bytes_;        // a line's frame as KISS bytes
+};
+
+class ArchiveDecoder final : public FrameDecoder, private ArchiveLines {
+ public:
+  explicit ArchiveDecoder(FrameSink& sink) : sink_(sink), kiss_(sink) {}
+
+  void Feed(ByteView piece) override { ArchiveLines::Feed(piece); }
+  bool Finish() override { return ArchiveLines::Finish(); }
+
+  using ArchiveLines::AppendKissBytes;
+
+ private:
+  void OnKissBytes(ByteView kiss) override { kiss_.Feed(kiss); }
+  void OnBadLine(std::int64_t line) override {
+    sink_.OnBadLine(line);
+    sink_.OnMalformed(MalformedFrame::BadArchiveLine);
+  }
+
+  FrameSink& sink_;
+  KissDecoder kiss_;
 };
 
 }  // namespace pindaro

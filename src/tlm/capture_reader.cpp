@@ -90,14 +90,25 @@ class BlockRun {
   bool finished_ = false;  // the decoder was told the input ended
 };
 
+// The collector of a read: lines to the result, or to `pending` (and the
+// numbers of bad archive lines to `badLines`) for the progress callback to take.
+struct Collection {
+  Collection(CaptureFile& file, bool reported)
+      : sink(file, reported ? &pending : nullptr, reported ? &badLines : nullptr) {}
+  LineList pending;
+  std::vector<std::int64_t> badLines;
+  CaptureCollector sink;
+};
+
 // The progress reports of a whole read: each one hands over the lines listed
 // since the one before.
-BlockRun::AfterBlock ProgressReports(const CaptureFile& file, LineList& pending, const CaptureProgressFn& progress) {
+BlockRun::AfterBlock ProgressReports(const CaptureFile& file, Collection& collect, const CaptureProgressFn& progress) {
   if (!progress) return {};
-  return [&file, &pending, &progress](std::int64_t bytesRead) {
-    CaptureProgress p{bytesRead, file.framesRead, file.Stored(), pending};
+  return [&file, &collect, &progress](std::int64_t bytesRead) {
+    CaptureProgress p{bytesRead, file.framesRead, file.Stored(), collect.pending, collect.badLines};
     const bool go = progress(p);
-    pending.clear();
+    collect.pending.clear();
+    collect.badLines.clear();
     return go;
   };
 }
@@ -115,14 +126,6 @@ void ReserveFor(CaptureFile& file, std::uint64_t inputBytes) {
     // Without the room up front the store grows as it goes.
   }
 }
-
-// The collector of a read: lines to the result, or to `pending` for the
-// progress callback to take.
-struct Collection {
-  Collection(CaptureFile& file, bool reported) : sink(file, reported ? &pending : nullptr) {}
-  LineList pending;
-  CaptureCollector sink;
-};
 
 CaptureError OpenError(const std::string& path) {
   return CaptureError{CaptureErrorKind::OpenFailed, 0, path, std::strerror(errno)};
@@ -177,6 +180,10 @@ void CaptureCollector::OnFrame(const ClosedFrame& frame) {
   }
 }
 
+void CaptureCollector::OnBadLine(std::int64_t line) {
+  if (badLines_ != nullptr) badLines_->push_back(line);
+}
+
 void CaptureCollector::OnMalformed(MalformedFrame) {
   ++file_.framesRead;
   ++file_.malformed;
@@ -199,7 +206,7 @@ CaptureResult ReadCaptureFile(const std::string& path, const CaptureProgressFn& 
     ReserveFor(result.file, static_cast<std::uint64_t>(st.st_size));
   }
   Collection collect(result.file, static_cast<bool>(progress));
-  BlockRun run(collect.sink, path, ProgressReports(result.file, collect.pending, progress), &result.file);
+  BlockRun run(collect.sink, path, ProgressReports(result.file, collect, progress), &result.file);
   result.error = ReadBlocks(file.get(), run);
   return result;
 }
@@ -216,7 +223,7 @@ CaptureResult ParseCaptureBytes(ByteView bytes, const CaptureProgressFn& progres
   CaptureResult result;
   ReserveFor(result.file, bytes.size());
   Collection collect(result.file, static_cast<bool>(progress));
-  BlockRun run(collect.sink, std::string(), ProgressReports(result.file, collect.pending, progress), &result.file);
+  BlockRun run(collect.sink, std::string(), ProgressReports(result.file, collect, progress), &result.file);
   for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
     if (auto e = run.Feed(bytes.subspan(at, std::min(kBlock, bytes.size() - at)), at + kBlock >= bytes.size())) {
       result.error = std::move(e);

@@ -42,14 +42,18 @@ struct CaptureFile {
 // `pending` instead when one is given: a load hands them on block by block.
 class CaptureCollector final : public FrameSink {
  public:
-  explicit CaptureCollector(CaptureFile& file, LineList* pending = nullptr) : file_(file), pending_(pending) {}
+  explicit CaptureCollector(CaptureFile& file, LineList* pending = nullptr,
+                            std::vector<std::int64_t>* badLines = nullptr)
+      : file_(file), pending_(pending), badLines_(badLines) {}
 
   void OnFrame(const ClosedFrame& frame) override;
   void OnMalformed(MalformedFrame why) override;
+  void OnBadLine(std::int64_t line) override;
 
  private:
   CaptureFile& file_;
   LineList* pending_;
+  std::vector<std::int64_t>* badLines_;  // a frame archive's lines that are no frame, when wanted
 };
 
 enum class CaptureErrorKind {
@@ -87,6 +91,9 @@ struct CaptureProgress {
   // The lines listed since the previous report, for the callback to take
   // (move from); they are not kept in the result.
   LineList& newLines;
+  // The numbers (from 1) of a frame archive's lines that are no frame, since
+  // the previous report.
+  const std::vector<std::int64_t>& badLines;
 };
 
 // Called after every block (once for an empty input) with the lines of the

@@ -208,6 +208,62 @@ TEST_F(CaptureCliTest, DumpReceivedGivesEachFramesReceiveTime) {
   EXPECT_EQ(Cli("frames timed.kiss").out, "TLMI - RUDAKA\nTLMI - RUDAKA\n");
 }
 
+// A frame archive goes wherever a capture goes, each bad line named once by
+// its number; `kiss` writes it again as a KISS capture that lists and dumps
+// the same, receive times included.
+TEST_F(CaptureCliTest, FrameArchivesAreReadEverywhereAndWrittenAsKiss) {
+  ByteString frame;
+  AppendAx25Address(frame, "TLMI", 0xE0);
+  AppendAx25Address(frame, "RUDAKA", 0xE1);
+  frame.insert(frame.end(), {0x03, 0xF0, 0x0A, 0xDB, 0xC0});  // escapes in the KISS form
+  std::string hex;
+  for (const std::uint8_t b : frame) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", b);
+    hex += two;
+  }
+  Spit(dir_ / "pass.txt", "2024-03-10 09:53:03|" + hex + "|SP3ABC\n2024-03-10 09:53:3|" + hex + "\nnoise\n" +
+                              "2024-03-10 09:53:05|" + hex + "\n");
+  const std::string named =
+      "pindaro-cli: pass.txt, line 2: not a frame archive line (YYYY-MM-DD HH:MM:SS|HEX)\n"
+      "pindaro-cli: pass.txt, line 3: not a frame archive line (YYYY-MM-DD HH:MM:SS|HEX)\n";
+  const std::string dump =
+      "1\tRUDAKA\t-\t03F00ADBC0\t2024-03-10T09:53:03.000Z\n"
+      "2\tRUDAKA\t-\t03F00ADBC0\t2024-03-10T09:53:05.000Z\n";
+  const CliResult d = Cli("dump --received pass.txt");
+  EXPECT_EQ(d.out, dump);
+  EXPECT_EQ(d.err, named + "pindaro-cli: pass.txt: 4 frames read, 2 stored, 2 malformed\n");
+
+  const CliResult e = Cli("export pass.txt");
+  EXPECT_EQ(e.status, 0);
+  EXPECT_EQ(e.err, named);
+  EXPECT_NE(Slurp(dir_ / "pass.txt.csv").find("\r\n2,RUDAKA,,2024-03-10T09:53:05.000Z,"), std::string::npos);
+
+  Spit(dir_ / "limits.csv", "Source,Channel,RedLow,YellowLow,YellowHigh,RedHigh\nA,5,,,1,\n");
+  const CliResult c =
+      Cli("check pass.txt --limits limits.csv --coefficients '" + (kFixtures / "echocoef-test.csv").string() + "'");
+  EXPECT_EQ(c.err.substr(0, named.size()), named) << c.err;
+
+  const CliResult k = Cli("kiss pass.txt");
+  EXPECT_EQ(k.status, 0);
+  EXPECT_EQ(k.out, "");
+  EXPECT_EQ(k.err, named);
+  const CliResult again = Cli("dump --received pass.txt.kiss");
+  EXPECT_EQ(again.out, dump);
+  EXPECT_EQ(again.err, "pindaro-cli: pass.txt.kiss: 2 frames read, 2 stored, 0 malformed\n");
+  EXPECT_EQ(Cli("frames pass.txt.kiss").out, Cli("frames pass.txt").out);
+
+  // Only an archive is written again; nothing is left of a refused one.
+  CopyFixture("capture-a.kiss");
+  const CliResult refused = Cli("kiss capture-a.kiss nowhere.txt");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "pindaro-cli: capture-a.kiss: not a frame archive: its first line is not YYYY-MM-DD HH:MM:SS|HEX\n"
+            "pindaro-cli: nowhere.txt: No such file or directory\n");
+  EXPECT_FALSE(fs::exists(dir_ / "capture-a.kiss.kiss"));
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere.txt.kiss"));
+}
+
 // A listing that cannot be written is a failure, told once; no further file
 // is listed.
 TEST_F(CaptureCliTest, StandardOutputThatCannotBeWrittenFails) {
