@@ -159,7 +159,7 @@ int RunDump(const Arguments& arguments) {
 int RunRecord(const Arguments& arguments) {
   const std::vector<std::string>& operands = arguments.operands();
   if (operands.size() != 2) return arguments.UsageError("record needs a SOURCE and a FILE");
-  return cli::Record(operands[0], operands[1], arguments.Has("--once"));
+  return cli::Record(operands[0], operands[1], arguments.Has("--once"), arguments.Has("--timestamps"));
 }
 
 int RunCheck(const Arguments& arguments) { return cli::Check(arguments); }
@@ -248,20 +248,28 @@ const Command kCommands[] = {
      .operands = Command::Operands::Files,
      .run = RunKiss},
     {.name = "record",
-     .usage = "record HOST:PORT|DEVICE:SPEED FILE [--once]",
+     .usage = "record HOST:PORT|agw://HOST:PORT|DEVICE:SPEED FILE\n"
+              "              [--once] [--timestamps]",
      .help = "record: appends every byte a TNC or software modem sends in KISS mode to the\n"
              "capture file FILE (created if missing, never truncated), syncing it to the\n"
              "disk at every frame end, and prints each frame as frames does, with the time\n"
              "of each stored RUDAK frame after a tab. The source is a TCP port (HOST:PORT,\n"
              "[IPv6]:PORT; 8001 is the usual KISS port) or a serial device and its speed\n"
-             "(/dev/ttyUSB0:9600, set to raw 8N1). Nothing is ever sent to it. A dropped\n"
+             "(/dev/ttyUSB0:9600, set to raw 8N1); nothing is ever sent to either. A software\n"
+             "modem's AGW port (agw://HOST:PORT; 8000 is the usual one) is asked once for\n"
+             "the raw frames it receives, and each is written as a KISS frame (command\n"
+             "byte 00) that Pindaro builds, so the capture opens like any other. With\n"
+             "--timestamps, a receive-time marker (command byte 09: the time the frame was\n"
+             "read, 8 bytes of UNIX milliseconds, most significant first) goes before each\n"
+             "frame; without it the file holds exactly the bytes the TNC sent. A dropped\n"
              "link is tried again after 1 s, then 2, 4 ... up to 30 s. Ctrl-C, SIGTERM or a\n"
              "hang-up ends the recording with everything received on the disk, a line on\n"
-             "standard error counting the bytes received and the frames read, stored and\n"
-             "malformed, and status 0. A second recording of the same FILE is refused; a\n"
-             "FILE removed meanwhile is made again with everything it held.\n"
+             "standard error counting the bytes received (as written to FILE) and the\n"
+             "frames read, stored and malformed, and status 0. A second recording of the\n"
+             "same FILE is refused; a FILE removed meanwhile is made again with everything\n"
+             "it held.\n"
              "\n",
-     .options = {"--once"},
+     .options = {"--once", "--timestamps"},
      .operands = Command::Operands::Checked,  // a SOURCE and a FILE
      .run = RunRecord},
     {.name = "check",
@@ -363,6 +371,11 @@ const Option kOptions[] = {
      .valueWords = "",
      .help = "  --once               record: end at the first drop instead of trying again\n"
              "                       (status 0 when the other end closed, 1 on an error)\n"},
+    {.name = "--timestamps",
+     .shortName = "",
+     .kind = Option::Kind::Flag,
+     .valueWords = "",
+     .help = "  --timestamps         record: a receive-time marker before each frame\n"},
     {.name = "--help",
      .shortName = "-h",
      .kind = Option::Kind::Help,

@@ -55,13 +55,14 @@ std::string DroppedText(std::int64_t lines) {
 
 }  // namespace
 
-int Record(const std::string& sourceText, const std::string& file, bool once) {
+int Record(const std::string& sourceText, const std::string& file, bool once, bool receiveTimes) {
   auto parsed = ParseKissSource(sourceText);
   if (const auto* why = std::get_if<std::string>(&parsed)) {
     Report(sourceText, *why);
     return 2;
   }
-  const KissSource& source = std::get<KissSource>(parsed);
+  KissSource& source = std::get<KissSource>(parsed);
+  source.markReceiveTimes = receiveTimes;
 
   // The signals before the file: a stop from here on is the recorder's to
   // handle, and a file made for the recording is never left behind by one.

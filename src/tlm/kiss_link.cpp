@@ -18,6 +18,8 @@
 #include <system_error>
 #include <thread>
 
+#include "tlm/capture_bytes.h"
+
 namespace pindaro {
 namespace {
 
@@ -244,7 +246,17 @@ std::variant<KissSource, std::string> ParseKissSource(std::string_view text) {
     source.speed = known->bits;
     return source;
   }
-  if (colon == std::string_view::npos || colon == 0) return "HOST:PORT or DEVICE:SPEED expected";
+  constexpr std::string_view kAgw = "agw://";
+  if (text.starts_with(kAgw)) {
+    auto agw = ParseKissSource(text.substr(kAgw.size()));
+    auto* port = std::get_if<KissSource>(&agw);
+    if (port == nullptr) return std::get<std::string>(agw);
+    if (port->kind != KissSource::Kind::Tcp) return "an AGW port is HOST:PORT, as agw://localhost:8000";
+    port->kind = KissSource::Kind::Agw;
+    port->text = std::string(text);
+    return agw;
+  }
+  if (colon == std::string_view::npos || colon == 0) return "HOST:PORT, agw://HOST:PORT or DEVICE:SPEED expected";
   std::string_view host = text.substr(0, colon);
   if (host.front() == '[') {
     if (host.size() < 3 || host.back() != ']') return "an IPv6 address goes in brackets, as [::1]:8001";
@@ -282,7 +294,18 @@ bool ConnectedToItself(int fd) {
 }
 
 LinkOpen OpenKissSource(const KissSource& source, int stopFd, int connectTimeoutMs, const NameLookup& lookup) {
-  return source.kind == KissSource::Kind::Tcp ? Connect(source, stopFd, connectTimeoutMs, lookup) : OpenSerial(source);
+  if (source.kind == KissSource::Kind::Serial) return OpenSerial(source);
+  LinkOpen link = Connect(source, stopFd, connectTimeoutMs, lookup);
+  if (source.kind == KissSource::Kind::Agw && link.fd.get() >= 0) {
+    // The request is the first thing written to an empty socket buffer, so
+    // it goes whole or the connection has already failed.
+    const ByteString request = AgwRawFramesRequest();
+    if (::send(link.fd.get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+      link.reason = std::string("cannot ask the AGW port for its frames: ") + std::strerror(errno);
+      link.fd.reset();
+    }
+  }
+  return link;
 }
 
 }  // namespace pindaro

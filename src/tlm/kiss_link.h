@@ -1,6 +1,8 @@
-// Where a live KISS stream comes from: a TCP port that a software modem or
-// network TNC offers (HOST:PORT), or a serial line (DEVICE:SPEED). The link
-// only ever listens: nothing is written to it.
+// Where a live stream of frames comes from: a KISS TCP port that a software
+// modem or network TNC offers (HOST:PORT), a software modem's AGW port
+// (agw://HOST:PORT), or a serial line in KISS mode (DEVICE:SPEED). The link
+// only ever listens: nothing is written to it but, on an AGW port, the one
+// request for the frames it receives.
 #pragma once
 
 #include <netdb.h>
@@ -15,17 +17,23 @@
 namespace pindaro {
 
 struct KissSource {
-  enum class Kind { Tcp, Serial };
+  enum class Kind { Tcp, Serial, Agw };
   Kind kind = Kind::Tcp;
   std::string text;    // as the user typed it, for messages
-  std::string host;    // Tcp: a name or an address, IPv6 without its brackets
-  std::string port;    // Tcp: 1..65535 in digits
+  std::string host;    // Tcp, Agw: a name or an address, IPv6 without its brackets
+  std::string port;    // Tcp, Agw: 1..65535 in digits
   std::string device;  // Serial: the device's path
   unsigned speed = 0;  // Serial: bits per second, one termios offers
+  // The capture gets a receive-time marker before each frame; otherwise a
+  // KISS link's bytes are kept exactly as the TNC sent them.
+  bool markReceiveTimes = false;
+
+  bool Networked() const { return kind != Kind::Serial; }
 };
 
-// "HOST:PORT", "[IPv6]:PORT" or "/path/to/device:SPEED" (a path starts with
-// '/'); otherwise the reason, in words, that the text is neither.
+// "HOST:PORT", "[IPv6]:PORT", "agw://" before either, or
+// "/path/to/device:SPEED" (a path starts with '/'); otherwise the reason, in
+// words, that the text is none of them.
 std::variant<KissSource, std::string> ParseKissSource(std::string_view text);
 
 struct LinkOpen {
@@ -39,8 +47,9 @@ struct LinkOpen {
 using NameLookup =
     std::function<int(const std::string& host, const std::string& port, const addrinfo& hints, addrinfo** list)>;
 
-// Connects to the port (each address the name resolves to, in turn) or opens
-// the device and sets it to raw 8N1 at its speed. A connection attempt gives
+// Connects to the port (each address the name resolves to, in turn; an AGW
+// port is then asked for its raw frames) or opens the device and sets it to
+// raw 8N1 at its speed. A connection attempt gives
 // up after `connectTimeoutMs` per address, or at once when `stopFd` (-1 for
 // none) becomes readable. A name is looked up (by `lookup`, or the system's
 // resolver when it is empty) on a thread of its own, so that a stop is seen

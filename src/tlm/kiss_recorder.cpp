@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
+#include "tlm/capture_bytes.h"
 #include "tlm/capture_dump.h"
 #include "tlm/frame_decoder.h"
 #include "tlm/kiss_decoder.h"
@@ -36,20 +38,36 @@ bool WaitStop(int stopFd, int ms) {
 // recording may run for days.
 class Recorder final : public FrameSink {
  public:
-  Recorder(CaptureSink& file, int stopFd, const RecordEvents& events)
-      : file_(file), stopFd_(stopFd), events_(events), source_(KissFrames(*this)) {}
+  Recorder(CaptureSink& file, int stopFd, const RecordEvents& events, const KissSource& source,
+           std::function<std::int64_t()> clockMs)
+      : file_(file),
+        stopFd_(stopFd),
+        events_(events),
+        source_(KissFrames(*this)),
+        bytes_(source.kind == KissSource::Kind::Agw, source.markReceiveTimes),
+        clockMs_(std::move(clockMs)) {}
 
   // Drained: nothing left to read for now; More: the link held more than one
   // turn takes, so that a flood still lets a stop be seen; Stopped: the file
-  // took no more bytes until a stop came.
-  enum class Read { Drained, More, Closed, Failed, FileFailed, Stopped };
+  // took no more bytes until a stop came; Broken: the link sent what its kind
+  // of port never sends (`broken` says what).
+  enum class Read { Drained, More, Closed, Failed, FileFailed, Stopped, Broken };
 
   // Takes what the link holds now, up to a megabyte. `error` is set for Failed.
   Read TakeAvailable(int fd, int& error) {
     for (int turn = 0; turn < 16;) {
       const ssize_t got = ::read(fd, buffer_, sizeof buffer_);
       if (got > 0) {
-        if (const Read r = Take(ByteView(buffer_, static_cast<std::size_t>(got))); r != Read::More) return r;
+        const ByteView piece(buffer_, static_cast<std::size_t>(got));
+        Read r;
+        if (bytes_.Unchanged()) {
+          r = Take(piece);
+        } else {
+          translated_.clear();
+          if (!bytes_.Take(piece, Now(), translated_, broken_)) return Read::Broken;
+          r = translated_.empty() ? Read::More : Take(translated_);
+        }
+        if (r != Read::More) return r;
         ++turn;
         continue;
       }
@@ -87,6 +105,9 @@ class Recorder final : public FrameSink {
   // Frames that came through whole: a malformed one does not show a working link.
   std::int64_t wholeFrames() const { return counts_.framesRead - counts_.malformed; }
   void Connected() { result_.connected = true; }
+  // A new link: nothing half read of the last one belongs to it.
+  void Restart() { bytes_.Restart(); }
+  const std::string& broken() const { return broken_; }
 
   void Notice(const RecordNotice& notice) const {
     if (events_.onNotice) events_.onNotice(notice);
@@ -135,6 +156,12 @@ class Recorder final : public FrameSink {
     return true;
   }
 
+  std::int64_t Now() const {
+    if (clockMs_) return clockMs_();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+
   void OnFrame(const ClosedFrame& frame) override {
     counts_.Count(frame);
     if (events_.frames != nullptr) events_.frames->OnFrame(frame);
@@ -157,6 +184,10 @@ class Recorder final : public FrameSink {
   int stopFd_;
   const RecordEvents& events_;
   std::unique_ptr<FrameDecoder> source_;
+  CaptureBytes bytes_;
+  std::function<std::int64_t()> clockMs_;
+  ByteString translated_;  // a piece as the capture keeps it, when not as it came
+  std::string broken_;
   FrameCounts counts_;
   bool fileFailed_ = false;
   RecordResult result_;
@@ -185,7 +216,7 @@ std::string RecordNotice::Text() const {
 
 RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd, bool once, const RecordEvents& events,
                         const RecordPacing& pacing) {
-  const auto recorder = std::make_unique<Recorder>(file, stopFd, events);
+  const auto recorder = std::make_unique<Recorder>(file, stopFd, events, source, pacing.clockMs);
 
   LinkOpen link = OpenKissSource(source, stopFd, pacing.connectTimeoutMs, pacing.lookup);
   if (link.stopped) return recorder->Finish();
@@ -221,7 +252,9 @@ RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd,
     std::string reason;
     if (read == Recorder::Read::Failed) {
       reason = std::strerror(error);
-    } else if (source.kind == KissSource::Kind::Tcp) {
+    } else if (read == Recorder::Read::Broken) {
+      reason = recorder->broken();
+    } else if (source.Networked()) {
       reason = "connection closed by the other end";
     } else {
       reason = "the line hung up";
@@ -229,7 +262,7 @@ RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd,
     link.fd.reset();
     if (once) {
       RecordResult& r = recorder->Fail(RecordEnd::LinkEnded, reason);
-      r.linkError = read == Recorder::Read::Failed;
+      r.linkError = read == Recorder::Read::Failed || read == Recorder::Read::Broken;
       return r;
     }
     if (recorder->wholeFrames() > framesAtConnect) pause = firstPause;
@@ -246,6 +279,7 @@ RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd,
       if (link.fd.get() >= 0) break;
       reason = link.reason;
     }
+    recorder->Restart();
     framesAtConnect = recorder->wholeFrames();
     recorder->Notice(Simple(RecordNotice::Kind::ConnectedAgain));
   }

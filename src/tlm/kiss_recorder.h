@@ -1,6 +1,8 @@
 // Recording a pass: every byte a live KISS link delivers is appended to a
-// capture file, unchanged, and made durable at every frame end, while the
-// frames are decoded as the file load decodes them and reported one by one.
+// capture file, unchanged (or with receive-time markers, or as KISS frames
+// built from an AGW port's messages: tlm/capture_bytes.h), and made durable at
+// every frame end, while the frames are decoded as the file load decodes them
+// and reported one by one.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,9 @@ struct RecordPacing {
   int maxPauseMs = 30000;   // the pause doubles up to this
   int connectTimeoutMs = 10000;
   NameLookup lookup = {};  // the system's resolver when empty
+  // The time a piece was read, in ms since 1970 UTC, for the receive-time
+  // markers; the system's clock when empty.
+  std::function<std::int64_t()> clockMs = {};
 };
 
 enum class RecordEnd {

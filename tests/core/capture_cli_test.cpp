@@ -131,13 +131,16 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
             "              [--channels ID,...] [--from TIME] [--to TIME] FILE.wod...\n"
             "       pindaro-cli frames FILE...\n"
             "       pindaro-cli dump FILE... [--received]\n"
-            "       pindaro-cli record HOST:PORT|DEVICE:SPEED FILE [--once]\n"
+            "       pindaro-cli kiss FILE...\n"
+            "       pindaro-cli record HOST:PORT|agw://HOST:PORT|DEVICE:SPEED FILE\n"
+            "              [--once] [--timestamps]\n"
             "       pindaro-cli check FILE... [--limits PATH] [--coefficients PATH]\n"
             "              [--rudak-coefficients PATH]\n");
   EXPECT_EQ(help.out.substr(0, usageText.size() + 1), usageText + "\n");
   EXPECT_EQ(Cli("dump capture-a.kiss -h").out, help.out);
   for (const char* usage : {"pindaro-cli export FILE", "pindaro-cli frames FILE", "pindaro-cli dump FILE",
-                            "pindaro-cli record HOST:PORT|DEVICE:SPEED FILE", "pindaro-cli check FILE"})
+                            "pindaro-cli kiss FILE",
+                            "pindaro-cli record HOST:PORT|agw://HOST:PORT|DEVICE:SPEED FILE", "pindaro-cli check FILE"})
     EXPECT_NE(help.out.find(usage), std::string::npos) << usage;
 }
 

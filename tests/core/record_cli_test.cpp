@@ -203,7 +203,7 @@ TEST_F(RecordCliTest, ErrorsNameTheSourceOrTheFile) {
       {"record", 2, "pindaro-cli: record needs a SOURCE and a FILE\n"},
       {"record 127.0.0.1:8001", 2, "pindaro-cli: record needs a SOURCE and a FILE\n"},
       {"record 127.0.0.1:0 pass.kiss", 2, "pindaro-cli: 127.0.0.1:0: the port must be a number from 1 to 65535\n"},
-      {"record 127.0.0.1 pass.kiss", 2, "pindaro-cli: 127.0.0.1: HOST:PORT or DEVICE:SPEED expected\n"},
+      {"record 127.0.0.1 pass.kiss", 2, "pindaro-cli: 127.0.0.1: HOST:PORT, agw://HOST:PORT or DEVICE:SPEED expected\n"},
       {"record ::1:8001 pass.kiss", 2, "pindaro-cli: ::1:8001: an IPv6 address goes in brackets"},
       {"record /dev/ttyS0 pass.kiss", 2, "pindaro-cli: /dev/ttyS0: a serial device needs its speed"},
       {"record /dev/ttyS0:9601 pass.kiss", 2, "pindaro-cli: /dev/ttyS0:9601: the speed must be one of 300, 600,"},
@@ -241,6 +241,8 @@ TEST(KissSource, ParsesAsTyped) {
       {"[fe80::1%eth0]:8001", KissSource::Kind::Tcp, "fe80::1%eth0", "8001"},
       {"/dev/ttyUSB0:9600", KissSource::Kind::Serial, "/dev/ttyUSB0", "9600"},
       {"/dev/serial/by-id/usb-TNC:if00:1200", KissSource::Kind::Serial, "/dev/serial/by-id/usb-TNC:if00", "1200"},
+      {"agw://localhost:8000", KissSource::Kind::Agw, "localhost", "8000"},
+      {"agw://[::1]:8000", KissSource::Kind::Agw, "::1", "8000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -249,7 +251,7 @@ TEST(KissSource, ParsesAsTyped) {
     const KissSource& s = std::get<KissSource>(parsed);
     EXPECT_EQ(s.kind, c.kind);
     EXPECT_EQ(s.text, c.text);
-    if (c.kind == KissSource::Kind::Tcp) {
+    if (c.kind != KissSource::Kind::Serial) {
       EXPECT_EQ(s.host, c.host);
       EXPECT_EQ(s.port, c.port);
     } else {
@@ -258,7 +260,8 @@ TEST(KissSource, ParsesAsTyped) {
     }
   }
   for (const char* bad : {"", ":8001", "host:", "host:65536", "host:-1", "host:80x", "[::1:80", "[]:80",
-                          "/dev/ttyS0:", "/dev/ttyS0:0", "/dev/ttyS0:99999999999999999999"}) {
+                          "/dev/ttyS0:", "/dev/ttyS0:0", "/dev/ttyS0:99999999999999999999", "agw://",
+                          "agw:///dev/ttyS0:9600", "agw://agw://host:8000", "AGW://host:8000"}) {
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseKissSource(bad))) << bad;
   }
 }

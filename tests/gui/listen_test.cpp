@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -21,6 +22,7 @@
 #include "../core/loopback_tnc.h"
 #include "app/frm_pindaro.h"
 #include "gui_test_registry.h"
+#include "tlm/capture_reader.h"
 #include "tlm/gui/frm_listen.h"
 #include "tlm/gui/tlm_listen.h"
 #include "tlm_window_harness.h"
@@ -122,6 +124,51 @@ class ListenTest : public QObject {
       QVERIFY2(Listening(h.windows.tlm), inSource ? "source" : "capture");
       StopListening(h.windows.tlm);
       QTRY_VERIFY(!Listening(h.windows.tlm));
+    }
+  }
+
+  // Off unless ticked, the file keeps exactly the TNC's bytes; ticked (and
+  // remembered), each frame gets its receive time, in the file and loaded.
+  void receiveTimesAreWrittenOnlyWhenAsked() {
+    QSettings().remove(QStringLiteral("listen/receiveTimes"));
+    const QByteArray sent = Capture(Counting(3));
+    for (const bool ticked : {false, true}) {
+      Harness h;
+      testing::LoopbackTnc tnc;
+      FrmListen* dialog = ShowListenDialog(h.app, h.windows.tlm);
+      auto* times = dialog->findChild<QCheckBox*>(QStringLiteral("chkTimestamps"));
+      QVERIFY(times && !times->isChecked());
+      times->setChecked(ticked);
+      const QString capture = h.dir.filePath(QStringLiteral("pass.kiss"));
+      dialog->Source()->setEditText(QString::fromStdString(tnc.Address()));
+      dialog->Capture()->setText(capture);
+      const std::int64_t before = QDateTime::currentMSecsSinceEpoch();
+      dialog->findChild<QPushButton*>(QStringLiteral("cmdListen"))->click();
+      FileHandle tncEnd = tnc.Accept();
+      QVERIFY(SendAll(tncEnd.get(), sent));
+      QTRY_COMPARE(h.state.loaded.gRecordCount(), 3);
+      StopListening(h.windows.tlm);
+      QTRY_VERIFY(!Listening(h.windows.tlm));
+      QFile file(capture);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const QByteArray kept = file.readAll();
+      if (!ticked) {
+        QCOMPARE(kept, sent);
+        QVERIFY(!h.state.loaded.gReceived.At(0));
+        continue;
+      }
+      const auto bytes = ByteView(reinterpret_cast<const std::uint8_t*>(kept.constData()), kept.size());
+      const CaptureResult read = ParseCaptureBytes(bytes);
+      QCOMPARE(read.file.Stored(), 3);
+      QCOMPARE(read.file.malformed, 0);
+      for (std::int64_t k = 0; k < 3; ++k) {
+        const std::optional<std::int64_t> at = h.state.loaded.gReceived.At(k);
+        QVERIFY(at && *at >= before && *at <= QDateTime::currentMSecsSinceEpoch());
+        QCOMPARE(read.file.received.At(k), at);
+      }
+      ShowListenDialog(h.app, h.windows.tlm);
+      QVERIFY(h.windows.tlm.frmListen->findChild<QCheckBox*>(QStringLiteral("chkTimestamps"))->isChecked());
+      h.windows.tlm.frmListen->close();
     }
   }
 

@@ -1,5 +1,6 @@
 #include "tlm/gui/frm_listen.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -18,10 +19,11 @@ namespace {
 
 constexpr ControlSpec kControls[] = {
     // clang-format off
-    {.name = "lblSource", .kind = ControlKind::Label, .text = "TNC (HOST:PORT or DEVICE:SPEED):",
+    {.name = "lblSource", .kind = ControlKind::Label, .text = "TNC (HOST:PORT, agw://HOST:PORT or DEVICE:SPEED):",
      .left = 120, .top = 120, .width = 5400, .height = 255},
     {.name = "cboSource", .kind = ControlKind::EditableList,
-     .toolTip = "A KISS port over TCP (localhost:8001) or a serial TNC (/dev/ttyUSB0:9600)",
+     .toolTip = "A KISS port over TCP (localhost:8001), a software modem's AGW port (agw://localhost:8000)\n"
+                "or a serial TNC (/dev/ttyUSB0:9600)",
      .left = 120, .top = 390, .width = 5400, .height = 330},
     {.name = "lblCapture", .kind = ControlKind::Label, .text = "Capture file:",
      .left = 120, .top = 840, .width = 5400, .height = 255},
@@ -30,16 +32,21 @@ constexpr ControlSpec kControls[] = {
      .left = 120, .top = 1110, .width = 4200, .height = 330},
     {.name = "cmdBrowse", .kind = ControlKind::Button, .text = "Browse...",
      .left = 4440, .top = 1095, .width = 1080, .height = 360},
+    {.name = "chkTimestamps", .kind = ControlKind::CheckBox, .text = "Write each frame's receive time",
+     .toolTip = "A receive-time marker (KISS command 09) before each frame in the capture file.\n"
+                "Without it the file keeps exactly the bytes the TNC sent.",
+     .left = 120, .top = 1590, .width = 5400, .height = 285},
     {.name = "cmdListen", .kind = ControlKind::Button, .text = "Listen",
-     .left = 3120, .top = 1680, .width = 1140, .height = 420},
+     .left = 3120, .top = 2040, .width = 1140, .height = 420},
     {.name = "cmdCancel", .kind = ControlKind::Button, .text = "Cancel",
-     .left = 4380, .top = 1680, .width = 1140, .height = 420},
+     .left = 4380, .top = 2040, .width = 1140, .height = 420},
     // clang-format on
 };
 
 constexpr int kRemembered = 10;
 const QString kSourcesKey = QStringLiteral("listen/sources");
 const QString kFolderKey = QStringLiteral("listen/folder");
+const QString kTimesKey = QStringLiteral("listen/receiveTimes");
 
 }  // namespace
 
@@ -75,9 +82,10 @@ FrmListen::FrmListen(AppContext& app, TlmWindows& windows) : app_(app), windows_
   client->setFont(ProgramFont(FontKind::Sans));
   setCentralWidget(client);
   BuildControls(client, kControls);
-  SetClientSizeTwips(this, 5640, 2280, /*fixed=*/true);
+  SetClientSizeTwips(this, 5640, 2640, /*fixed=*/true);
   source_ = client->findChild<QComboBox*>(QStringLiteral("cboSource"));
   capture_ = client->findChild<QLineEdit*>(QStringLiteral("txtCapture"));
+  times_ = client->findChild<QCheckBox*>(QStringLiteral("chkTimestamps"));
 
   const QSettings settings;
   QStringList sources = settings.value(kSourcesKey).toStringList();
@@ -86,6 +94,7 @@ FrmListen::FrmListen(AppContext& app, TlmWindows& windows) : app_(app), windows_
   source_->setCurrentIndex(0);
   const QString folder = settings.value(kFolderKey, DefaultPassFolder()).toString();
   capture_->setText(NewPassFile(folder, QDateTime::currentDateTimeUtc()));
+  times_->setChecked(settings.value(kTimesKey, false).toBool());
 
   auto button = [client](const char* name) { return client->findChild<QPushButton*>(QString::fromLatin1(name)); };
   connect(button("cmdBrowse"), &QPushButton::clicked, this, &FrmListen::Browse);
@@ -114,10 +123,12 @@ void FrmListen::Listen() {
   RememberListenSource(source);
   const QString folder = QFileInfo(capture).absolutePath();
   QSettings().setValue(kFolderKey, folder);
+  QSettings().setValue(kTimesKey, times_->isChecked());
   // The default folder may not exist yet.
   QDir().mkpath(folder);
   close();
-  StartListening(app_, windows_, source.toStdString(), QFileInfo(capture).absoluteFilePath().toStdString());
+  StartListening(app_, windows_, source.toStdString(), QFileInfo(capture).absoluteFilePath().toStdString(), {},
+                 times_->isChecked());
 }
 
 FrmListen* ShowListenDialog(AppContext& app, TlmWindows& windows) {

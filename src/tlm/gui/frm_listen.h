@@ -1,5 +1,6 @@
-// The Listen dialog: which TNC to listen to and the capture file the pass goes
-// into. It remembers the last ten sources and the folder of the last capture.
+// The Listen dialog: which TNC to listen to, the capture file the pass goes
+// into, and whether receive times go into it. It remembers the last ten
+// sources, the folder of the last capture and the receive-time choice.
 #pragma once
 
 #include <QDateTime>
@@ -7,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
@@ -31,6 +33,7 @@ class FrmListen : public QMainWindow {
   TlmWindows& windows_;
   QComboBox* source_ = nullptr;
   QLineEdit* capture_ = nullptr;
+  QCheckBox* times_ = nullptr;
 };
 
 // The capture a pass goes into unless the user names another: a new file

@@ -113,11 +113,12 @@ class ListenRun {
 }  // namespace
 
 void StartListening(AppContext& app, TlmWindows& windows, const std::string& source, const std::string& capture,
-                    const RecordPacing& pacing) {
+                    const RecordPacing& pacing, bool receiveTimes) {
   if (app.RefuseWhileLoading()) return;
   auto parsed = ParseKissSource(source);
   if (const std::string* reason = std::get_if<std::string>(&parsed))
     return Tell(app, "Cannot listen to " + source + ":\n" + *reason + ".");
+  std::get<KissSource>(parsed).markReceiveTimes = receiveTimes;
   auto opened = CaptureSink::Open(capture);
   if (const CaptureOpenError* e = std::get_if<CaptureOpenError>(&opened))
     return Tell(app, "Cannot record into " + capture + ":\n" + e->reason + ".");

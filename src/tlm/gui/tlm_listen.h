@@ -39,13 +39,14 @@ QString ListenStateText(const ListenState& state, bool listening, bool withReaso
 // channels at red, 1 at yellow"; empty without limits.
 QString ListenLevelsText(const ListenState& state, const LimitsTable& limits);
 
-// Starts listening to `source` ("HOST:PORT" or "/dev/ttyUSB0:9600") into the
-// capture file `capture`. A source that does not parse, a file that cannot be
+// Starts listening to `source` ("HOST:PORT", "agw://HOST:PORT" or
+// "/dev/ttyUSB0:9600") into the capture file `capture`, with a receive-time
+// marker before each frame when `receiveTimes`. A source that does not parse, a file that cannot be
 // opened or a first connection that fails is told in a message box and changes
 // nothing (a file made for it is removed again). Refused while a load or
 // another link runs.
 void StartListening(AppContext& app, TlmWindows& windows, const std::string& source, const std::string& capture,
-                    const RecordPacing& pacing = {});
+                    const RecordPacing& pacing = {}, bool receiveTimes = false);
 // The link closes and the file is made durable; the frames stay loaded.
 void StopListening(TlmWindows& windows);
 bool Listening(const TlmWindows& windows);

@@ -1,0 +1,90 @@
+#include "tlm/capture_bytes.h"
+
+#include <algorithm>
+
+#include "tlm/kiss_decoder.h"
+#include "tlm/kiss_encoder.h"
+
+namespace pindaro {
+namespace {
+
+// A frame's data and its port byte; more is no AGW port's frame, and would
+// only be a length read from bytes that are no AGW message.
+constexpr std::uint32_t kMaxAgwData = kMaxFrameBytes + 1;
+
+void AppendMarker(ByteString& out, std::int64_t ms) {
+  std::uint8_t time[8];
+  for (int i = 0; i < 8; ++i) time[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(ms) >> (8 * (7 - i)));
+  AppendKissFrame(out, ByteView(time, 8), kReceiveTimeCommand);
+}
+
+bool Letter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+ByteString AgwRawFramesRequest() {
+  ByteString request(kAgwHeaderBytes, 0);
+  request[4] = 'k';
+  return request;
+}
+
+void CaptureBytes::Restart() {
+  afterFend_ = false;
+  headerHave_ = 0;
+  dataLeft_ = 0;
+  data_.clear();
+}
+
+bool CaptureBytes::Take(ByteView piece, std::int64_t nowMs, ByteString& out, std::string& reason) {
+  if (agw_) return TakeAgw(piece, nowMs, out, reason);
+  TakeKiss(piece, nowMs, out);
+  return true;
+}
+
+// The marker goes between the FEND that opens a data frame and its command
+// byte, so it is a frame of its own closed by a FEND that opens the frame
+// after it. Frames of other commands (a TNC's own settings, its own markers)
+// get none.
+void CaptureBytes::TakeKiss(ByteView piece, std::int64_t nowMs, ByteString& out) {
+  for (const std::uint8_t b : piece) {
+    if (afterFend_ && b != kFend && (b & 0x0F) == 0) AppendMarker(out, nowMs);
+    out.push_back(b);
+    afterFend_ = b == kFend;
+  }
+}
+
+bool CaptureBytes::TakeAgw(ByteView piece, std::int64_t nowMs, ByteString& out, std::string& reason) {
+  std::size_t at = 0;
+  while (at < piece.size()) {
+    if (headerHave_ < kAgwHeaderBytes) {
+      const std::size_t n = std::min(kAgwHeaderBytes - headerHave_, piece.size() - at);
+      std::copy_n(piece.data() + at, n, header_ + headerHave_);
+      headerHave_ += n;
+      at += n;
+      if (headerHave_ < kAgwHeaderBytes) break;
+      dataLeft_ = static_cast<std::uint32_t>(header_[28]) | static_cast<std::uint32_t>(header_[29]) << 8 |
+                  static_cast<std::uint32_t>(header_[30]) << 16 | static_cast<std::uint32_t>(header_[31]) << 24;
+      if (!Letter(header_[4]) || dataLeft_ > kMaxAgwData) {
+        reason = "not an AGW port: it sent a message head no AGW port sends";
+        return false;
+      }
+      data_.clear();
+    }
+    const std::size_t n = std::min<std::size_t>(dataLeft_, piece.size() - at);
+    if (header_[4] == 'K') data_.insert(data_.end(), piece.data() + at, piece.data() + at + n);
+    dataLeft_ -= static_cast<std::uint32_t>(n);
+    at += n;
+    if (dataLeft_ > 0) break;
+    if (header_[4] == 'K') {
+      // A FEND of its own first: the file may end inside a frame another
+      // link left unfinished.
+      out.push_back(kFend);
+      if (receiveTimes_) AppendMarker(out, nowMs);
+      AppendKissFrame(out, data_.empty() ? ByteView() : ByteView(data_).subspan(1));
+    }
+    headerHave_ = 0;
+  }
+  return true;
+}
+
+}  // namespace pindaro

@@ -1,0 +1,55 @@
+// What a recording writes of the bytes its link delivers. A KISS port's bytes
+// go to the capture as they came, unless receive times are asked for: then a
+// receive-time marker (command byte 09) goes before each data frame. An AGW
+// port speaks its own messages: each received frame ("K": a port byte, then
+// the AX.25 frame) is written as the KISS frame a TNC would have sent, so the
+// capture opens like any other; every other message is passed over.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/shared_state.h"
+
+namespace pindaro {
+
+// An AGW message's fixed head: port, three reserved bytes, the kind letter,
+// a reserved byte, the PID, a reserved byte, two 10-byte calls, the data
+// length and a reserved word, both 32-bit little-endian.
+inline constexpr std::size_t kAgwHeaderBytes = 36;
+
+// The request that has an AGW port send this client every frame it receives,
+// raw ("k"). On the usual AGW servers it is a toggle, off for a new client:
+// it is sent once on each connection.
+ByteString AgwRawFramesRequest();
+
+class CaptureBytes {
+ public:
+  CaptureBytes(bool agw, bool receiveTimes) : agw_(agw), receiveTimes_(receiveTimes) {}
+
+  // The link's bytes are written as they came.
+  bool Unchanged() const { return !agw_ && !receiveTimes_; }
+
+  // A new connection: whatever was half read of the last one is forgotten.
+  void Restart();
+
+  // Appends to `out` what `piece`, read at `nowMs` (ms since 1970 UTC), makes
+  // of the capture. False, with `reason`, when the bytes are none an AGW port
+  // sends: the link is then not worth reading on.
+  bool Take(ByteView piece, std::int64_t nowMs, ByteString& out, std::string& reason);
+
+ private:
+  void TakeKiss(ByteView piece, std::int64_t nowMs, ByteString& out);
+  bool TakeAgw(ByteView piece, std::int64_t nowMs, ByteString& out, std::string& reason);
+
+  bool agw_;
+  bool receiveTimes_;
+  bool afterFend_ = false;  // KISS: the last byte was a FEND
+  // AGW: the message read so far, its head and then its data.
+  std::uint8_t header_[kAgwHeaderBytes] = {};
+  std::size_t headerHave_ = 0;
+  std::uint32_t dataLeft_ = 0;
+  ByteString data_;
+};
+
+}  // namespace pindaro
