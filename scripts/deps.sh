@@ -21,6 +21,9 @@ pindaro_install_deps() {
 PINDARO_BUILD_PACKAGES=(cmake make ninja-build ccache g++ libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev
   clang libclang-rt-dev)
 
+# A real software TNC, the peer of the recorder's tests.
+PINDARO_TEST_PACKAGES=(direwolf)
+
 # Building and checking the Debian package: dpkg-shlibdeps finds its dependencies,
 # the validators check the desktop entry and the AppStream file, lintian the package.
 PINDARO_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian)

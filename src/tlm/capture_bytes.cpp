@@ -22,6 +22,12 @@ bool Letter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <=
 
 }  // namespace
 
+ByteString AgwVersionRequest() {
+  ByteString request(kAgwHeaderBytes, 0);
+  request[4] = 'R';
+  return request;
+}
+
 ByteString AgwRawFramesRequest() {
   ByteString request(kAgwHeaderBytes, 0);
   request[4] = 'k';
@@ -33,6 +39,14 @@ void CaptureBytes::Restart() {
   headerHave_ = 0;
   dataLeft_ = 0;
   data_.clear();
+  rawAsked_ = false;
+  request_.clear();
+}
+
+ByteString CaptureBytes::TakeRequest() {
+  ByteString request;
+  request.swap(request_);
+  return request;
 }
 
 bool CaptureBytes::Take(ByteView piece, std::int64_t nowMs, ByteString& out, std::string& reason) {
@@ -75,6 +89,10 @@ bool CaptureBytes::TakeAgw(ByteView piece, std::int64_t nowMs, ByteString& out, 
     dataLeft_ -= static_cast<std::uint32_t>(n);
     at += n;
     if (dataLeft_ > 0) break;
+    if (header_[4] == 'R' && !rawAsked_) {
+      rawAsked_ = true;
+      request_ = AgwRawFramesRequest();
+    }
     if (header_[4] == 'K') {
       // A FEND of its own first: the file may end inside a frame another
       // link left unfinished.

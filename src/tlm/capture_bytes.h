@@ -18,9 +18,15 @@ namespace pindaro {
 // length and a reserved word, both 32-bit little-endian.
 inline constexpr std::size_t kAgwHeaderBytes = 36;
 
+// The first thing a connection to an AGW port sends: the version request
+// ("R"), which every AGW port answers.
+ByteString AgwVersionRequest();
 // The request that has an AGW port send this client every frame it receives,
-// raw ("k"). On the usual AGW servers it is a toggle, off for a new client:
-// it is sent once on each connection.
+// raw ("k"). On the usual AGW servers it is a toggle, off for a new client,
+// and a server may still be setting up a client it has just taken when its
+// first request arrives, and reset the toggle after it. So it is sent once
+// on each connection, when the answer to the version request shows the
+// server is reading this client's requests.
 ByteString AgwRawFramesRequest();
 
 class CaptureBytes {
@@ -38,6 +44,10 @@ class CaptureBytes {
   // sends: the link is then not worth reading on.
   bool Take(ByteView piece, std::int64_t nowMs, ByteString& out, std::string& reason);
 
+  // What is to be sent to the link now, if anything (the AGW raw-frames
+  // request once the version answer came); taken once.
+  ByteString TakeRequest();
+
  private:
   void TakeKiss(ByteView piece, std::int64_t nowMs, ByteString& out);
   bool TakeAgw(ByteView piece, std::int64_t nowMs, ByteString& out, std::string& reason);
@@ -50,6 +60,8 @@ class CaptureBytes {
   std::size_t headerHave_ = 0;
   std::uint32_t dataLeft_ = 0;
   ByteString data_;
+  bool rawAsked_ = false;  // the raw-frames request went out on this connection
+  ByteString request_;     // to be sent
 };
 
 }  // namespace pindaro

@@ -298,10 +298,11 @@ LinkOpen OpenKissSource(const KissSource& source, int stopFd, int connectTimeout
   LinkOpen link = Connect(source, stopFd, connectTimeoutMs, lookup);
   if (source.kind == KissSource::Kind::Agw && link.fd.get() >= 0) {
     // The request is the first thing written to an empty socket buffer, so
-    // it goes whole or the connection has already failed.
-    const ByteString request = AgwRawFramesRequest();
+    // it goes whole or the connection has already failed. The raw frames are
+    // asked for once it is answered (tlm/capture_bytes.h).
+    const ByteString request = AgwVersionRequest();
     if (::send(link.fd.get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-      link.reason = std::string("cannot ask the AGW port for its frames: ") + std::strerror(errno);
+      link.reason = std::string("cannot write to the AGW port: ") + std::strerror(errno);
       link.fd.reset();
     }
   }

@@ -1,8 +1,8 @@
 // Where a live stream of frames comes from: a KISS TCP port that a software
 // modem or network TNC offers (HOST:PORT), a software modem's AGW port
 // (agw://HOST:PORT), or a serial line in KISS mode (DEVICE:SPEED). The link
-// only ever listens: nothing is written to it but, on an AGW port, the one
-// request for the frames it receives.
+// only ever listens: nothing is written to it but, on an AGW port, the
+// version request and the one request for the frames it receives.
 #pragma once
 
 #include <netdb.h>

@@ -1,6 +1,7 @@
 #include "tlm/kiss_recorder.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +67,14 @@ class Recorder final : public FrameSink {
           translated_.clear();
           if (!bytes_.Take(piece, Now(), translated_, broken_)) return Read::Broken;
           r = translated_.empty() ? Read::More : Take(translated_);
+          if (const ByteString request = bytes_.TakeRequest(); !request.empty() && r == Read::More) {
+            // A few dozen bytes on a socket that has sent nothing else: the
+            // buffer takes them whole.
+            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+              error = errno != 0 ? errno : EIO;
+              return Read::Failed;
+            }
+          }
         }
         if (r != Read::More) return r;
         ++turn;

@@ -157,6 +157,19 @@ TEST(CaptureBytes, AgwFramesBecomeKissFramesInAnyPieces) {
   EXPECT_EQ(read.file.malformed, 1);
   EXPECT_EQ(read.file.received.At(0), 1710064383007);
 
+  // The raw frames are asked for once, after the first version answer.
+  CaptureBytes asking(true, false);
+  ByteString none;
+  std::string why;
+  ASSERT_TRUE(asking.Take(Agw('K', 0, Cat({{0}, a})), 0, none, why));
+  EXPECT_TRUE(asking.TakeRequest().empty());
+  ASSERT_TRUE(asking.Take(Cat({Agw('R', 0, ByteString(8, 0)), Agw('R', 0, ByteString(8, 0))}), 0, none, why));
+  EXPECT_EQ(asking.TakeRequest(), AgwRawFramesRequest());
+  EXPECT_TRUE(asking.TakeRequest().empty());
+  asking.Restart();
+  ASSERT_TRUE(asking.Take(Agw('R', 0, ByteString(8, 0)), 0, none, why));
+  EXPECT_EQ(asking.TakeRequest(), AgwRawFramesRequest());
+
   // A restart forgets a half-read message: the next connection begins anew.
   CaptureBytes restarted(true, false);
   ByteString out;
@@ -184,8 +197,8 @@ TEST(CaptureBytes, BytesNoAgwPortSendsAreRefused) {
 
 using AgwRecorderTest = testing::TempDirTest;
 
-// The request for raw frames, read whole from a connection.
-bool ReadRequest(int fd) {
+// A request, read whole from a connection.
+bool ReadRequest(int fd, const ByteString& request) {
   ByteString got(kAgwHeaderBytes);
   std::size_t have = 0;
   while (have < got.size()) {
@@ -193,7 +206,15 @@ bool ReadRequest(int fd) {
     if (n <= 0) return false;
     have += static_cast<std::size_t>(n);
   }
-  return got == AgwRawFramesRequest();
+  return got == request;
+}
+
+// A new connection asks for the version and, once answered, for the raw frames.
+bool Greet(int fd) {
+  const ByteString answer = Agw('R', 0, {2, 0, 0, 0, 7, 0, 0, 0});
+  return ReadRequest(fd, AgwVersionRequest()) &&
+         SendAll(fd, std::string_view(reinterpret_cast<const char*>(answer.data()), answer.size())) &&
+         ReadRequest(fd, AgwRawFramesRequest());
 }
 
 // The recorder asks each new connection for its frames, writes them to the
@@ -219,12 +240,12 @@ TEST_F(AgwRecorderTest, RecordsAnAgwPortAcrossADrop) {
   });
 
   const ByteString a = Frame("RUDAKA", {0x03, 0xF0, 0x01, 0xC0});
-  const ByteString first = Cat({Agw('R', 0, {2, 0, 0, 0, 0, 0, 0, 0}), Agw('K', 0, Cat({{0}, a})),
-                                Agw('K', 0, Cat({{0}, a})), Agw('K', 0, Cat({{0}, a}))});
+  const ByteString first = Cat(
+      {Agw('G', 0, {'1', ';', 0}), Agw('K', 0, Cat({{0}, a})), Agw('K', 0, Cat({{0}, a})), Agw('K', 0, Cat({{0}, a}))});
   {
     FileHandle link = port.Accept();
     ASSERT_GE(link.get(), 0);
-    ASSERT_TRUE(ReadRequest(link.get()));
+    ASSERT_TRUE(Greet(link.get()));
     // Pieces of 1 to 5 bytes, each sent on its own.
     for (std::size_t at = 0, step = 1; at < first.size(); at += step, step = step % 5 + 1) {
       const std::size_t n = std::min(step, first.size() - at);
@@ -237,7 +258,7 @@ TEST_F(AgwRecorderTest, RecordsAnAgwPortAcrossADrop) {
   {
     FileHandle link = port.Accept();
     ASSERT_GE(link.get(), 0);
-    ASSERT_TRUE(ReadRequest(link.get()));
+    ASSERT_TRUE(Greet(link.get()));
     const ByteString again = Agw('K', 0, Cat({{0}, a}));
     ASSERT_TRUE(SendAll(link.get(), std::string_view(reinterpret_cast<const char*>(again.data()), again.size())));
     ASSERT_TRUE(WaitFor([&] { return frames == 4; }));
