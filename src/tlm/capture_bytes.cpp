@@ -51,17 +51,20 @@ ByteString CaptureBytes::TakeRequest() {
 
 bool CaptureBytes::Take(ByteView piece, std::int64_t nowMs, ByteString& out, std::string& reason) {
   if (agw_) return TakeAgw(piece, nowMs, out, reason);
-  TakeKiss(piece, nowMs, out);
+  if (receiveTimes_)
+    TakeKiss(piece, nowMs, out);
+  else
+    out.insert(out.end(), piece.begin(), piece.end());
   return true;
 }
 
-// The marker goes between the FEND that opens a data frame and its command
-// byte, so it is a frame of its own closed by a FEND that opens the frame
-// after it. Frames of other commands (a TNC's own settings, its own markers)
-// get none.
+// The marker goes between the FEND that opens a frame and its command byte,
+// so it is a frame of its own closed by a FEND that opens the frame after it.
+// Every frame but a marker gets one, as every frame but a marker is a frame
+// to a reader; a TNC's own marker is kept, and the one after it wins.
 void CaptureBytes::TakeKiss(ByteView piece, std::int64_t nowMs, ByteString& out) {
   for (const std::uint8_t b : piece) {
-    if (afterFend_ && b != kFend && (b & 0x0F) == 0) AppendMarker(out, nowMs);
+    if (afterFend_ && b != kFend && b != kReceiveTimeCommand) AppendMarker(out, nowMs);
     out.push_back(b);
     afterFend_ = b == kFend;
   }

@@ -1,6 +1,6 @@
 // What a recording writes of the bytes its link delivers. A KISS port's bytes
 // go to the capture as they came, unless receive times are asked for: then a
-// receive-time marker (command byte 09) goes before each data frame. An AGW
+// receive-time marker (command byte 09) goes before each frame. An AGW
 // port speaks its own messages: each received frame ("K": a port byte, then
 // the AX.25 frame) is written as the KISS frame a TNC would have sent, so the
 // capture opens like any other; every other message is passed over.

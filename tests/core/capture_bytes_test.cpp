@@ -1,5 +1,5 @@
 // What a recording writes of its link's bytes: receive-time markers before
-// each KISS data frame, wherever the reads break; an AGW port's frames as KISS
+// each KISS frame, wherever the reads break; an AGW port's frames as KISS
 // frames, its other messages passed over, and bytes no AGW port sends refused.
 // Then the recorder against an AGW port on the loopback address.
 #include <fcntl.h>
@@ -97,23 +97,20 @@ TEST(CaptureBytes, ReceiveTimeMarkersGoBeforeEachDataFrame) {
   AppendKissFrame(twoMarked, a);
   AppendKissFrame(twoMarked, Marker(ms), kReceiveTimeCommand);
   AppendKissFrame(twoMarked, b);
-  // A TNC's own marker and a settings frame get none.
-  const ByteString settings{0x20};
+  // A TNC's own marker gets none, and the one before the next frame wins.
   ByteString ownMarker{kFend}, ownMarkerMarked{kFend};
-  for (ByteString* s : {&ownMarker, &ownMarkerMarked}) {
-    AppendKissFrame(*s, Marker(7), kReceiveTimeCommand);
-    AppendKissFrame(*s, settings, 0x01);
-  }
-  AppendKissFrame(ownMarker, a);
+  AppendKissFrame(ownMarker, Marker(7), kReceiveTimeCommand);
+  AppendKissFrame(ownMarker, a, 0x10);  // port 1
+  AppendKissFrame(ownMarkerMarked, Marker(7), kReceiveTimeCommand);
   AppendKissFrame(ownMarkerMarked, Marker(ms), kReceiveTimeCommand);
-  AppendKissFrame(ownMarkerMarked, a);
+  AppendKissFrame(ownMarkerMarked, a, 0x10);
   ByteString midFrame = Cat({{0x55, 0x66}, twoFrames});
   ByteString midMarked = Cat({{0x55, 0x66}, twoMarked});
   ByteString doubled = Cat({{kFend}, twoFrames});
   ByteString doubledMarked = Cat({{kFend}, twoMarked});
   const std::vector<Case> cases = {
       {"between frames", twoFrames, twoMarked},
-      {"a TNC's own marker and settings", ownMarker, ownMarkerMarked},
+      {"a TNC's own marker", ownMarker, ownMarkerMarked},
       {"a start inside a frame", midFrame, midMarked},
       {"doubled FENDs", doubled, doubledMarked},
   };
@@ -121,10 +118,10 @@ TEST(CaptureBytes, ReceiveTimeMarkersGoBeforeEachDataFrame) {
     SCOPED_TRACE(c.what);
     for (const ByteString& out : Translations(CaptureBytes(false, true), c.in, ms, 5)) EXPECT_EQ(out, c.out);
   }
-  // Read back, each frame has the time; the TNC's marker is overruled by the later one.
+  // Read back, the frame has the time: the TNC's marker is overruled by the later one.
   const CaptureResult read = ParseCaptureBytes(ownMarkerMarked);
   ASSERT_TRUE(read.ok());
-  EXPECT_EQ(read.file.malformed, 1);  // the settings frame, as without markers
+  EXPECT_EQ(read.file.malformed, 0);
   ASSERT_EQ(read.file.Stored(), 1);
   EXPECT_EQ(read.file.received.At(0), ms);
   // Without markers the bytes are the link's.
