@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <variant>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "graph/graph_data.h"
 #include "graph/gui/frm_graph.h"
 #include "graph/gui/graph_plot.h"
+#include "graph/wod_graph_feed.h"
 #include "ui/app_context.h"
 #include "window_bench_support.h"
 #include "wod/wod_reader.h"
@@ -47,7 +49,8 @@ int main(int argc, char* argv[]) {
   Messages messages;
   pindaro::AppContext app{.state = state, .platform = {.messages = &messages}};
   pindaro::GraphWindows windows;
-  auto* graph = new pindaro::FrmGraph(app, windows);
+  auto* graph = new pindaro::FrmGraph(app, windows, pindaro::GraphKind::Wod,
+                                      [&state] { return pindaro::MakeWodGraphFeed(state); });
   graph->show();
   QCoreApplication::processEvents();
   // Five channels spread over the list, the dual-range one among them when
@@ -77,19 +80,20 @@ int main(int argc, char* argv[]) {
   const int columns = plot->width();
   const std::int64_t count = state.loaded.gRecordCount();
   std::vector<double> steps;
-  const auto step = [&](pindaro::GraphRange to) {
+  const pindaro::GraphExtent extent = plot->Extent();
+  const auto step = [&](pindaro::GraphSpan to) {
     QElapsedTimer clock;
     clock.start();
-    plot->SetRange(to);
+    plot->SetSpan(to);
     graph->repaint();
     steps.push_back(clock.nsecsElapsed() / 1e6);
   };
   // In, panned, out, then panned at the whole file's width.
-  for (int i = 0; i < 12; ++i) step(pindaro::ZoomAround(plot->Range(), count, (i * 97) % columns, columns, 0.5));
+  for (int i = 0; i < 12; ++i) step(pindaro::ZoomSpanAround(plot->Span(), extent, (i * 97) % columns, columns, 0.5));
   for (int i = 0; i < 10; ++i)
-    step(pindaro::PanRange(plot->Range(), count, (i % 2 ? -1 : 1) * (plot->Range().Count() / 10 + 1)));
-  for (int i = 0; i < 12; ++i) step(pindaro::ZoomAround(plot->Range(), count, (i * 53) % columns, columns, 2));
-  for (int i = 0; i < 10; ++i) step(pindaro::PanRange(plot->Range(), count, i % 2 ? -1000 : 1000));
+    step(pindaro::PanSpan(plot->Span(), extent, (i % 2 ? -1 : 1) * (std::floor(plot->Span().Width() / 10) + 1)));
+  for (int i = 0; i < 12; ++i) step(pindaro::ZoomSpanAround(plot->Span(), extent, (i * 53) % columns, columns, 2));
+  for (int i = 0; i < 10; ++i) step(pindaro::PanSpan(plot->Span(), extent, i % 2 ? -1000 : 1000));
   std::sort(steps.begin(), steps.end());
   std::printf("zoom and pan: %zu steps over %lld records, median %.1f ms, worst %.1f ms (goal: under 50 ms)\n",
               steps.size(), static_cast<long long>(count), steps[steps.size() / 2], steps.back());

@@ -1,7 +1,9 @@
 #include "app/program_windows.h"
 
+#include "graph/wod_graph_feed.h"
 #include "tlm/gui/frm_rudak_panel.h"
 #include "tlm/gui/frm_tlm_data.h"
+#include "tlm/rudak_graph_feed.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
 #include "wod/gui/frm_wod_file.h"
@@ -9,7 +11,12 @@
 namespace pindaro {
 
 ProgramWindows::ProgramWindows(AppContext& app) {
-  QObject::connect(&wod, &WodWindows::graphRequested, &wod, [this, &app] { ShowGraph(app, graph); });
+  QObject::connect(&wod, &WodWindows::graphRequested, &wod, [this, &app] {
+    ShowGraph(app, graph, GraphKind::Wod, [&app] { return MakeWodGraphFeed(app.state); });
+  });
+  QObject::connect(&tlm, &TlmWindows::graphRequested, &tlm, [this, &app] {
+    ShowGraph(app, graph, GraphKind::Capture, [&app] { return MakeRudakGraphFeed(app.state); });
+  });
   QObject::connect(&wod, &WodWindows::gaugesRequested, &wod, [this, &app] { ShowGauges(app, gauges); });
   QObject::connect(&tlm, &TlmWindows::gaugesRequested, &tlm, [this, &app] { ShowGauges(app, gauges); });
   QObject::connect(&wod, &WodWindows::exitRequested, &wod, [this] {

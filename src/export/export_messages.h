@@ -11,6 +11,7 @@ namespace pindaro {
 
 inline constexpr std::string_view kNoDataText = "No Telemetry Data File had been loaded.";
 inline constexpr std::string_view kNoDataTitle = "No Data Available";
+inline constexpr std::string_view kNoCaptureText = "No TLM Capture File has been loaded.";
 inline constexpr std::string_view kOpenOutputText = "Unable to Open file for Output.";
 
 // The message of an export that failed, under its format's `title`:

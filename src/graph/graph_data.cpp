@@ -126,97 +126,11 @@ double ValueRow(const ValueAxis& axis, double value, int rows) {
   return std::isnan(row) ? 0 : std::clamp(row, -1e6, 1e6);
 }
 
-int TraceColumn(std::int64_t record, std::int64_t count, int columns) {
-  if (count < 2 || columns < 1) return 0;
-  return static_cast<int>(std::llround(static_cast<double>(record) * (columns - 1) / static_cast<double>(count - 1)));
-}
-
 std::vector<double> LineValues(const SharedState& state, int item) {
   const std::int64_t count = state.loaded.gRecordCount();
   std::vector<double> values(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
   for (std::int64_t r = 0; r < count; ++r) values[static_cast<std::size_t>(r)] = Finite(LineValue(state, item, r));
   return values;
-}
-
-ReducedTrace ReduceValues(const std::vector<double>& values, GraphRange range, int columns) {
-  ReducedTrace trace;
-  const std::int64_t count = range.Count();
-  if (count < 2 || columns < 1 || range.first < 0 || range.last >= static_cast<std::int64_t>(values.size()))
-    return trace;
-  trace.points.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, std::int64_t{4} * columns)));
-  const double* v = values.data() + range.first;
-  // The first record of each column: a record falls into the column its
-  // position rounds to, so the boundary lies half a column back; the
-  // rounding decides the record on either side of it.
-  const auto firstOf = [&](int column) {
-    if (column <= 0) return std::int64_t{0};
-    const double at = (column - 0.5) * static_cast<double>(count - 1) / (columns - 1);
-    std::int64_t r = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(at)), 0, count);
-    while (r < count && TraceColumn(r, count, columns) < column) ++r;
-    while (r > 0 && TraceColumn(r - 1, count, columns) >= column) --r;
-    return r;
-  };
-  double lo = v[0], hi = v[0];
-  std::int64_t begin = 0;
-  for (int column = 0; column < columns && begin < count; ++column) {
-    const std::int64_t end = column + 1 < columns ? firstOf(column + 1) : count;
-    if (end <= begin) continue;
-    std::int64_t low = begin, high = begin;
-    for (std::int64_t r = begin + 1; r < end; ++r) {
-      if (v[r] < v[low]) low = r;
-      if (v[r] > v[high]) high = r;
-    }
-    lo = std::min(lo, v[low]);
-    hi = std::max(hi, v[high]);
-    // The four in record order, each once.
-    std::int64_t kept[4] = {begin, low, high, end - 1};
-    std::sort(kept, kept + 4);
-    for (int i = 0; i < 4; ++i)
-      if (i == 0 || kept[i] != kept[i - 1]) trace.points.push_back({column, v[kept[i]]});
-    begin = end;
-  }
-  trace.lo = lo;
-  trace.hi = hi;
-  return trace;
-}
-
-std::int64_t RecordAtColumn(GraphRange range, double column, int columns) {
-  if (columns < 2 || range.Count() < 2) return range.first;
-  const double r = column * static_cast<double>(range.Count() - 1) / (columns - 1);
-  return range.first + std::clamp<std::int64_t>(std::llround(r), 0, range.Count() - 1);
-}
-
-double ColumnOfRecord(GraphRange range, std::int64_t record, int columns) {
-  if (range.Count() < 2) return 0;
-  return static_cast<double>(record - range.first) * (columns - 1) / static_cast<double>(range.Count() - 1);
-}
-
-GraphRange ClampRange(std::int64_t first, std::int64_t last, std::int64_t count) {
-  if (count < 2) return WholeFile(count);
-  if (last < first) std::swap(first, last);
-  if (last - first < 1) last = first + 1;
-  const std::int64_t width = std::min(last - first, count - 1);
-  first = std::clamp<std::int64_t>(first, 0, count - 1 - width);
-  return {first, first + width};
-}
-
-GraphRange ZoomAround(GraphRange range, std::int64_t count, double anchorColumn, int columns, double factor) {
-  const double span = static_cast<double>(range.Count() - 1);
-  const double fraction = columns > 1 ? std::clamp(anchorColumn / (columns - 1), 0.0, 1.0) : 0.5;
-  const double anchor = static_cast<double>(range.first) + fraction * span;
-  const double wanted = std::max(1.0, std::round(span * factor));
-  const auto first = static_cast<std::int64_t>(std::llround(anchor - fraction * wanted));
-  return ClampRange(first, first + static_cast<std::int64_t>(wanted), count);
-}
-
-GraphRange ZoomToColumns(GraphRange range, std::int64_t count, double a, double b, int columns) {
-  return ClampRange(RecordAtColumn(range, std::min(a, b), columns), RecordAtColumn(range, std::max(a, b), columns),
-                    count);
-}
-
-GraphRange PanRange(GraphRange range, std::int64_t count, std::int64_t records) {
-  const std::int64_t width = range.last - range.first;
-  return ClampRange(range.first + records, range.first + records + width, count);
 }
 
 }  // namespace pindaro

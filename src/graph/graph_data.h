@@ -66,64 +66,27 @@ double ValueRow(const ValueAxis& axis, double value, int rows);
 
 // ---- Traces --------------------------------------------------------------------
 
-// A point of a trace: the pixel column its record falls into and its value.
+// A point of a trace: the pixel column it falls into and its value.
 struct TracePoint {
   int column;
   double value;
+  bool joined = true;  // a segment leads here from the point before
   friend bool operator==(const TracePoint&, const TracePoint&) = default;
 };
 
-// Record r of `count` falls into column round(r * (columns - 1) / (count - 1)),
-// so the first record lies on the left edge and the last on the right edge.
-int TraceColumn(std::int64_t record, std::int64_t count, int columns);
-
 struct ReducedTrace {
-  // In record order. Of the records of one column only the first, the
-  // lowest, the highest and the last are kept: a polyline through them sets
-  // the same pixels as one through every record.
+  // In order along the axis. Of the points of one column only the first,
+  // the lowest, the highest and the last are kept: segments through them set
+  // the same pixels as segments through every point.
   std::vector<TracePoint> points;
   // Lowest and highest value of the whole trace, as drawn; none without
   // records.
   std::optional<double> lo, hi;
 };
 
-// ---- The visible range ---------------------------------------------------------
-
-// Records first .. last, both shown; the whole file at first. A range always
-// holds at least two records, so that it has a width to draw.
-struct GraphRange {
-  std::int64_t first = 0;
-  std::int64_t last = 0;
-  std::int64_t Count() const { return last - first + 1; }
-  friend bool operator==(const GraphRange&, const GraphRange&) = default;
-};
-inline GraphRange WholeFile(std::int64_t count) { return {0, std::max<std::int64_t>(count - 1, 0)}; }
-
 // Item k's value in every record, as drawn: read once per "Build Graph", so
 // that a zoom or a pan only walks the values. A value that is not finite (only
 // absurd coefficients make one) is drawn as +-1e300, NaN as 0.
 std::vector<double> LineValues(const SharedState& state, int item);
-
-// The values of `range` in `columns` pixel columns, each column's records
-// found from the column rather than column by record. A range of fewer than
-// two records, or one past the values, gives no points.
-ReducedTrace ReduceValues(const std::vector<double>& values, GraphRange range, int columns);
-
-// The record drawn nearest to pixel column `column` (any real position).
-std::int64_t RecordAtColumn(GraphRange range, double column, int columns);
-// The pixel column of a record of the range (outside it: beyond the edges).
-double ColumnOfRecord(GraphRange range, std::int64_t record, int columns);
-
-// A range of records 0 .. count-1 around the wish, moved back inside the file
-// and widened to two records where it is narrower.
-GraphRange ClampRange(std::int64_t first, std::int64_t last, std::int64_t count);
-// `factor` times as many records (below 1 zooms in), the record under
-// `anchorColumn` staying under it.
-GraphRange ZoomAround(GraphRange range, std::int64_t count, double anchorColumn, int columns, double factor);
-// The records between two pixel columns (in either order).
-GraphRange ZoomToColumns(GraphRange range, std::int64_t count, double a, double b, int columns);
-// The same width moved by `records` (negative: towards the start), stopping at
-// the file's ends.
-GraphRange PanRange(GraphRange range, std::int64_t count, std::int64_t records);
 
 }  // namespace pindaro

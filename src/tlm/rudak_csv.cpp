@@ -25,24 +25,19 @@ std::string ChannelName(RudakUnit unit, int channel) {
   return name;
 }
 
-// "A05 raw", "A05 Bus voltage (V)", "A05 Bus voltage". A loaded row with
-// neither a description nor units is named by its channel alone.
-std::string ColumnName(const Calibration& calibration, RudakUnit unit, int channel) {
-  std::string name = ChannelName(unit, channel);
-  const RudakCoeffRecord& row = *RudakTableRow(calibration, unit, channel);
-  if (!row.Loaded) return name + " raw";
-  if (!row.Description.empty()) name += " " + row.Description;
-  if (!row.Units.empty()) name += " (" + row.Units + ")";
-  return name;
-}
-
 // The rows to write: the stored frames whose source is RUDAKA or RUDAKB.
 class RudakRows {
  public:
-  explicit RudakRows(const SharedState& state) : state_(state) {
+  RudakRows(const SharedState& state, std::optional<TimeRange> times) : state_(state) {
     const std::int32_t n = state.loaded.gRecordCount();
-    for (std::int32_t k = 0; k < n; ++k)
-      if (FrameUnit(state.loaded, k)) frames_.push_back(k);
+    for (std::int32_t k = 0; k < n; ++k) {
+      if (!FrameUnit(state.loaded, k)) continue;
+      if (times) {
+        const std::optional<std::int32_t> at = FrameSeconds(state.loaded.Record(k));
+        if (!at || *at < times->first || *at > times->last) continue;
+      }
+      frames_.push_back(k);
+    }
   }
 
   std::int32_t count() const { return static_cast<std::int32_t>(frames_.size()); }
@@ -101,18 +96,27 @@ class RudakRows {
 
 std::string RudakCsvPath(const std::string& capturePath) { return capturePath + ".csv"; }
 
-ExportContent RudakCsvContent(const SharedState& state) {
+std::string RudakColumnName(const Calibration& calibration, RudakUnit unit, int channel) {
+  std::string name = ChannelName(unit, channel);
+  const RudakCoeffRecord& row = *RudakTableRow(calibration, unit, channel);
+  if (!row.Loaded) return name + " raw";
+  if (!row.Description.empty()) name += " " + row.Description;
+  if (!row.Units.empty()) name += " (" + row.Units + ")";
+  return name;
+}
+
+ExportContent RudakCsvContent(const SharedState& state, std::optional<TimeRange> times) {
   ExportContent content;
   content.heading = "frame,source,time_utc,received_utc";
   for (const RudakUnit unit : {RudakUnit::A, RudakUnit::B}) {
     for (int c = 0; c < Calibration::RudakRows(unit); ++c) {
       content.heading += ',';
-      AppendCsvField(content.heading, ColumnName(state.calibration, unit, c));
+      AppendCsvField(content.heading, RudakColumnName(state.calibration, unit, c));
     }
   }
   content.heading += kCrLf;
   // Shared: a copy of the content makes no second list.
-  auto rows = std::make_shared<const RudakRows>(state);
+  auto rows = std::make_shared<const RudakRows>(state, times);
   content.recordCount = rows->count();
   content.maxRecordBytes = RudakRows::MaxRowBytes();
   content.records = [rows](char* out, std::int32_t from, std::int32_t to) { return rows->Write(out, from, to); };
@@ -129,12 +133,12 @@ std::optional<UserMessage> RudakCsvRefusal(const SharedState& state) {
   return std::nullopt;
 }
 
-std::optional<UserMessage> WriteRudakCsv(const SharedState& state, const std::string& output,
-                                         const ExportHooks& hooks) {
+std::optional<UserMessage> WriteRudakCsv(const SharedState& state, const std::string& output, const ExportHooks& hooks,
+                                         std::optional<TimeRange> times) {
   if (auto refusal = RudakCsvRefusal(state)) return refusal;
   std::optional<ExportError> error;
   try {
-    error = WriteExport(output, RudakCsvContent(state), hooks);
+    error = WriteExport(output, RudakCsvContent(state, times), hooks);
   } catch (const NonFiniteValueError& e) {
     return NonFiniteValueMessage(e.where(), kTlmWriteErrorTitle);
   }

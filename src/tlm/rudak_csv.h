@@ -10,11 +10,11 @@
 
 #include "core/messages.h"
 #include "core/shared_state.h"
+#include "export/export_messages.h"
 #include "export/export_writer.h"
 
 namespace pindaro {
 
-inline constexpr std::string_view kNoCaptureText = "No TLM Capture File has been loaded.";
 inline constexpr std::string_view kTlmWriteErrorTitle = "TLM Data Write Error";
 
 // Beside the capture, its name with ".csv" added.
@@ -25,7 +25,17 @@ std::string RudakCsvPath(const std::string& capturePath);
 // unchanged while it is written. A value that is no finite number stops the
 // rows with a NonFiniteValueError (export/finite_values.h) naming its frame and
 // channel.
-ExportContent RudakCsvContent(const SharedState& state);
+// With `times`, only the frames whose time lies between the two (seconds
+// since 1970, both included) are rows: a graph's visible range.
+struct TimeRange {
+  double first;
+  double last;
+};
+ExportContent RudakCsvContent(const SharedState& state, std::optional<TimeRange> times = {});
+
+// A channel's column: "A05 raw", "A05 Bus voltage (V)", "A05 Bus voltage". A
+// loaded row with neither a description nor units is named by its channel.
+std::string RudakColumnName(const Calibration& calibration, RudakUnit unit, int channel);
 
 // Why the loaded data has no RUDAK frames to write: nothing loaded, or a WOD
 // file. Nothing when it can be written (a capture, even one without frames).
@@ -35,6 +45,6 @@ std::optional<UserMessage> RudakCsvRefusal(const SharedState& state);
 // as the WOD export does, failing at a value that is no finite number. The
 // message to show on failure; nothing on success.
 std::optional<UserMessage> WriteRudakCsv(const SharedState& state, const std::string& output,
-                                         const ExportHooks& hooks = {});
+                                         const ExportHooks& hooks = {}, std::optional<TimeRange> times = {});
 
 }  // namespace pindaro

@@ -12,6 +12,7 @@ struct FileDialogSettings {
   std::string initialDirectory;
   std::string fileName;
   bool cancelError = false;  // report cancel as a failure
+  int filterIndex = 0;       // the filter in use when the dialog closed, from 0
 };
 
 }  // namespace pindaro

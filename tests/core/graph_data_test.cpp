@@ -1,4 +1,5 @@
 #include "graph/graph_data.h"
+#include "graph/graph_series.h"
 
 #include <gtest/gtest.h>
 
@@ -359,6 +360,12 @@ TEST(GraphFitValueAxis, StaysFiniteForTheWidestValues) {
 
 // ---- Traces --------------------------------------------------------------------
 
+// The column record r of `count` is drawn in when the whole file is shown.
+int TraceColumn(std::int64_t r, std::int64_t count, int columns) {
+  if (count < 2 || columns < 1) return 0;
+  return PointColumn({0, static_cast<double>(count - 1)}, static_cast<double>(r), columns);
+}
+
 TEST(GraphTraceColumn, FirstRecordLeftEdgeLastRecordRightEdgeInBetweenMonotone) {
   struct Case {
     std::int64_t count;
@@ -427,7 +434,9 @@ SharedState TraceState(const std::vector<int>& counts, const std::vector<int>& o
 
 // Item `item` over the whole file, as the graph draws it after "Build Graph".
 ReducedTrace WholeFileTrace(const SharedState& st, int item, int columns) {
-  return ReduceValues(LineValues(st, item), WholeFile(st.loaded.gRecordCount()), columns);
+  TimeSeries series;
+  series.y = LineValues(st, item);
+  return ReduceSeries(series, {0, static_cast<double>(st.loaded.gRecordCount() - 1)}, columns);
 }
 
 // Checks a reduced trace against every record of item `item`.
@@ -562,7 +571,7 @@ TEST(GraphReduceTrace, FewerThanTwoRecordsOrNoColumnsGiveNoPoints) {
 TEST(GraphReduceTrace, TwoOrThreeRecordsSpanTheWholeWidth) {
   const SharedState st = TraceState({0, 400, 200});
   const ReducedTrace trace = WholeFileTrace(st, 2, 700);
-  const std::vector<TracePoint> expected = {{0, 3}, {350, 103}, {699, 53}};
+  const std::vector<TracePoint> expected = {{0, 3, false}, {350, 103}, {699, 53}};
   EXPECT_EQ(trace.points, expected);
   EXPECT_EQ(trace.lo, 3);
   EXPECT_EQ(trace.hi, 103);

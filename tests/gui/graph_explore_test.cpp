@@ -64,6 +64,9 @@ void Wheel(QWidget* w, QPoint at, int notches) {
   QApplication::sendEvent(w, &e);
 }
 
+// The view a WOD file of kRecords records allows.
+GraphExtent File() { return {0, kRecords - 1, 1, true}; }
+
 class GraphExploreTest : public QObject {
   Q_OBJECT
 
@@ -75,66 +78,66 @@ class GraphExploreTest : public QObject {
     GraphPlot* plot = w->Plot();
     const int columns = plot->width();
     const int y = plot->height() / 2;
-    const GraphRange whole = WholeFile(kRecords);
-    QCOMPARE(plot->Range(), whole);
+    const GraphSpan whole = AllOf(File());
+    QCOMPARE(plot->Span(), whole);
 
     // A box from right to left.
     QTest::mousePress(plot, Qt::LeftButton, {}, QPoint(400, y));
     QTest::mouseMove(plot, QPoint(250, y));
     QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(100, y));
-    GraphRange expected = ZoomToColumns(whole, kRecords, 100, 400, columns);
-    QCOMPARE(plot->Range(), expected);
-    QVERIFY(expected.Count() < kRecords / 2);
+    GraphSpan expected = ZoomSpanToColumns(whole, File(), 100, 400, columns);
+    QCOMPARE(plot->Span(), expected);
+    QVERIFY(expected.Width() + 1 < kRecords / 2);
 
     // Two notches in around a point, one out.
     Wheel(plot, QPoint(50, y), 2);
-    expected = ZoomAround(expected, kRecords, 50, columns, 0.8 * 0.8);
-    QCOMPARE(plot->Range(), expected);
+    expected = ZoomSpanAround(expected, File(), 50, columns, 0.8 * 0.8);
+    QCOMPARE(plot->Span(), expected);
     Wheel(plot, QPoint(300, y), -1);
-    expected = ZoomAround(expected, kRecords, 300, columns, 1.25);
-    QCOMPARE(plot->Range(), expected);
+    expected = ZoomSpanAround(expected, File(), 300, columns, 1.25);
+    QCOMPARE(plot->Span(), expected);
 
     // Keys: a tenth of the range each way, + and - around the middle.
-    const std::int64_t tenth = (expected.Count() - 1) / 10;
+    const double tenth = std::floor(expected.Width() / 10);
     QTest::keyClick(plot, Qt::Key_Right);
-    QCOMPARE(plot->Range(), PanRange(expected, kRecords, tenth));
+    QCOMPARE(plot->Span(), PanSpan(expected, File(), tenth));
     QTest::keyClick(plot, Qt::Key_Left);
     QTest::keyClick(plot, Qt::Key_Left);
-    QCOMPARE(plot->Range(), PanRange(expected, kRecords, -tenth));
-    expected = plot->Range();
+    QCOMPARE(plot->Span(), PanSpan(expected, File(), -tenth));
+    expected = plot->Span();
     QTest::keyClick(plot, Qt::Key_Plus);
-    expected = ZoomAround(expected, kRecords, (columns - 1) / 2.0, columns, 0.5);
-    QCOMPARE(plot->Range(), expected);
+    expected = ZoomSpanAround(expected, File(), (columns - 1) / 2.0, columns, 0.5);
+    QCOMPARE(plot->Span(), expected);
     QTest::keyClick(plot, Qt::Key_Minus);
-    expected = ZoomAround(expected, kRecords, (columns - 1) / 2.0, columns, 2);
-    QCOMPARE(plot->Range(), expected);
+    expected = ZoomSpanAround(expected, File(), (columns - 1) / 2.0, columns, 2);
+    QCOMPARE(plot->Span(), expected);
 
     // Pans by dragging: the middle button, or Shift with the left one. The
     // records follow the pointer.
-    const GraphRange before = plot->Range();
-    const double perColumn = static_cast<double>(before.Count() - 1) / (columns - 1);
+    const GraphSpan before = plot->Span();
+    const double perColumn = before.Width() / (columns - 1);
     QTest::mousePress(plot, Qt::MiddleButton, {}, QPoint(300, y));
     QTest::mouseMove(plot, QPoint(200, y));
     QTest::mouseRelease(plot, Qt::MiddleButton, {}, QPoint(200, y));
-    QCOMPARE(plot->Range(), PanRange(before, kRecords, std::llround(100 * perColumn)));
+    QCOMPARE(plot->Span(), PanSpan(before, File(), std::round(100 * perColumn)));
     QTest::mousePress(plot, Qt::LeftButton, Qt::ShiftModifier, QPoint(200, y));
     QTest::mouseMove(plot, QPoint(300, y));
     QTest::mouseRelease(plot, Qt::LeftButton, Qt::ShiftModifier, QPoint(300, y));
-    QCOMPARE(plot->Range(), before);
+    QCOMPARE(plot->Span(), before);
 
     // Back to the whole file three ways.
     QTest::keyClick(plot, Qt::Key_Home);
-    QCOMPARE(plot->Range(), whole);
-    plot->SetRange({10, 20});
+    QCOMPARE(plot->Span(), whole);
+    plot->SetSpan({10, 20});
     DoubleClick(plot, QPoint(100, y));
-    QCOMPARE(plot->Range(), whole);
-    plot->SetRange({10, 20});
+    QCOMPARE(plot->Span(), whole);
+    plot->SetSpan({10, 20});
     w->WholeFileAction()->trigger();
-    QCOMPARE(plot->Range(), whole);
+    QCOMPARE(plot->Span(), whole);
 
     // Never narrower than two records.
     for (int i = 0; i < 40; ++i) Wheel(plot, QPoint(200, y), 3);
-    QCOMPARE(plot->Range().Count(), std::int64_t{2});
+    QCOMPARE(plot->Span().Width(), 1.0);
   }
 
   // A zoomed range shows its own times and draws what a record-by-record
@@ -143,11 +146,10 @@ class GraphExploreTest : public QObject {
     Harness h;
     LoadSaw(h);
     FrmGraph* w = h.Graph(0, 0);
-    const GraphRange range{137, 318};
-    w->Plot()->SetRange(range);
+    const GraphSpan range{137, 318};
+    w->Plot()->SetSpan(range);
     const double start = h.state.loaded.gStartTime;
-    const auto times =
-        GraphTimeLabels(WodRecordTime(start, 60, range.first), static_cast<std::int32_t>(range.Count()), 60);
+    const auto times = GraphTimeLabels(WodRecordTime(start, 60, 137), 318 - 137 + 1, 60);
     QStringList shown;
     for (const std::string& t : times) shown << QString::fromStdString(t);
     QCOMPARE(h.Texts("lblX"), shown);
@@ -159,12 +161,12 @@ class GraphExploreTest : public QObject {
     QPainter painter(&expected);
     painter.setPen(QPen(QColor::fromRgb(kTraceColours[0]), 0));
     QPointF previous;
-    for (std::int64_t k = range.first; k <= range.last; ++k) {
+    for (std::int64_t k = 137; k <= 318; ++k) {
       const double v = 5 + 0.05 * static_cast<double>(k % 100);
-      const double x = static_cast<double>(
-          std::llround(static_cast<double>(k - range.first) * (actual.width() - 1) / (range.Count() - 1)));
+      const double x =
+          static_cast<double>(std::llround(static_cast<double>(k - 137) * (actual.width() - 1) / (318 - 137)));
       const QPointF point(x, std::round((10 - v) * (actual.height() - 1) / 5));
-      if (k > range.first) painter.drawLine(previous, point);
+      if (k > 137) painter.drawLine(previous, point);
       previous = point;
     }
     painter.end();
@@ -176,7 +178,7 @@ class GraphExploreTest : public QObject {
     Harness h;
     LoadSaw(h);
     FrmGraph* w = h.Graph(1, 1);  // the ramp: 5 + 0.005 * (k / 10), 5 to 5.495
-    w->Plot()->SetRange({500, 599});
+    w->Plot()->SetSpan({500, 599});
     QCOMPARE(h.Texts("lblY"), kFixedValueLabels);
     w->FitAxisAction()->trigger();  // no "Build Graph"
     const ValueAxis fitted = FitValueAxis(5.25, 5.295);
@@ -196,18 +198,18 @@ class GraphExploreTest : public QObject {
     LoadSaw(h);
     FrmGraph* w = BothLines(h);
     GraphPlot* plot = w->Plot();
-    QCOMPARE(plot->CursorRecord(), std::nullopt);
+    QCOMPARE(plot->CursorPlace(), std::nullopt);
     const QImage before = h.PlotInPicture();
-    plot->SetRange({200, 399});
+    plot->SetSpan({200, 399});
     const int x = 123;
     Hover(plot, QPoint(x, 40));
-    const std::int64_t record = RecordAtColumn({200, 399}, x, plot->width());
-    QCOMPARE(plot->CursorRecord(), std::optional<std::int64_t>(record));
+    const std::int64_t record = static_cast<std::int64_t>(PlaceAtColumn({200, 399}, x, plot->width(), true));
+    QCOMPARE(plot->CursorPlace(), std::optional<double>(record));
     QVERIFY(h.PlotInPicture() != before);
     QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(x, 40));
     QVERIFY(plot->Pinned());
     Hover(plot, QPoint(x + 80, 40));
-    QCOMPARE(plot->CursorRecord(), std::optional<std::int64_t>(record));
+    QCOMPARE(plot->CursorPlace(), std::optional<double>(record));
 
     QApplication::clipboard()->clear();
     w->CopyValuesAction()->trigger();
@@ -225,16 +227,16 @@ class GraphExploreTest : public QObject {
     QVERIFY(!plot->Pinned());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(plot, &leave);
-    QCOMPARE(plot->CursorRecord(), std::nullopt);
+    QCOMPARE(plot->CursorPlace(), std::nullopt);
     QVERIFY(plot->CurrentReadout().lines.empty());
 
     // A double-click goes back to the whole file and leaves the pin as it was.
     for (const bool pinnedBefore : {false, true}) {
-      plot->SetRange({10, 20});
+      plot->SetSpan({10, 20});
       if (pinnedBefore) QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(x, 40));
       QCOMPARE(plot->Pinned(), pinnedBefore);
       DoubleClick(plot, QPoint(x, 40));
-      QCOMPARE(plot->Range(), WholeFile(kRecords));
+      QCOMPARE(plot->Span(), AllOf(File()));
       QCOMPARE(plot->Pinned(), pinnedBefore);
     }
   }
@@ -248,13 +250,15 @@ class GraphExploreTest : public QObject {
     h.Row(0).Units = "V";
     FrmGraph* w = BothLines(h);
     GraphPlot* plot = w->Plot();
-    const GraphRange range{200, 399};
-    plot->SetRange(range);
+    const GraphSpan range{200, 399};
+    plot->SetSpan(range);
     const int last = plot->width() - 1;
     for (const auto& [x, record] : std::vector<std::pair<int, std::int64_t>>{
-             {0, 200}, {last, 399}, {last / 2, RecordAtColumn(range, last / 2, plot->width())}}) {
+             {0, 200},
+             {last, 399},
+             {last / 2, static_cast<std::int64_t>(PlaceAtColumn(range, last / 2, plot->width(), true))}}) {
       Hover(plot, QPoint(x, 40));
-      QCOMPARE(plot->CursorRecord(), std::optional<std::int64_t>(record));
+      QCOMPARE(plot->CursorPlace(), std::optional<double>(record));
       const GraphPlot::Readout r = plot->CurrentReadout();
       QCOMPARE(r.time, QString::fromStdString(IsoUtcText(WodRecordSeconds(h.state.loaded, record))));
       QCOMPARE(r.record, QStringLiteral("Record %1").arg(record + 1));
@@ -277,9 +281,9 @@ class GraphExploreTest : public QObject {
     GraphPlot* plot = w->Plot();
     const QImage plain = w->Picture();
     Hover(plot, QPoint(plot->width() / 2, 40));
-    QVERIFY(plot->CursorRecord().has_value());
+    QVERIFY(plot->CursorPlace().has_value());
     QCOMPARE(w->Picture(), plain);
-    QVERIFY(plot->CursorRecord().has_value());  // still shown on the screen
+    QVERIFY(plot->CursorPlace().has_value());  // still shown on the screen
     QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(plot->width() / 2, 40));
     QVERIFY(plot->Pinned());
     QVERIFY(w->Picture() != plain);
@@ -302,7 +306,7 @@ class GraphExploreTest : public QObject {
     QCOMPARE(h.state.loaded.gRecordCount(), kRecords);
 
     Hover(plot, QPoint(plot->width() / 2, 40));
-    QCOMPARE(plot->CursorRecord(), std::nullopt);
+    QCOMPARE(plot->CursorPlace(), std::nullopt);
     QVERIFY(plot->CurrentReadout().lines.empty());
     QCOMPARE(CountOf(w->PlotImage(), kTraceColours[0]), 0);
     QCOMPARE(CountOf(w->PlotImage(), kTraceColours[1]), 0);
@@ -329,7 +333,7 @@ class GraphExploreTest : public QObject {
     Harness h;
     LoadSaw(h);
     FrmGraph* w = BothLines(h);
-    w->Plot()->SetRange({40, 52});
+    w->Plot()->SetSpan({40, 52});
     const QString path = dir.filePath(QStringLiteral("range"));  // no extension typed
     h.fake.fileDialog.answers = {path};
     w->SaveRangeAction()->trigger();

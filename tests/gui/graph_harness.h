@@ -25,6 +25,7 @@
 #include "app/program_windows.h"
 #include "core/text.h"
 #include "graph/gui/frm_graph.h"
+#include "graph/wod_graph_feed.h"
 #include "test_support.h"
 #include "tlm/gui/frm_rudak_panel.h"
 #include "ui/app_context.h"
@@ -112,7 +113,7 @@ struct Harness {
   }
 
   FrmGraph* Open() {
-    ShowGraph(app, windows.graph);
+    ShowGraph(app, windows.graph, GraphKind::Wod, [this] { return MakeWodGraphFeed(state); });
     return W();
   }
   FrmGraph* W() const { return windows.graph.frmGraph.data(); }

@@ -263,7 +263,7 @@ class GraphPictureTest : public QObject {
     int dashes = 0;
     for (int x = 0; x < width; ++x) dashes += Rgb(img, x, redRow) == kTraceColours[0];
     QVERIFY2(dashes > width / 3 && dashes < width - 10, qPrintable(QString::number(dashes)));
-    const auto column = [width](int record) { return TraceColumn(record, 40, width); };
+    const auto column = [width](int record) { return PointColumn({0, 39}, record, width); };
     const QRgb red = kRedGround.rgb() & 0xFFFFFF, yellow = kYellowGround.rgb() & 0xFFFFFF;
     QCOMPARE(Rgb(img, column(39), foot), red);                                           // 8.9
     QCOMPARE(Rgb(img, column(25), foot), yellow);                                        // 7.5

@@ -13,18 +13,18 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <algorithm>
 #include <cmath>
 
 #include "core/text.h"
 #include "graph/graph_data.h"
 #include "graph/graph_limits.h"
-#include "graph/gui/graph_limit_marks.h"
+#include "graph/gui/graph_picture.h"
 #include "graph/gui/graph_plot.h"
+#include "graph/gui/graph_traces.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
-#include "ui/save_picture.h"
-#include "wod/tidy_csv.h"
 #include "wod/wod_csv.h"
 
 namespace pindaro {
@@ -32,8 +32,7 @@ namespace {
 
 using CK = ControlKind;
 
-// Colours of the five lines: the trace, its legend, its parameter and units.
-constexpr QRgb kTrace[] = {0x0000FF, 0xFF0000, 0x008000, 0xFF00FF, 0x000000};
+// Colours of the five lines' legends, parameters and units.
 constexpr QRgb kLegend[] = {0x0000FF, 0xFF0000, 0x008000, 0xC000C0, 0x000000};
 constexpr QRgb kLabel[] = {0x0000C0, 0xC00000, 0x008000, 0xC000C0, kNoColor};
 constexpr int kListLefts[] = {1920, 3360, 4800, 6240, 7680};
@@ -131,7 +130,12 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows) : app_(app) {
+FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows, GraphKind kind, FeedMaker makeFeed)
+    : app_(app),
+      kind_(kind),
+      makeFeed_(std::move(makeFeed)),
+      feed_(makeFeed_()),
+      feedGeneration_(app.state.loaded.gGeneration) {
   setObjectName(QStringLiteral("frmGraph"));
   setWindowTitle(QStringLiteral("Pindaro Graph"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -143,6 +147,7 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows) : app_(app) {
   client->setFont(ProgramFont(FontKind::Sans));
   setCentralWidget(client);
   connect(&app_.dataEvents, &DataEvents::replaced, this, &FrmGraph::DataReplaced);
+  connect(&app_.dataEvents, &DataEvents::appended, this, &FrmGraph::DataAppended);
   const ControlTable controls = MakeControls();
   BuildControls(client, controls.Controls());
   SetClientSizeTwips(this, 11445, 8325, /*fixed=*/true);
@@ -165,24 +170,30 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows) : app_(app) {
   plotView_ = new GraphPlot(picGraphBox_);
   plotView_->setGeometry(picGraphBox_->contentsRect());
   plotView_->raise();
-  plotView_->SetReadout([this](std::int64_t record) {
+  plotView_->SetReadout([this](double place) {
     GraphPlot::Readout r;
     if (!Built()) return r;
-    const LoadedData& loaded = app_.state.loaded;
-    r.time = Q(IsoUtcText(WodRecordSeconds(loaded, record)));
-    r.record = QStringLiteral("Record %1").arg(record + 1);
+    const std::optional<GraphFeed::Item> item = feed_->ItemNear(place);
+    if (!item) return r;
+    r.time = Q(feed_->ItemTime(item->index));
+    r.record = Q(feed_->ItemName(item->index));
     for (std::size_t j = 0; j < items_.size(); ++j) {
       if (items_[j] < 0) continue;
-      const std::string units = GraphItemLabels(app_.state, items_[j]).units;
-      const double v = LineValue(app_.state, items_[j], record);
-      std::string value = PlainForm(v);
-      if (!units.empty()) value += " " + units;
-      const ChannelLimits* limits = GraphItemLimits(app_.state, items_[j]);
-      if (limits && std::isfinite(v) && limits->Level(v) != LimitLevel::Ok)
-        (value += "  ") += LevelName(limits->Level(v));
-      r.lines.emplace_back(Q(value), QColor::fromRgb(kTrace[j]));
+      const std::string units = feed_->Units(items_[j]);
+      const std::optional<double> v = feed_->Value(items_[j], item->index);
+      std::string value = v ? PlainForm(*v) : std::string("-");
+      if (v && !units.empty()) value += " " + units;
+      const ChannelLimits* limits = feed_->Limits(items_[j]);
+      if (v && limits && std::isfinite(*v) && limits->Level(*v) != LimitLevel::Ok)
+        (value += "  ") += LevelName(limits->Level(*v));
+      r.lines.emplace_back(Q(value), QColor::fromRgb(kLineColours[j]));
     }
     return r;
+  });
+  plotView_->SetSnap([this](double place) -> std::optional<double> {
+    const std::optional<GraphFeed::Item> item = feed_->ItemNear(place);
+    if (!item) return std::nullopt;
+    return item->place;
   });
   connect(plotView_, &GraphPlot::rangeChanged, this, &FrmGraph::Redraw);
   connect(plotView_, &GraphPlot::contextMenuWanted, this, &FrmGraph::ShowMenu);
@@ -190,10 +201,8 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows) : app_(app) {
 
   for (int i = 0; i < kGraphLines; ++i)
     lists_[static_cast<std::size_t>(i)] = client->findChild<QComboBox*>(IndexedName("cmbLine", i));
-  const GraphListItems items = MakeGraphListItems(app_.state);
-  for (const std::string& d : items.descriptions) lists_[0]->addItem(Q(d));
-  for (int i = 1; i < kGraphLines; ++i)
-    for (const std::string& h : items.hex) lists_[static_cast<std::size_t>(i)]->addItem(Q(h));
+  for (int i = 0; i < kGraphLines; ++i)
+    for (const std::string& item : feed_->ListItems(i)) lists_[static_cast<std::size_t>(i)]->addItem(Q(item));
   for (QComboBox* list : lists_) list->setCurrentIndex(-1);
 
   for (const char* box : {"chkX", "chkY"}) {
@@ -248,7 +257,7 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows) : app_(app) {
           [this](const QPoint& at) { ShowMenu(picGraphBox_->mapToGlobal(at)); });
 
   const QFileInfo input(Q(app_.state.loaded.gInputFileName));
-  saveDialog_.filter = "PNG Image (*.png)|*.png";
+  saveDialog_.filter = "PNG Image (*.png)|*.png|SVG Drawing (*.svg)|*.svg|PDF Document (*.pdf)|*.pdf";
   saveDialog_.initialDirectory = input.absolutePath().toStdString();
   saveDialog_.fileName = (input.fileName() + QStringLiteral(".png")).toStdString();
   csvDialog_.filter = "CSV Files (*.csv)|*.csv";
@@ -268,7 +277,7 @@ void FrmGraph::ShowMenu(const QPoint& globalPos) {
   menu.addAction(saveRange_);
   const bool built = Built();
   wholeFile_->setEnabled(built);
-  copyValues_->setEnabled(built && plotView_->CursorRecord().has_value());
+  copyValues_->setEnabled(built && plotView_->CursorPlace().has_value());
   saveRange_->setEnabled(built);
   showLimits_->setEnabled(built && !app_.state.calibration.gLimits.empty());
   menu.exec(globalPos);
@@ -288,13 +297,12 @@ void FrmGraph::ShowPlot() {
 }
 
 bool FrmGraph::Built() const {
-  const LoadedData& loaded = app_.state.loaded;
-  return builtCount_ >= 2 && loaded.HasWodData() && loaded.gGeneration == builtGeneration_ &&
-         loaded.gRecordCount() == builtCount_;
+  return built_ && plotView_->Extent().Explorable() && feed_->Readable() &&
+         app_.state.loaded.gGeneration == builtGeneration_;
 }
 
 void FrmGraph::DataReplaced() {
-  if (builtCount_ == 0 || app_.state.loaded.gGeneration == builtGeneration_) return;
+  if (!built_ || app_.state.loaded.gGeneration == builtGeneration_) return;
   ForgetBuiltGraph();
   QPainter painter(&plot_);
   painter.setPen(palette().color(QPalette::WindowText));
@@ -306,10 +314,10 @@ void FrmGraph::DataReplaced() {
 }
 
 void FrmGraph::BuildGraph() {
+  const SharedState& s = app_.state;
   ClearPlot();
-  builtCount_ = 0;
-  plotView_->Reset(0);
-  SharedState& s = app_.state;
+  built_ = false;
+  plotView_->Reset({});
   std::array<int, kGraphLines> item{};
   bool any = false;
   for (int j = 0; j < kGraphLines; ++j) {
@@ -318,32 +326,42 @@ void FrmGraph::BuildGraph() {
     item[static_cast<std::size_t>(j)] = list->currentText().isEmpty() ? -1 : list->currentIndex();
     if (item[static_cast<std::size_t>(j)] < 0) continue;
     any = true;
-    const GraphItemText text = GraphItemLabels(s, item[static_cast<std::size_t>(j)]);
-    Label(IndexedName("lblUnits", j))->setText(Q(text.units));
-    Label(IndexedName("lblCnl", j))->setText(Q(text.description));
+    Label(IndexedName("lblUnits", j))->setText(Q(feed_->Units(item[static_cast<std::size_t>(j)])));
+    Label(IndexedName("lblCnl", j))->setText(Q(feed_->Description(item[static_cast<std::size_t>(j)])));
   }
   if (!any) {
     app_.platform.messages->ShowMessage(
         this, UserMessage{"No Channels selected to Graph", "Channel Error", MessageIcon::Error});
     return;
   }
-  // The store may hold TLM frames, which are no WOD records.
-  if (!s.loaded.HasWodData()) {
-    app_.platform.messages->ShowMessage(this, UserMessage{std::string(kNoWodText), std::string(kNoDataTitle)});
+  // The store may hold what the feed does not read: TLM frames are no WOD
+  // records.
+  if (!feed_->Readable()) {
+    app_.platform.messages->ShowMessage(
+        this,
+        UserMessage{std::string(kind_ == GraphKind::Wod ? kNoWodText : kNoCaptureText), std::string(kNoDataTitle)});
     return;
   }
-  // Each item's values are read once; a zoom or a pan only walks them.
+  // The lists keep their items; the traces read the load of now.
+  if (feedGeneration_ != s.loaded.gGeneration) {
+    feed_ = makeFeed_();
+    feedGeneration_ = s.loaded.gGeneration;
+  }
+  // Each channel's series is read once; a zoom or a pan only walks it.
+  feed_->Grow();
   items_ = item;
   for (std::size_t j = 0; j < items_.size(); ++j) {
-    values_[j].reset();
+    series_[j].reset();
     if (items_[j] < 0) continue;
-    for (std::size_t i = 0; i < j && !values_[j]; ++i)
-      if (items_[i] == items_[j]) values_[j] = values_[i];
-    if (!values_[j]) values_[j] = std::make_shared<const std::vector<double>>(LineValues(s, items_[j]));
+    for (std::size_t i = 0; i < j && !series_[j]; ++i)
+      if (items_[i] == items_[j]) series_[j] = series_[i];
+    if (!series_[j]) series_[j] = std::make_shared<TimeSeries>(feed_->Series(items_[j], 0));
   }
-  builtCount_ = s.loaded.gRecordCount();
+  readItems_ = feed_->ItemCount();
+  built_ = true;
   builtGeneration_ = s.loaded.gGeneration;
-  plotView_->Reset(builtCount_);
+  plotView_->Reset(feed_->Extent());
+  ShowStatus();
   Redraw();
   // The keys that zoom and pan reach the plot without a click on it first.
   plotView_->setFocus(Qt::OtherFocusReason);
@@ -352,77 +370,49 @@ void FrmGraph::BuildGraph() {
 void FrmGraph::Redraw() {
   plot_.fill(picGraphBox_->palette().color(QPalette::Window));
   traces_.fill(Qt::transparent);
-  const LoadedData& loaded = app_.state.loaded;
-  const GraphRange range = plotView_->Range();
-  const int width = plot_.width();
-  const int height = plot_.height();
-  std::array<ReducedTrace, kGraphLines> traces;
+  const GraphSpan span = plotView_->Span();
+  TraceDrawing& d = drawing_;
+  d = TraceDrawing{};
+  d.width = plot_.width();
+  d.height = plot_.height();
   std::optional<double> lo, hi;
-  for (std::size_t j = 0; j < traces.size(); ++j) {
-    if (items_[j] < 0 || !values_[j]) continue;
-    traces[j] = ReduceValues(*values_[j], range, width);
-    if (traces[j].lo) lo = lo ? std::min(*lo, *traces[j].lo) : *traces[j].lo;
-    if (traces[j].hi) hi = hi ? std::max(*hi, *traces[j].hi) : *traces[j].hi;
+  for (std::size_t j = 0; j < d.traces.size(); ++j) {
+    if (items_[j] < 0 || !series_[j]) continue;
+    d.shown[j] = true;
+    d.traces[j] = ReduceSeries(*series_[j], span, d.width);
+    if (d.traces[j].lo) lo = lo ? std::min(*lo, *d.traces[j].lo) : *d.traces[j].lo;
+    if (d.traces[j].hi) hi = hi ? std::max(*hi, *d.traces[j].hi) : *d.traces[j].hi;
   }
   // A fitted axis holds what is in view, not the whole file.
-  const ValueAxis axis = fitAxis_->isChecked() && lo && hi ? FitValueAxis(*lo, *hi) : kFixedValueAxis;
-  std::array<const ChannelLimits*, kGraphLines> limits{};
+  d.axis = fitAxis_->isChecked() && lo && hi ? FitValueAxis(*lo, *hi) : kFixedValueAxis;
   bool limitsOnAxis = false;
-  for (std::size_t j = 0; j < limits.size(); ++j) {
+  for (std::size_t j = 0; j < d.limits.size(); ++j) {
     if (items_[j] < 0) continue;
-    limits[j] = GraphItemLimits(app_.state, items_[j]);
-    limitsOnAxis = limitsOnAxis || (limits[j] && AnyLimitOnAxis(*limits[j], axis));
+    d.limits[j] = feed_->Limits(items_[j]);
+    limitsOnAxis = limitsOnAxis || (d.limits[j] && AnyLimitOnAxis(*d.limits[j], d.axis));
   }
   if (!limitsChosen_) {
     const QSignalBlocker quiet(showLimits_);
     showLimits_->setChecked(limitsOnAxis);
   }
-  const bool drawLimits = showLimits_->isChecked();
+  d.drawLimits = showLimits_->isChecked();
 
-  const double start = WodRecordTime(loaded.gStartTime, loaded.gCollInterval, range.first);
-  // The end label stands one interval after the last record shown.
-  const std::int64_t shown = builtCount_ >= 2 ? range.Count() : builtCount_;
-  const auto times = GraphTimeLabels(start, static_cast<std::int32_t>(shown), loaded.gCollInterval);
-  const auto values = GraphValueLabels(axis);
+  const auto times = feed_->AxisLabels(span.first, span.last);
+  const auto values = GraphValueLabels(d.axis);
   for (int n = 0; n < 5; ++n) {
     Label(IndexedName("lblX", n))->setText(Q(times[static_cast<std::size_t>(n)]));
     Label(IndexedName("lblY", n))->setText(Q(values[static_cast<std::size_t>(n)]));
   }
   // Fewer than two records make no segment, and no axis of positive width.
-  if (builtCount_ < 2) {
+  if (!plotView_->Extent().Explorable()) {
+    d.shown.fill(false);
     ShowPlot();
     return;
   }
-
   // Drawn once, on the transparent layer that lies over the grid, then laid
   // on the plot's ground for the image the window keeps.
   QPainter painter(&traces_);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  // Each trace goes as one batch of the segments between its kept points.
-  // Not as a polyline: Qt sets one pixel beyond a point where a polyline
-  // turns back, which a record-by-record drawing would not show.
-  if (drawLimits) {
-    for (std::size_t j = 0; j < traces.size(); ++j)
-      if (limits[j]) DrawLimitLines(painter, *limits[j], axis, QColor::fromRgb(kTrace[j]), width, height);
-  }
-  QVector<QLineF> segments;
-  for (std::size_t j = 0; j < traces.size(); ++j) {
-    if (items_[j] < 0) continue;
-    segments.clear();
-    segments.reserve(static_cast<qsizetype>(traces[j].points.size()));
-    QPointF previous;
-    bool first = true;
-    for (const TracePoint& p : traces[j].points) {
-      const QPointF point(p.column, ValueRow(axis, p.value, height));
-      if (!first) segments.append(QLineF(previous, point));
-      previous = point;
-      first = false;
-    }
-    painter.setPen(QPen(QColor::fromRgb(kTrace[j]), 0));
-    painter.drawLines(segments);
-    if (drawLimits && limits[j])
-      DrawOutOfLimits(painter, traces[j], *limits[j], axis, QColor::fromRgb(kTrace[j]), height, static_cast<int>(j));
-  }
+  PaintTraces(painter, d);
   painter.end();
   QPainter(&plot_).drawImage(0, 0, traces_);
   ShowPlot();
@@ -430,10 +420,10 @@ void FrmGraph::Redraw() {
 
 void FrmGraph::ForgetBuiltGraph() {
   ClearPlot();
-  builtCount_ = 0;
+  built_ = false;
   items_.fill(-1);
-  values_.fill(nullptr);
-  plotView_->Reset(0);
+  series_.fill(nullptr);
+  plotView_->Reset({});
   for (int n = 0; n < 5; ++n) {
     Label(IndexedName("lblY", n))->clear();
     Label(IndexedName("lblX", n))->clear();
@@ -456,19 +446,42 @@ QImage FrmGraph::Picture() const {
   return picture;
 }
 
-void FrmGraph::SaveImage() {
-  SavePicturePng(
-      app_, this, saveDialog_, [this] { return Picture(); }, "Pindaro Graph");
+QSize FrmGraph::PictureSize() const { return centralWidget()->size(); }
+
+void FrmGraph::PaintPicture(QPainter& painter) {
+  // The controls draw themselves; the plot area shows its ground and grid,
+  // and the traces go over them as lines rather than as the backing image.
+  plotView_->SetHoverDrawn(false);
+  plotView_->SetTracesShown(false);
+  const QPixmap shown = picGraphBox_->pixmap();
+  QImage ground(plot_.size(), plot_.format());
+  ground.fill(picGraphBox_->palette().color(QPalette::Window));
+  picGraphBox_->setPixmap(QPixmap::fromImage(ground));
+  centralWidget()->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  if (Built()) {
+    painter.save();
+    painter.translate(plotView_->mapTo(centralWidget(), QPoint(0, 0)));
+    painter.setClipRect(QRect(QPoint(0, 0), plot_.size()));
+    PaintTraces(painter, drawing_);
+    painter.restore();
+  }
+  picGraphBox_->setPixmap(shown);
+  plotView_->SetTracesShown(true);
+  plotView_->SetHoverDrawn(true);
 }
 
+void FrmGraph::SaveImage() { SaveGraphPicture(app_, this, saveDialog_, *this); }
+
 void FrmGraph::CopyValues() {
-  const std::optional<std::int64_t> record = plotView_->CursorRecord();
-  if (!Built() || !record) return;
-  std::string line = IsoUtcText(WodRecordSeconds(app_.state.loaded, *record));
-  for (const int item : items_) {
-    if (item < 0) continue;
+  const std::optional<double> place = plotView_->CursorPlace();
+  if (!Built() || !place) return;
+  const std::optional<GraphFeed::Item> item = feed_->ItemNear(*place);
+  if (!item) return;
+  std::string line = feed_->ItemTime(item->index);
+  for (const int channel : items_) {
+    if (channel < 0) continue;
     line += '\t';
-    line += PlainForm(LineValue(app_.state, item, *record));
+    if (const std::optional<double> v = feed_->Value(channel, item->index)) line += PlainForm(*v);
   }
   QApplication::clipboard()->setText(Q(line));
 }
@@ -479,27 +492,70 @@ void FrmGraph::SaveVisibleRange() {
         this, UserMessage{"The loaded file is not the one drawn: press \"Build Graph\" again.", "Pindaro Graph"});
     return;
   }
-  const LoadedData& loaded = app_.state.loaded;
-  TidyOptions options;
+  std::vector<int> channels;
   for (const int item : items_)
-    if (item >= 0) options.positions.push_back(item + 1);
-  options.firstRecord = plotView_->Range().first;
-  options.lastRecord = plotView_->Range().last;
-  csvDialog_.fileName = QFileInfo(Q(TidyCsvPath(loaded.gInputFileName, ','))).fileName().toStdString();
+    if (item >= 0) channels.push_back(item);
+  csvDialog_.fileName = QFileInfo(Q(feed_->RangeFileName())).fileName().toStdString();
   if (!app_.platform.fileDialog->ShowSave(this, csvDialog_)) return;
   QString path = Q(csvDialog_.fileName);
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
-  if (auto failure = WriteTidyCsv(app_.state, options, path.toStdString()))
+  const GraphSpan span = plotView_->Span();
+  if (auto failure = feed_->SaveRange(channels, span.first, span.last, path.toStdString()))
     app_.platform.messages->ShowMessage(this, *failure);
 }
 
-void ShowGraph(AppContext& app, GraphWindows& windows) {
+void FrmGraph::DataAppended() {
+  if (!Built() || !feed_->Grow()) return;
+  const std::int64_t count = feed_->ItemCount();
+  for (std::size_t j = 0; j < series_.size(); ++j) {
+    if (!series_[j]) continue;
+    bool shared = false;
+    for (std::size_t i = 0; i < j; ++i) shared = shared || series_[i] == series_[j];
+    if (shared) continue;
+    TimeSeries& series = *series_[j];
+    const TimeSeries more = feed_->Series(items_[j], readItems_);
+    if (more.empty()) continue;
+    series.x.insert(series.x.end(), more.x.begin(), more.x.end());
+    series.y.insert(series.y.end(), more.y.begin(), more.y.end());
+    series.item.insert(series.item.end(), more.item.begin(), more.item.end());
+    series.Sort();
+    series.breakGap = BreakGapOf(series.x);
+  }
+  readItems_ = count;
+  ShowStatus();
+  const GraphSpan before = plotView_->Span();
+  plotView_->Grow(feed_->Extent());
+  // A view that stayed put still shows new points that fall inside it.
+  if (plotView_->Span() == before) Redraw();
+}
+
+void FrmGraph::ShowStatus() {
+  const QString text = StatusText();
+  if (text.isEmpty() && !findChild<QStatusBar*>()) return;
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("barStatus"));
+  bar->setSizeGripEnabled(false);
+  bar->showMessage(text);
+  bar->setVisible(!text.isEmpty());
+  // The client area keeps its size; the window grows by the bar.
+  const QSize client = centralWidget()->size();
+  const int menu = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+  setFixedSize(client.width(), client.height() + menu + (text.isEmpty() ? 0 : bar->sizeHint().height()));
+}
+
+QString FrmGraph::StatusText() const { return Q(feed_->Status()); }
+
+void ShowGraph(AppContext& app, GraphWindows& windows, GraphKind kind, const FrmGraph::FeedMaker& makeFeed) {
+  if (windows.frmGraph && windows.frmGraph->Kind() != kind) {
+    windows.frmGraph->close();
+    windows.frmGraph = nullptr;
+  }
   if (!windows.frmGraph && !app.state.loaded.gDataLoaded) {
     app.platform.messages->ShowMessage(app.DialogParent(),
                                        UserMessage{std::string(kNoDataText), std::string(kNoDataTitle)});
     return;
   }
-  ShowWindow(windows.frmGraph, [&app, &windows] { return new FrmGraph(app, windows); });
+  ShowWindow(windows.frmGraph, [&] { return new FrmGraph(app, windows, kind, makeFeed); });
 }
 
 }  // namespace pindaro

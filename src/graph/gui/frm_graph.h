@@ -1,5 +1,7 @@
-// The graph window: up to five channels of the loaded WOD file drawn over the
-// whole file, kept in a backing image that the window shows.
+// The graph window: up to five channels of the loaded WOD file or capture
+// drawn over the whole file or pass, kept in a backing image that the window
+// shows. What it draws comes from a feed (core/graph_feed.h), so both kinds
+// of data are drawn by the same code; a capture's graph grows as frames come.
 #pragma once
 
 #include <QImage>
@@ -7,11 +9,15 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "core/graph_feed.h"
 #include "graph/graph_data.h"
+#include "graph/graph_series.h"
+#include "graph/gui/graph_traces.h"
 
 #include "ui/file_dialog_settings.h"
 
@@ -19,12 +25,16 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPainter;
 
 namespace pindaro {
 
 struct AppContext;
 class FrmGraph;
 class GraphPlot;
+
+// What a graph window was opened on.
+enum class GraphKind { Wod, Capture };
 
 // The graph subsystem's windows.
 struct GraphWindows {
@@ -34,9 +44,11 @@ struct GraphWindows {
 class FrmGraph : public QMainWindow {
   Q_OBJECT
  public:
-  // Fills the lists from the loaded file's layout; they keep their items while
-  // the window lives.
-  FrmGraph(AppContext& app, GraphWindows& windows);
+  // Fills the lists from the feed's channels; they keep their items while the
+  // window lives.
+  using FeedMaker = std::function<std::unique_ptr<GraphFeed>()>;
+  FrmGraph(AppContext& app, GraphWindows& windows, GraphKind kind, FeedMaker makeFeed);
+  GraphKind Kind() const { return kind_; }
 
   // "Build Graph".
   void BuildGraph();
@@ -51,6 +63,10 @@ class FrmGraph : public QMainWindow {
   // What the window shows of the graph, labels included: what "Copy Image"
   // and "Save Image As..." give.
   QImage Picture() const;
+  // The same picture painted on `painter` (an SVG or PDF page), the traces
+  // as lines; Picture's size.
+  void PaintPicture(QPainter& painter);
+  QSize PictureSize() const;
 
   QAction* CopyImageAction() const { return copyImage_; }
   QAction* SaveImageAction() const { return saveImage_; }
@@ -59,6 +75,9 @@ class FrmGraph : public QMainWindow {
   QAction* WholeFileAction() const { return wholeFile_; }
   QAction* CopyValuesAction() const { return copyValues_; }
   QAction* SaveRangeAction() const { return saveRange_; }
+  // What the window says of the data it could not draw ("3 frames hold no
+  // time..."); empty when nothing.
+  QString StatusText() const;
 
  private:
   QLabel* Label(const QString& name) const;
@@ -68,6 +87,9 @@ class FrmGraph : public QMainWindow {
   void Redraw();
   // Whether a graph is built and the loaded data is still the load it read.
   bool Built() const;
+  // Frames heard since the graph was built join its traces.
+  void DataAppended();
+  void ShowStatus();
   // Another load replaced what the graph was built from: nothing of the old
   // graph may be read against the new data, so it goes, with a word why.
   void DataReplaced();
@@ -84,12 +106,20 @@ class FrmGraph : public QMainWindow {
   QLabel* picGraphBox_ = nullptr;
   GraphPlot* plotView_ = nullptr;
   QImage plot_;
-  QImage traces_;  // the same traces on a transparent ground
-  // What the last "Build Graph" read: each line's item (-1: none) and values.
+  QImage traces_;         // the same traces on a transparent ground
+  TraceDrawing drawing_;  // what they were drawn from
+  GraphKind kind_;
+  FeedMaker makeFeed_;
+  // Reads the load of generation feedGeneration_; another load gets a new one.
+  std::unique_ptr<GraphFeed> feed_;
+  std::uint64_t feedGeneration_ = 0;
+  std::uint64_t builtGeneration_ = 0;  // the load the graph was built from
+  // What the last "Build Graph" read: each line's channel (-1: none) and its
+  // series, shared between lines of the same channel.
   std::array<int, 5> items_{-1, -1, -1, -1, -1};
-  std::array<std::shared_ptr<const std::vector<double>>, 5> values_{};
-  std::int64_t builtCount_ = 0;
-  std::uint64_t builtGeneration_ = 0;  // the store's generation the graph read
+  std::array<std::shared_ptr<TimeSeries>, 5> series_{};
+  bool built_ = false;
+  std::int64_t readItems_ = 0;  // the records or frames the series hold
   QAction* copyImage_ = nullptr;
   QAction* saveImage_ = nullptr;
   QAction* fitAxis_ = nullptr;
@@ -102,8 +132,9 @@ class FrmGraph : public QMainWindow {
   FileDialogSettings csvDialog_;
 };
 
-// "&View Graph": the window, created and filled on first use. Without a loaded
-// data file it says so and does not open.
-void ShowGraph(AppContext& app, GraphWindows& windows);
+// "&View Graph": the window, created and filled on first use from the feed
+// `makeFeed` gives. Without a loaded data file it says so and does not open.
+// A window open on the other kind of data gives way to a new one.
+void ShowGraph(AppContext& app, GraphWindows& windows, GraphKind kind, const FrmGraph::FeedMaker& makeFeed);
 
 }  // namespace pindaro

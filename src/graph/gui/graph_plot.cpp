@@ -14,10 +14,10 @@
 namespace pindaro {
 namespace {
 
-constexpr int kClickSlack = 3;          // pixels a press may move and still be a click
-constexpr double kWheelStep = 0.8;      // the range kept by one notch of the wheel
-constexpr double kKeyZoom = 0.5;        // the range kept by one + key
-constexpr std::int64_t kPanParts = 10;  // an arrow key pans a tenth of the range
+constexpr int kClickSlack = 3;      // pixels a press may move and still be a click
+constexpr double kWheelStep = 0.8;  // the range kept by one notch of the wheel
+constexpr double kKeyZoom = 0.5;    // the range kept by one + key
+constexpr double kPanParts = 10;    // an arrow key pans a tenth of the range
 const QColor kCursor(0x40, 0x40, 0x40);
 
 }  // namespace
@@ -36,39 +36,62 @@ void GraphPlot::SetTraces(const QImage& traces) {
   update();
 }
 
-void GraphPlot::Reset(std::int64_t count) {
-  count_ = count;
-  range_ = WholeFile(count);
+void GraphPlot::Reset(const GraphExtent& extent) {
+  extent_ = extent;
+  span_ = AllOf(extent);
   hover_.reset();
   pinned_.reset();
   drag_ = Drag::None;
   update();
 }
 
-void GraphPlot::SetRange(GraphRange range) {
+void GraphPlot::Grow(const GraphExtent& extent) {
+  const bool all = span_ == AllOf(extent_);
+  const bool newest = ShowsNewest();
+  extent_ = extent;
+  GraphSpan span = span_;
+  if (all)
+    span = AllOf(extent);
+  else if (newest)
+    span = {extent.last - span_.Width(), extent.last};
+  span = ClampSpan(span.first, span.last, extent_);
+  if (span == span_) return;
+  span_ = span;
+  if (pinned_ && (*pinned_ < span_.first || *pinned_ > span_.last)) pinned_.reset();
+  emit rangeChanged();
+  update();
+}
+
+void GraphPlot::SetSpan(GraphSpan span) {
   if (!Explorable()) return;
-  range = ClampRange(range.first, range.last, count_);
-  if (range == range_) return;
-  range_ = range;
-  // A cursor off the new range would point at nothing on screen.
-  if (pinned_ && (*pinned_ < range_.first || *pinned_ > range_.last)) pinned_.reset();
+  span = ClampSpan(span.first, span.last, extent_);
+  if (span == span_) return;
+  span_ = span;
+  // A cursor off the new span would point at nothing on screen.
+  if (pinned_ && (*pinned_ < span_.first || *pinned_ > span_.last)) pinned_.reset();
   hover_.reset();
   emit rangeChanged();
   update();
 }
 
+std::optional<double> GraphPlot::PlaceAt(double x) const {
+  const double place =
+      PlaceAtColumn(span_, std::clamp(x, 0.0, static_cast<double>(Columns() - 1)), Columns(), extent_.whole);
+  return snap_ ? snap_(place) : std::optional<double>(place);
+}
+
 void GraphPlot::Hover(double x) {
   if (!Explorable()) return;
-  const std::int64_t record = RecordAt(x);
-  if (hover_ != record) {
-    hover_ = record;
+  const std::optional<double> place = PlaceAt(x);
+  if (hover_ != place) {
+    hover_ = place;
     update();
   }
 }
 
 void GraphPlot::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (!traces_.isNull()) painter.drawImage(0, 0, traces_);
+  if (!traces_.isNull() && tracesShown_) painter.drawImage(0, 0, traces_);
   if (drag_ == Drag::Box) {
     const int left = std::min(pressAt_.x(), dragTo_);
     const QRect box(left, 0, std::abs(dragTo_ - pressAt_.x()) + 1, height());
@@ -76,8 +99,8 @@ void GraphPlot::paintEvent(QPaintEvent*) {
     painter.setPen(QColor(0, 120, 215));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
   }
-  const std::optional<std::int64_t> record = pinned_ ? pinned_ : hoverDrawn_ ? hover_ : std::nullopt;
-  if (record && Explorable()) PaintReadout(painter, *record);
+  const std::optional<double> place = pinned_ ? pinned_ : hoverDrawn_ ? hover_ : std::nullopt;
+  if (place && Explorable()) PaintReadout(painter, *place);
 }
 
 void GraphPlot::SetHoverDrawn(bool drawn) {
@@ -85,12 +108,12 @@ void GraphPlot::SetHoverDrawn(bool drawn) {
   update();
 }
 
-void GraphPlot::PaintReadout(QPainter& painter, std::int64_t record) {
-  const int x = static_cast<int>(std::lround(ColumnOfRecord(range_, record, Columns())));
+void GraphPlot::PaintReadout(QPainter& painter, double place) {
+  const int x = static_cast<int>(std::lround(ColumnOfPlace(span_, place, Columns())));
   painter.setPen(QPen(kCursor, 1, pinned_ ? Qt::SolidLine : Qt::DashLine));
   painter.drawLine(x, 0, x, height() - 1);
   if (!readout_) return;
-  const Readout r = readout_(record);
+  const Readout r = readout_(place);
   QStringList texts = {r.time, r.record};
   for (const auto& line : r.lines) texts << line.first;
   const QFontMetrics metrics(font());
@@ -112,9 +135,9 @@ void GraphPlot::PaintReadout(QPainter& painter, std::int64_t record) {
 }
 
 GraphPlot::Readout GraphPlot::CurrentReadout() const {
-  const std::optional<std::int64_t> record = CursorRecord();
-  if (!record || !readout_) return {};
-  return readout_(*record);
+  const std::optional<double> place = CursorPlace();
+  if (!place || !readout_) return {};
+  return readout_(*place);
 }
 
 void GraphPlot::mousePressEvent(QMouseEvent* event) {
@@ -122,7 +145,7 @@ void GraphPlot::mousePressEvent(QMouseEvent* event) {
   if (!Explorable()) return;
   pressAt_ = event->position().toPoint();
   dragTo_ = pressAt_.x();
-  pressRange_ = range_;
+  pressSpan_ = span_;
   const bool shift = event->modifiers() & Qt::ShiftModifier;
   if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && shift))
     drag_ = Drag::Pan;
@@ -133,9 +156,10 @@ void GraphPlot::mousePressEvent(QMouseEvent* event) {
 void GraphPlot::mouseMoveEvent(QMouseEvent* event) {
   const double x = event->position().x();
   if (drag_ == Drag::Pan) {
-    const double perColumn = static_cast<double>(pressRange_.Count() - 1) / std::max(1, Columns() - 1);
-    const auto records = static_cast<std::int64_t>(std::llround((pressAt_.x() - x) * perColumn));
-    SetRange(PanRange(pressRange_, count_, records));
+    const double perColumn = pressSpan_.Width() / std::max(1, Columns() - 1);
+    double by = (pressAt_.x() - x) * perColumn;
+    if (extent_.whole) by = std::round(by);
+    SetSpan(PanSpan(pressSpan_, extent_, by));
     return;
   }
   if (drag_ == Drag::Box) {
@@ -151,7 +175,7 @@ void GraphPlot::mouseReleaseEvent(QMouseEvent* event) {
   if (drag != Drag::Box) return;
   const double x = std::clamp(event->position().x(), 0.0, static_cast<double>(width() - 1));
   if (std::abs(x - pressAt_.x()) >= kClickSlack) {
-    SetRange(ZoomToColumns(range_, count_, pressAt_.x(), x, Columns()));
+    SetSpan(ZoomSpanToColumns(span_, extent_, pressAt_.x(), x, Columns()));
     update();
     return;
   }
@@ -161,7 +185,7 @@ void GraphPlot::mouseReleaseEvent(QMouseEvent* event) {
   if (pinned_)
     pinned_.reset();
   else
-    pinned_ = RecordAt(x);
+    pinned_ = PlaceAt(x);
   update();
 }
 
@@ -177,21 +201,21 @@ void GraphPlot::wheelEvent(QWheelEvent* event) {
   if (!Explorable()) return;
   const double notches = event->angleDelta().y() / 120.0;
   if (notches == 0) return;
-  SetRange(ZoomAround(range_, count_, event->position().x(), Columns(), std::pow(kWheelStep, notches)));
+  SetSpan(ZoomSpanAround(span_, extent_, event->position().x(), Columns(), std::pow(kWheelStep, notches)));
   Hover(event->position().x());
   event->accept();
 }
 
 void GraphPlot::keyPressEvent(QKeyEvent* event) {
   if (!Explorable()) return QWidget::keyPressEvent(event);
-  const std::int64_t step = std::max<std::int64_t>(1, (range_.Count() - 1) / kPanParts);
+  const double step = extent_.whole ? std::max(1.0, std::floor(span_.Width() / kPanParts)) : span_.Width() / kPanParts;
   const double middle = (Columns() - 1) / 2.0;
   switch (event->key()) {
-    case Qt::Key_Left: SetRange(PanRange(range_, count_, -step)); break;
-    case Qt::Key_Right: SetRange(PanRange(range_, count_, step)); break;
+    case Qt::Key_Left: SetSpan(PanSpan(span_, extent_, -step)); break;
+    case Qt::Key_Right: SetSpan(PanSpan(span_, extent_, step)); break;
     case Qt::Key_Plus:
-    case Qt::Key_Equal: SetRange(ZoomAround(range_, count_, middle, Columns(), kKeyZoom)); break;
-    case Qt::Key_Minus: SetRange(ZoomAround(range_, count_, middle, Columns(), 1 / kKeyZoom)); break;
+    case Qt::Key_Equal: SetSpan(ZoomSpanAround(span_, extent_, middle, Columns(), kKeyZoom)); break;
+    case Qt::Key_Minus: SetSpan(ZoomSpanAround(span_, extent_, middle, Columns(), 1 / kKeyZoom)); break;
     case Qt::Key_Home: ShowWholeFile(); break;
     case Qt::Key_Escape:
       pinned_.reset();

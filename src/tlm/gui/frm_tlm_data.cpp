@@ -1,9 +1,11 @@
 #include "tlm/gui/frm_tlm_data.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -131,6 +133,11 @@ void SetTextColor(QLabel* label, QRgb color) {
 
 }  // namespace
 
+const MenuSpec kMenus[] = {
+    {"Graph", "&Graph", 0},
+    {"View", "&View Graph", 1},
+};
+
 FrmTLMData::FrmTLMData(AppContext& app, TlmWindows& windows) : app_(app), windows_(windows) {
   setObjectName(QStringLiteral("frmTLMData"));
   setWindowTitle(QStringLiteral("Rudak Telemetry Data"));
@@ -143,6 +150,7 @@ FrmTLMData::FrmTLMData(AppContext& app, TlmWindows& windows) : app_(app), window
   client->setFont(ProgramFont(FontKind::Sans));
   setCentralWidget(client);
   BuildControls(client, kControls);
+  BuildMenus(menuBar(), kMenus);
   FitCaptionsToFont(client);
 
   lblPos_ = Label("lblPos");
@@ -171,6 +179,7 @@ FrmTLMData::FrmTLMData(AppContext& app, TlmWindows& windows) : app_(app), window
   }
   connect(client->findChild<QPushButton*>(QStringLiteral("cmdShowGuages")), &QPushButton::clicked, &windows_,
           &TlmWindows::gaugesRequested);
+  connect(findChild<QAction*>(QStringLiteral("View")), &QAction::triggered, &windows_, &TlmWindows::graphRequested);
   SetClientSizeTwips(this, 6195, 10785, /*fixed=*/true);
 }
 

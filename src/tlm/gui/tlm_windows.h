@@ -52,6 +52,8 @@ class TlmWindows : public QObject {
   void panelClosed(RudakPanel panel);
   // "Show Gauges" of the Rudak Telemetry Data window.
   void gaugesRequested();
+  // "Graph, View Graph" of the Rudak Telemetry Data window.
+  void graphRequested();
 };
 
 }  // namespace pindaro

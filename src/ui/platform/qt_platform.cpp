@@ -1,5 +1,7 @@
 #include "ui/platform/qt_platform.h"
 
+#include <algorithm>
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -47,7 +49,10 @@ bool RunFileDialog(QWidget* parent, FileDialogSettings& settings, bool save) {
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   const QString filter = QtFilterFromDialogFilter(settings.filter);
-  if (!filter.isEmpty()) dialog.setNameFilters(filter.split(QStringLiteral(";;")));
+  const QStringList filters = filter.isEmpty() ? QStringList() : filter.split(QStringLiteral(";;"));
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (settings.filterIndex > 0 && settings.filterIndex < filters.size())
+    dialog.selectNameFilter(filters[settings.filterIndex]);
   if (!settings.initialDirectory.empty()) dialog.setDirectory(QString::fromStdString(settings.initialDirectory));
   if (!settings.fileName.empty()) {
     // A full path held from an earlier use names its own folder.
@@ -57,6 +62,7 @@ bool RunFileDialog(QWidget* parent, FileDialogSettings& settings, bool save) {
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   settings.fileName = dialog.selectedFiles().constFirst().toStdString();
+  settings.filterIndex = std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
   return true;
 }
 

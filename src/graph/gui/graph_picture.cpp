@@ -1,0 +1,79 @@
+#include "graph/gui/graph_picture.h"
+
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include "graph/gui/frm_graph.h"
+#include "ui/app_context.h"
+
+namespace pindaro {
+namespace {
+
+constexpr const char* kExtensions[] = {"png", "svg", "pdf"};
+
+}  // namespace
+
+std::optional<PictureFormat> PictureFormatOf(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  for (int i = 0; i < 3; ++i)
+    if (suffix == QLatin1String(kExtensions[i])) return static_cast<PictureFormat>(i);
+  return std::nullopt;
+}
+
+std::optional<QString> WriteGraphPicture(FrmGraph& graph, const QString& path, PictureFormat format) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  const QSize size = graph.PictureSize();
+  bool drawn = true;
+  switch (format) {
+    case PictureFormat::Png: drawn = graph.Picture().save(&file, "PNG"); break;
+    case PictureFormat::Svg: {
+      QSvgGenerator svg;
+      svg.setOutputDevice(&file);
+      svg.setSize(size);
+      svg.setViewBox(QRect(QPoint(0, 0), size));
+      svg.setTitle(graph.windowTitle());
+      QPainter painter(&svg);
+      graph.PaintPicture(painter);
+      drawn = painter.end();
+      break;
+    }
+    case PictureFormat::Pdf: {
+      // One page the picture's size, at the screen's 96 dots per inch.
+      QPdfWriter pdf(&file);
+      pdf.setResolution(96);
+      pdf.setPageSize(QPageSize(QSizeF(size.width() / 96.0, size.height() / 96.0), QPageSize::Inch));
+      pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+      pdf.setTitle(graph.windowTitle());
+      QPainter painter(&pdf);
+      graph.PaintPicture(painter);
+      drawn = painter.end();
+      break;
+    }
+  }
+  if (!drawn) return QStringLiteral("the picture could not be drawn");
+  if (!file.commit()) return file.errorString();
+  return std::nullopt;
+}
+
+void SaveGraphPicture(AppContext& app, QWidget* parent, FileDialogSettings& dialog, FrmGraph& graph) {
+  if (!app.platform.fileDialog->ShowSave(parent, dialog)) return;
+  QString path = QString::fromStdString(dialog.fileName);
+  std::optional<PictureFormat> format = PictureFormatOf(path);
+  if (!format) {
+    const int chosen = dialog.filterIndex >= 0 && dialog.filterIndex < 3 ? dialog.filterIndex : 0;
+    format = static_cast<PictureFormat>(chosen);
+    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + QLatin1String(kExtensions[chosen]);
+  }
+  dialog.fileName = path.toStdString();
+  if (const std::optional<QString> why = WriteGraphPicture(graph, path, *format))
+    app.platform.messages->ShowMessage(
+        parent, UserMessage{"Unable to save the image to " + dialog.fileName + ": " + why->toStdString(),
+                            "Pindaro Graph", MessageIcon::Error});
+}
+
+}  // namespace pindaro
