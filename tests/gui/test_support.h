@@ -56,6 +56,7 @@ struct RecordingMessages : MessageService {
 
 struct ScriptedFileDialog : FileDialogService {
   std::deque<QString> answers;  // an empty QString answers with cancel
+  int filterIndex = 0;          // the filter the user leaves chosen
   std::vector<FileDialogSettings> asked;
   bool ShowOpen(QWidget*, FileDialogSettings& s) override {
     asked.push_back(s);
@@ -64,6 +65,7 @@ struct ScriptedFileDialog : FileDialogService {
     answers.pop_front();
     if (a.isEmpty()) return false;
     s.fileName = a.toStdString();
+    s.filterIndex = filterIndex;
     return true;
   }
   // Save dialogs answer from the same script.
