@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace pindaro::cli {
 namespace {
@@ -90,13 +91,16 @@ bool Takes(const Command& command, std::string_view option) {
   return false;
 }
 
-// "--once belongs to record": the commands that take the option.
+// "--once belongs to record", "--from belongs to export, plot and check": the
+// commands that take the option.
 std::string NotTaken(const Tool& tool, const Option& option) {
+  std::vector<std::string_view> names;
+  for (const Command& c : tool.commands)
+    if (Takes(c, option.name)) names.push_back(c.name);
   std::string owners;
-  for (const Command& c : tool.commands) {
-    if (!Takes(c, option.name)) continue;
-    if (!owners.empty()) owners += " and ";
-    owners += c.name;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) owners += i + 1 == names.size() ? " and " : ", ";
+    owners += names[i];
   }
   return std::string(option.name) + " belongs to " + owners;
 }

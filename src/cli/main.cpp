@@ -12,6 +12,7 @@
 #include "cli/check.h"
 #include "cli/command_table.h"
 #include "cli/listings.h"
+#include "cli/plot.h"
 #include "cli/record.h"
 #include "cli/report.h"
 #include "cli/signal_cleanup.h"
@@ -164,6 +165,8 @@ int RunRecord(const Arguments& arguments) {
 
 int RunCheck(const Arguments& arguments) { return cli::Check(arguments); }
 
+int RunPlot(const Arguments& arguments) { return cli::Plot(arguments); }
+
 int RunKiss(const Arguments& arguments) {
   cli::InstallSignalCleanup();
   const ExportHooks hooks{.onRecord = {}, .onTempFile = cli::RemoveOnSignal};
@@ -272,6 +275,21 @@ const Command kCommands[] = {
      .options = {"--once", "--timestamps"},
      .operands = Command::Operands::Checked,  // a SOURCE and a FILE
      .run = RunRecord},
+    {.name = "plot",
+     .usage = "plot FILE --channels IDS [--from TIME] [--to TIME] [--size WxH]\n"
+              "              [--coefficients PATH] [--rudak-coefficients PATH] -o OUT",
+     .help = "plot: draws, without a display, the picture the graph window draws for the\n"
+             "channels IDS of FILE (up to five, Line 1 first) with the value axis fitted to\n"
+             "them: hex channel ids for a WOD file (1C,3F, as export --tidy --channels), or\n"
+             "A05,B26 for a capture, whose channels are drawn against the frames' times.\n"
+             "--from and --to keep the records or frames between two times (UTC); --size\n"
+             "scales the picture (the window's own size by default). OUT is PNG, SVG or PDF\n"
+             "by its extension, written whole or not at all. A channel the file lacks, or\n"
+             "a range that holds nothing, is status 1.\n"
+             "\n",
+     .options = {"--channels", "--from", "--to", "--size", "--coefficients", "--rudak-coefficients", "--output"},
+     .operands = Command::Operands::Checked,  // one FILE
+     .run = RunPlot},
     {.name = "check",
      .usage = "check FILE... [--limits PATH] [--coefficients PATH]\n"
               "              [--rudak-coefficients PATH]",
@@ -306,7 +324,7 @@ const Option kOptions[] = {
      .shortName = "",
      .kind = Option::Kind::Value,
      .valueWords = "a path",
-     .help = "  --coefficients PATH  export, check: the coefficient file to convert with\n"
+     .help = "  --coefficients PATH  export, check, plot: the coefficient file to convert with\n"
              "                       (default: echocoef.csv beside this program, else in\n"
              "                       $XDG_DATA_HOME/pindaro (~/.local/share/pindaro),\n"
              "                       else in the installed share/pindaro, as Pindaro\n"
@@ -316,7 +334,8 @@ const Option kOptions[] = {
      .kind = Option::Kind::Value,
      .valueWords = "a path",
      .help = "  --rudak-coefficients PATH\n"
-             "                       export, check: the RUDAK calibration file for captures\n"
+             "                       export, check, plot: the RUDAK calibration file for\n"
+             "                       captures\n"
              "                       (default: rudakcoef.csv where echocoef.csv is looked\n"
              "                       for; without one, captures give raw counts)\n"},
     {.name = "--tidy",
@@ -342,18 +361,19 @@ const Option kOptions[] = {
      .valueWords = "channel ids",
      .help = "  --channels ID,...    --tidy: only the positions holding these channel ids\n"
              "                       (hex, as the \"Channel:\" line shows them: 1C,3F); an id\n"
-             "                       the file lacks fails that file\n"},
+             "                       the file lacks fails that file; plot: the channels to\n"
+             "                       draw (A05,B26 for a capture)\n"},
     {.name = "--from",
      .shortName = "",
      .kind = Option::Kind::Value,
      .valueWords = "a time",
-     .help = "  --from TIME          --tidy: only records at or after TIME\n"
+     .help = "  --from TIME          --tidy, plot: only records or frames at or after TIME\n"
              "                       (2001-09-09T01:46:40Z, UTC)\n"},
     {.name = "--to",
      .shortName = "",
      .kind = Option::Kind::Value,
      .valueWords = "a time",
-     .help = "  --to TIME            --tidy: only records at or before TIME\n"},
+     .help = "  --to TIME            --tidy, plot: only records or frames at or before TIME\n"},
     {.name = "--limits",
      .shortName = "",
      .kind = Option::Kind::Value,
@@ -376,6 +396,16 @@ const Option kOptions[] = {
      .kind = Option::Kind::Flag,
      .valueWords = "",
      .help = "  --timestamps         record: a receive-time marker before each frame\n"},
+    {.name = "--size",
+     .shortName = "",
+     .kind = Option::Kind::Value,
+     .valueWords = "a size",
+     .help = "  --size WxH           plot: the picture's width and height in pixels\n"},
+    {.name = "--output",
+     .shortName = "-o",
+     .kind = Option::Kind::Value,
+     .valueWords = "a path",
+     .help = "  -o, --output OUT     plot: the picture to write (.png, .svg or .pdf)\n"},
     {.name = "--help",
      .shortName = "-h",
      .kind = Option::Kind::Help,

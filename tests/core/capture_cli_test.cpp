@@ -99,13 +99,14 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
        "pindaro-cli: folder: read error: Is a directory (byte offset 0)\n"
        "pindaro-cli: capture-a.kiss: 4 frames read, 4 stored, 0 malformed\n"},
       {"frames", 2, "", "pindaro-cli: no FILE given\nusage: pindaro-cli export"},
-      {"dump capture-a.kiss --coefficients x.csv", 2, "", "pindaro-cli: --coefficients belongs to export and check\n"},
+      {"dump capture-a.kiss --coefficients x.csv", 2, "",
+       "pindaro-cli: --coefficients belongs to export, plot and check\n"},
       {"dump capture-a.kiss --bogus", 2, "", "pindaro-cli: unknown option --bogus\n"},
       // Two faults: the one told is the one the tool has always told.
       {"frames --coefficients x.csv", 2, "", "pindaro-cli: no FILE given\n"},
       {"frames --coefficients x.csv --once", 2, "", "pindaro-cli: --once belongs to record\n"},
       {"record 127.0.0.1:8001 --coefficients x.csv", 2, "",
-       "pindaro-cli: --coefficients belongs to export and check\n"},
+       "pindaro-cli: --coefficients belongs to export, plot and check\n"},
       {"bogus --help", 2, "", "pindaro-cli: unknown command bogus\n"},
       {"frames capture-a.kiss --coefficients", 2, "", "pindaro-cli: --coefficients needs a path\n"},
       // After "--" everything is a FILE (the command still comes first).
@@ -134,13 +135,15 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
             "       pindaro-cli kiss FILE...\n"
             "       pindaro-cli record HOST:PORT|agw://HOST:PORT|DEVICE:SPEED FILE\n"
             "              [--once] [--timestamps]\n"
+            "       pindaro-cli plot FILE --channels IDS [--from TIME] [--to TIME] [--size WxH]\n"
+            "              [--coefficients PATH] [--rudak-coefficients PATH] -o OUT\n"
             "       pindaro-cli check FILE... [--limits PATH] [--coefficients PATH]\n"
             "              [--rudak-coefficients PATH]\n");
   EXPECT_EQ(help.out.substr(0, usageText.size() + 1), usageText + "\n");
   EXPECT_EQ(Cli("dump capture-a.kiss -h").out, help.out);
   for (const char* usage : {"pindaro-cli export FILE", "pindaro-cli frames FILE", "pindaro-cli dump FILE",
-                            "pindaro-cli kiss FILE",
-                            "pindaro-cli record HOST:PORT|agw://HOST:PORT|DEVICE:SPEED FILE", "pindaro-cli check FILE"})
+                            "pindaro-cli kiss FILE", "pindaro-cli record HOST:PORT|agw://HOST:PORT|DEVICE:SPEED FILE",
+                            "pindaro-cli plot FILE", "pindaro-cli check FILE"})
     EXPECT_NE(help.out.find(usage), std::string::npos) << usage;
 }
 
@@ -265,6 +268,40 @@ TEST_F(CaptureCliTest, FrameArchivesAreReadEverywhereAndWrittenAsKiss) {
             "pindaro-cli: nowhere.txt: No such file or directory\n");
   EXPECT_FALSE(fs::exists(dir_ / "capture-a.kiss.kiss"));
   EXPECT_FALSE(fs::exists(dir_ / "nowhere.txt.kiss"));
+}
+
+// plot refuses what it cannot draw with the usual statuses, and writes only
+// what it drew.
+TEST_F(CaptureCliTest, PlotStatuses) {
+  CopyFixture("capture-a.kiss");
+  CopyFixture("orbit-a.wod");
+  struct Case {
+    std::string args;
+    int status;
+    std::string err;  // the start of standard error
+  };
+  const std::vector<Case> cases = {
+      {"plot capture-a.kiss --channels A05", 2, "pindaro-cli: plot needs -o OUT"},
+      {"plot capture-a.kiss --channels A05 -o out.gif", 2, "pindaro-cli: -o: \"out.gif\" does not end in"},
+      {"plot capture-a.kiss --channels A5x -o out.png", 2, "pindaro-cli: --channels: \"A5x\" is not a RUDAK"},
+      {"plot capture-a.kiss --channels A1,A2,A3,A4,A5,A6 -o out.png", 2, "pindaro-cli: --channels: a graph has five"},
+      {"plot orbit-a.wod --channels 1 --size 10x10 -o out.png", 2, "pindaro-cli: --size: \"10x10\" is not WxH"},
+      {"plot capture-a.kiss --channels A70 -o out.png", 1, "pindaro-cli: capture-a.kiss: there is no channel A70"},
+      {"plot orbit-a.wod --channels 7F -o out.png", 1, "pindaro-cli: orbit-a.wod: the file has no channel 7F"},
+      {"plot capture-a.kiss --channels A05 --from 2030-01-01T00:00:00Z -o out.png", 1,
+       "pindaro-cli: capture-a.kiss: nothing lies between --from and --to"},
+      {"plot none.kiss --channels A05 -o out.png", 1, "pindaro-cli: none.kiss: "},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = Cli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args;
+    EXPECT_FALSE(fs::exists(dir_ / "out.png")) << c.args;
+  }
+  const CliResult ok = Cli("plot capture-a.kiss --channels A05,B26 -o out.svg");
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.err, "");
+  EXPECT_TRUE(Slurp(dir_ / "out.svg").starts_with("<?xml"));
 }
 
 // A listing that cannot be written is a failure, told once; no further file

@@ -11,13 +11,21 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 
+#include "calibration/coefficients.h"
 #include "core/time_axis.h"
 #include "graph/gui/graph_picture.h"
 #include "graph/gui/graph_plot.h"
 #include "graph_harness.h"
 #include "gui_test_registry.h"
+#include "tlm/ax25_frame.h"
+#include "tlm/capture_reader.h"
 #include "tlm/gui/frm_tlm_data.h"
+#include "tlm/kiss_encoder.h"
+#include "tlm/rudak_frames.h"
 #include "tlm/rudak_graph_feed.h"
+#include "wod/wod_reader.h"
+
+#include <QProcess>
 
 namespace pindaro {
 namespace {
@@ -166,6 +174,72 @@ class RudakGraphTest : public QObject {
     h.state.loaded.AppendFrame(Payload(kT0 + 670, {{5, 0, 4}}), "RUDAKA");
     emit h.app.dataEvents.appended();
     QCOMPARE(plot->Span().last, double(kT0 + 670));
+  }
+
+  // `pindaro-cli plot` draws what the window draws, for a capture and for a
+  // WOD file alike.
+  void thePlotOfTheToolIsTheWindowsPicture() {
+    QTemporaryDir dir;
+    // A capture written as a TNC would, then loaded as the program loads it.
+    Harness pass;
+    LoadPass(pass);
+    ByteString kiss{kFend};
+    for (std::int64_t k = 0; k < pass.state.loaded.gRecordCount(); ++k) {
+      ByteString frame;
+      AppendAx25Address(frame, "TLMI", 0xE0);
+      AppendAx25Address(frame, std::string(FrameSource(pass.state.loaded, k)), 0xE1);
+      const ByteView payload = pass.state.loaded.Record(k);
+      frame.insert(frame.end(), payload.begin(), payload.end());
+      AppendKissFrame(kiss, frame);
+    }
+    const QString capture = dir.filePath(QStringLiteral("pass.kiss"));
+    testing::WriteFile(capture,
+                       QByteArray(reinterpret_cast<const char*>(kiss.data()), static_cast<qsizetype>(kiss.size())));
+
+    struct Case {
+      QString file;
+      QStringList channels;  // as the tool is given them
+      std::vector<int> items;
+      GraphKind kind;
+    };
+    const QString wod = QString::fromLatin1(PINDARO_TEST_DATA_DIR) + QStringLiteral("/orbit-a.wod");
+    for (const Case& c : {Case{capture, {QStringLiteral("A05,B05")}, {5, kB00 + 5}, GraphKind::Capture},
+                          Case{wod, {QStringLiteral("1,4")}, {1, 4}, GraphKind::Wod}}) {
+      Harness h;
+      const QString coefficients = QString::fromLatin1(PINDARO_TEST_DATA_DIR) + QStringLiteral("/echocoef-test.csv");
+      QVERIFY(!LoadCoefficients(h.state.calibration, coefficients.toStdString()));
+      if (c.kind == GraphKind::Capture) {
+        CaptureResult read = ReadCaptureFile(c.file.toStdString());
+        QVERIFY(read.ok());
+        CommitCaptureFile(h.state.loaded, std::move(read.file), c.file.toStdString());
+      } else {
+        auto read = ReadWodFile(c.file.toStdString());
+        QVERIFY(std::holds_alternative<WodFile>(read));
+        CommitWodFile(h.state.loaded, std::get<WodFile>(std::move(read)), c.file.toStdString());
+      }
+      ShowGraph(h.app, h.windows.graph, c.kind, [&h, kind = c.kind]() -> std::unique_ptr<GraphFeed> {
+        return kind == GraphKind::Capture ? MakeRudakGraphFeed(h.state) : MakeWodGraphFeed(h.state);
+      });
+      for (std::size_t j = 0; j < c.items.size(); ++j) h.Select(static_cast<int>(j), c.items[j]);
+      h.W()->FitAxisAction()->setChecked(true);
+      h.Build();
+
+      const QString out = dir.filePath(QStringLiteral("plot.png"));
+      QProcess tool;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("none")));
+      tool.setProcessEnvironment(env);
+      tool.start(QString::fromLatin1(PINDARO_BIN_DIR) + QStringLiteral("/pindaro-cli"),
+                 {QStringLiteral("plot"), c.file, QStringLiteral("--channels"), c.channels[0], QStringLiteral("-o"),
+                  out, QStringLiteral("--coefficients"), coefficients});
+      QVERIFY(tool.waitForFinished(20000));
+      QCOMPARE(tool.exitCode(), 0);
+      QCOMPARE(tool.readAllStandardError(), QByteArray());
+      const QImage drawn(out);
+      QCOMPARE(drawn.size(), h.W()->PictureSize());
+
+      QCOMPARE(drawn.convertToFormat(QImage::Format_RGB32), h.W()->Picture().convertToFormat(QImage::Format_RGB32));
+    }
   }
 
   // The picture as SVG and PDF, read back with Qt: the trace is there.

@@ -403,6 +403,9 @@ void FrmGraph::Redraw() {
     Label(IndexedName("lblX", n))->setText(Q(times[static_cast<std::size_t>(n)]));
     Label(IndexedName("lblY", n))->setText(Q(values[static_cast<std::size_t>(n)]));
   }
+  // A fitted axis may need more digits than the value labels have room for:
+  // they grow to the left, as captions do.
+  FitCaptionsToFont(centralWidget());
   // Fewer than two records make no segment, and no axis of positive width.
   if (!plotView_->Extent().Explorable()) {
     d.shown.fill(false);

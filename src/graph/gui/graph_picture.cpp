@@ -24,13 +24,32 @@ std::optional<PictureFormat> PictureFormatOf(const QString& path) {
   return std::nullopt;
 }
 
-std::optional<QString> WriteGraphPicture(FrmGraph& graph, const QString& path, PictureFormat format) {
+std::optional<QString> WriteGraphPicture(FrmGraph& graph, const QString& path, PictureFormat format, QSize size) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  const QSize size = graph.PictureSize();
+  const QSize own = graph.PictureSize();
+  if (size.isEmpty()) size = own;
+  // Drawn at the window's size, scaled to the one asked for.
+  const auto paint = [&](QPainter& painter) {
+    painter.scale(static_cast<double>(size.width()) / own.width(), static_cast<double>(size.height()) / own.height());
+    graph.PaintPicture(painter);
+    return painter.end();
+  };
   bool drawn = true;
   switch (format) {
-    case PictureFormat::Png: drawn = graph.Picture().save(&file, "PNG"); break;
+    case PictureFormat::Png: {
+      QImage picture;
+      if (size == own) {
+        picture = graph.Picture();
+      } else {
+        picture = QImage(size, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        drawn = paint(painter);
+      }
+      drawn = drawn && picture.save(&file, "PNG");
+      break;
+    }
     case PictureFormat::Svg: {
       QSvgGenerator svg;
       svg.setOutputDevice(&file);
@@ -38,8 +57,7 @@ std::optional<QString> WriteGraphPicture(FrmGraph& graph, const QString& path, P
       svg.setViewBox(QRect(QPoint(0, 0), size));
       svg.setTitle(graph.windowTitle());
       QPainter painter(&svg);
-      graph.PaintPicture(painter);
-      drawn = painter.end();
+      drawn = paint(painter);
       break;
     }
     case PictureFormat::Pdf: {
@@ -50,8 +68,7 @@ std::optional<QString> WriteGraphPicture(FrmGraph& graph, const QString& path, P
       pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
       pdf.setTitle(graph.windowTitle());
       QPainter painter(&pdf);
-      graph.PaintPicture(painter);
-      drawn = painter.end();
+      drawn = paint(painter);
       break;
     }
   }

@@ -3,6 +3,7 @@
 // the filter's. Written whole or not at all.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -19,8 +20,9 @@ enum class PictureFormat { Png, Svg, Pdf };
 // The format `path` names by its extension (any case); none for another one.
 std::optional<PictureFormat> PictureFormatOf(const QString& path);
 
-// Writes the graph's picture to `path` in `format`; the reason on failure.
-std::optional<QString> WriteGraphPicture(FrmGraph& graph, const QString& path, PictureFormat format);
+// Writes the graph's picture to `path` in `format`, drawn to `size` when one
+// is given (the window's own otherwise); the reason on failure.
+std::optional<QString> WriteGraphPicture(FrmGraph& graph, const QString& path, PictureFormat format, QSize size = {});
 
 void SaveGraphPicture(AppContext& app, QWidget* parent, FileDialogSettings& dialog, FrmGraph& graph);
 
