@@ -1,8 +1,9 @@
-// "Build Graph" offscreen on a WOD file with five lines selected: the time of
-// the build and the memory it takes beyond the loaded file; then the time of
-// each zoom and pan step over the built graph.
+// "Build Graph" offscreen on a WOD file or a capture with five lines
+// selected: the time of the build and the memory it takes beyond the loaded
+// data; then the time of each zoom and pan step over the built graph. A
+// capture's load is timed too: the yardstick the build is measured against.
 //
-//   graph_build_window FILE.wod [COEFFICIENTS]
+//   graph_build_window FILE.wod|FILE.kiss [COEFFICIENTS]
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -13,10 +14,13 @@
 #include <vector>
 
 #include "calibration/coefficients.h"
+#include "core/file_kind.h"
 #include "graph/graph_data.h"
 #include "graph/gui/frm_graph.h"
 #include "graph/gui/graph_plot.h"
 #include "graph/wod_graph_feed.h"
+#include "tlm/capture_reader.h"
+#include "tlm/rudak_graph_feed.h"
 #include "ui/app_context.h"
 #include "window_bench_support.h"
 #include "wod/wod_reader.h"
@@ -33,32 +37,50 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   pindaro::SharedState state;
-  const std::string coefficients =
-      argc == 3 ? argv[2] : (QCoreApplication::applicationDirPath() + QStringLiteral("/echocoef.csv")).toStdString();
-  if (auto message = pindaro::LoadCoefficients(state.calibration, coefficients)) {
-    std::fprintf(stderr, "%s\n", message->text.c_str());
-    return 1;
+  const bool capture = pindaro::SniffDataFilePath(argv[1]).kind == pindaro::DataFileKind::Capture;
+  if (capture) {
+    QElapsedTimer clock;
+    clock.start();
+    pindaro::CaptureResult read = pindaro::ReadCaptureFile(argv[1]);
+    if (read.error) {
+      std::fprintf(stderr, "%s\n", read.error->Message().text.c_str());
+      return 1;
+    }
+    pindaro::CommitCaptureFile(state.loaded, std::move(read.file), argv[1]);
+    std::printf("load (the yardstick): %.1f ms for %d stored frames\n", clock.nsecsElapsed() / 1e6,
+                state.loaded.gRecordCount());
+  } else {
+    const std::string coefficients =
+        argc == 3 ? argv[2] : (QCoreApplication::applicationDirPath() + QStringLiteral("/echocoef.csv")).toStdString();
+    if (auto message = pindaro::LoadCoefficients(state.calibration, coefficients)) {
+      std::fprintf(stderr, "%s\n", message->text.c_str());
+      return 1;
+    }
+    auto read = pindaro::ReadWodFile(argv[1]);
+    if (auto* error = std::get_if<pindaro::WodError>(&read)) {
+      std::fprintf(stderr, "%s\n", error->Message().text.c_str());
+      return 1;
+    }
+    pindaro::CommitWodFile(state.loaded, std::move(std::get<pindaro::WodFile>(read)), argv[1]);
   }
-  auto read = pindaro::ReadWodFile(argv[1]);
-  if (auto* error = std::get_if<pindaro::WodError>(&read)) {
-    std::fprintf(stderr, "%s\n", error->Message().text.c_str());
-    return 1;
-  }
-  pindaro::CommitWodFile(state.loaded, std::move(std::get<pindaro::WodFile>(read)), argv[1]);
 
   Messages messages;
   pindaro::AppContext app{.state = state, .platform = {.messages = &messages}};
   pindaro::GraphWindows windows;
-  auto* graph = new pindaro::FrmGraph(app, windows, pindaro::GraphKind::Wod,
-                                      [&state] { return pindaro::MakeWodGraphFeed(state); });
+  auto* graph =
+      new pindaro::FrmGraph(app, windows, capture ? pindaro::GraphKind::Capture : pindaro::GraphKind::Wod,
+                            [&state, capture]() -> std::unique_ptr<pindaro::GraphFeed> {
+                              return capture ? pindaro::MakeRudakGraphFeed(state) : pindaro::MakeWodGraphFeed(state);
+                            });
   graph->show();
   QCoreApplication::processEvents();
   // Five channels spread over the list, the dual-range one among them when
-  // the file has it.
+  // the file has it; of a capture, channels of both units.
   const int items = graph->findChild<QComboBox*>(QStringLiteral("cmbLine(0)"))->count();
+  constexpr int kCaptureItems[] = {5, 10, 63 + 3, 63 + 7, 20};
   for (int j = 0; j < 5; ++j) {
     auto* list = graph->findChild<QComboBox*>(QStringLiteral("cmbLine(%1)").arg(j));
-    list->setCurrentIndex(j == 2 && items > 28 ? 28 : (j * items) / 5);
+    list->setCurrentIndex(capture ? kCaptureItems[j] : j == 2 && items > 28 ? 28 : (j * items) / 5);
   }
 
   const long before = StatusKiB("VmRSS:");
@@ -68,7 +90,8 @@ int main(int argc, char* argv[]) {
     clock.start();
     graph->BuildGraph();
     const double ms = clock.nsecsElapsed() / 1e6;
-    std::printf("build %d: %.1f ms over %d records, 5 lines\n", run, ms, state.loaded.gRecordCount());
+    std::printf("build %d: %.1f ms over %d %s, 5 lines%s\n", run, ms, state.loaded.gRecordCount(),
+                capture ? "frames" : "records", capture ? " (goal: under 300 ms)" : "");
   }
   std::printf("memory: %ld MiB resident with the file loaded, peak %ld MiB during the builds (%+ld MiB)\n",
               before / 1024, StatusKiB("VmHWM:") / 1024, (StatusKiB("VmHWM:") - before) / 1024);
@@ -81,6 +104,8 @@ int main(int argc, char* argv[]) {
   const std::int64_t count = state.loaded.gRecordCount();
   std::vector<double> steps;
   const pindaro::GraphExtent extent = plot->Extent();
+  // A step of 1000 records, or of a thousandth of a capture's time.
+  const double pan = capture ? std::max(1.0, extent.last - extent.first) / 1000 : 1000;
   const auto step = [&](pindaro::GraphSpan to) {
     QElapsedTimer clock;
     clock.start();
@@ -93,10 +118,11 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < 10; ++i)
     step(pindaro::PanSpan(plot->Span(), extent, (i % 2 ? -1 : 1) * (std::floor(plot->Span().Width() / 10) + 1)));
   for (int i = 0; i < 12; ++i) step(pindaro::ZoomSpanAround(plot->Span(), extent, (i * 53) % columns, columns, 2));
-  for (int i = 0; i < 10; ++i) step(pindaro::PanSpan(plot->Span(), extent, i % 2 ? -1000 : 1000));
+  for (int i = 0; i < 10; ++i) step(pindaro::PanSpan(plot->Span(), extent, i % 2 ? -pan : pan));
   std::sort(steps.begin(), steps.end());
   std::printf("zoom and pan: %zu steps over %lld records, median %.1f ms, worst %.1f ms (goal: under 50 ms)\n",
               steps.size(), static_cast<long long>(count), steps[steps.size() / 2], steps.back());
+  if (capture) std::printf("status: %s\n", graph->StatusText().toStdString().c_str());
   delete graph;
   return 0;
 }

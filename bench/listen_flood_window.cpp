@@ -4,14 +4,17 @@
 // the peak memory, and whether the capture file equals the bytes sent. With
 // GAUGES, that many RUDAK channels are open as gauges meanwhile, and the most
 // times they were painted in one second is reported too (goal: 20 at most).
+// With TRACES (up to five), the graph of the pass is built on its first
+// frames and grows with it; its memory is the peak beyond a run without.
 //
-//   listen_flood_window CAPTURE [RATE_MB_S] [SECONDS] [GAUGES]      (default 20, 5, 0)
+//   listen_flood_window CAPTURE [RATE_MB_S] [SECONDS] [GAUGES] [TRACES]      (default 20, 5, 0, 0)
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -30,8 +33,11 @@
 #include "app/program_windows.h"
 #include "gauge/gui/frm_gauges.h"
 #include "gauge/gui/gauge_view.h"
+#include "graph/gui/frm_graph.h"
+#include "graph/gui/graph_plot.h"
 #include "tlm/gui/tlm_listen.h"
 #include "tlm/gui/tlm_windows.h"
+#include "tlm/rudak_graph_feed.h"
 #include "ui/app_context.h"
 #include "window_bench_support.h"
 
@@ -46,12 +52,13 @@ int main(int argc, char* argv[]) {
   // The gauges' choice is kept in a settings file of the test mode's own.
   QStandardPaths::setTestModeEnabled(true);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: listen_flood_window CAPTURE [RATE_MB_S] [SECONDS] [GAUGES]\n");
+    std::fprintf(stderr, "usage: listen_flood_window CAPTURE [RATE_MB_S] [SECONDS] [GAUGES] [TRACES]\n");
     return 2;
   }
   const double rate = argc > 2 ? std::atof(argv[2]) : 20;
   const double seconds = argc > 3 ? std::atof(argv[3]) : 5;
   const int gaugeCount = argc > 4 ? std::atoi(argv[4]) : 0;
+  const int traceCount = argc > 5 ? std::atoi(argv[5]) : 0;
   QFile source(QString::fromLocal8Bit(argv[1]));
   if (!source.open(QIODevice::ReadOnly)) return 2;
   // The TNC's bytes: held by this process too, and counted in its peak.
@@ -142,6 +149,19 @@ int main(int argc, char* argv[]) {
   starting.start();
   pindaro::StartListening(app, windows.tlm, address, file);
   const double startMs = starting.nsecsElapsed() / 1e6;
+  // The graph of the pass, built on its first frames and growing with it.
+  if (traceCount > 0) {
+    // The pass is loaded once the link is up.
+    while (!state.loaded.HasTlmData()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    pindaro::ShowGraph(app, windows.graph, pindaro::GraphKind::Capture,
+                       [&state] { return pindaro::MakeRudakGraphFeed(state); });
+    constexpr int kItems[] = {5, 63 + 3, 10, 63 + 7, 20};
+    for (int j = 0; j < std::min(traceCount, 5); ++j)
+      windows.graph.frmGraph->findChild<QComboBox*>(QStringLiteral("cmbLine(%1)").arg(j))->setCurrentIndex(kItems[j]);
+    windows.graph.frmGraph->FitAxisAction()->setChecked(true);
+    windows.graph.frmGraph->BuildGraph();
+    std::printf("  graph built on the first %d frames\n", state.loaded.gRecordCount());
+  }
   clock.start();
   probe.start();
   while (!sent || windows.tlm.listen.counts.framesRead == 0 ||
@@ -172,6 +192,11 @@ int main(int argc, char* argv[]) {
       total / 1e6, rate, startMs, static_cast<long long>(counts.framesRead), static_cast<long long>(counts.stored),
       state.loaded.gRecordCount(), longest / 1e6, longestAt / 1e9, peak / 1024, total / 1048576.0,
       exact ? "exact" : "DIFFERS");
+  if (traceCount > 0 && windows.graph.frmGraph) {
+    const pindaro::GraphSpan span = windows.graph.frmGraph->Plot()->Span();
+    std::printf("  %d traces: the graph shows %.0f s of the pass, to its newest frame: %s\n", traceCount,
+                span.last - span.first, windows.graph.frmGraph->Plot()->ShowsNewest() ? "yes" : "no");
+  }
   if (gauges) {
     long most = 0, all = 0;
     for (long n : paintsIn) {

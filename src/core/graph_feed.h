@@ -40,6 +40,13 @@ class GraphFeed {
   virtual std::string Units(int channel) const = 0;
   // Channel k's points from the records or frames `from` .. ItemCount() - 1.
   virtual TimeSeries Series(int channel, std::int64_t from) const = 0;
+  // The same for several channels at once, in their order: one pass over the
+  // data where a feed can read them together.
+  virtual std::vector<TimeSeries> SeriesOf(const std::vector<int>& channels, std::int64_t from) const {
+    std::vector<TimeSeries> all;
+    for (const int channel : channels) all.push_back(Series(channel, from));
+    return all;
+  }
   // The records or stored frames loaded now.
   virtual std::int64_t ItemCount() const = 0;
   virtual const ChannelLimits* Limits(int channel) const = 0;

@@ -42,6 +42,15 @@ struct TimeSeries {
     y.push_back(value);
     item.push_back(from);
   }
+  // Adds `more` (in order itself) after the points held: a merge only where
+  // it reaches back, so a series growing in time order costs its new points.
+  void Append(const TimeSeries& more) {
+    const auto held = static_cast<std::ptrdiff_t>(x.size());
+    x.insert(x.end(), more.x.begin(), more.x.end());
+    y.insert(y.end(), more.y.begin(), more.y.end());
+    item.insert(item.end(), more.item.begin(), more.item.end());
+    if (held > 0 && !more.empty() && more.x.front() < x[static_cast<std::size_t>(held) - 1]) Sort();
+  }
   // Puts the points in the order of their places, points of one place as
   // they came.
   void Sort() {

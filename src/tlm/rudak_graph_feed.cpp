@@ -59,6 +59,9 @@ class RudakGraphFeed final : public GraphFeed {
     return row.Loaded ? row.Units : std::string();
   }
   TimeSeries Series(int channel, std::int64_t from) const override { return RudakSeries(state_, channel, from); }
+  std::vector<TimeSeries> SeriesOf(const std::vector<int>& channels, std::int64_t from) const override {
+    return RudakSeriesOf(state_, channels, from);
+  }
   std::int64_t ItemCount() const override { return state_.loaded.gRecordCount(); }
   const ChannelLimits* Limits(int channel) const override {
     const Channel c = ChannelOf(channel);
@@ -120,7 +123,9 @@ class RudakGraphFeed final : public GraphFeed {
     // merged with the rest only where they reach back.
     const auto earlier = [](const auto& a, const auto& b) { return a.first < b.first; };
     std::stable_sort(times_.begin() + old, times_.end(), earlier);
-    std::inplace_merge(times_.begin(), times_.begin() + old, times_.end(), earlier);
+    if (old > 0 && old < static_cast<std::ptrdiff_t>(times_.size()) &&
+        times_[static_cast<std::size_t>(old)].first < times_[static_cast<std::size_t>(old) - 1].first)
+      std::inplace_merge(times_.begin(), times_.begin() + old, times_.end(), earlier);
     return true;
   }
   bool Readable() const override { return state_.loaded.HasTlmData(); }
@@ -136,16 +141,34 @@ class RudakGraphFeed final : public GraphFeed {
 }  // namespace
 
 TimeSeries RudakSeries(const SharedState& state, int channel, std::int64_t from) {
-  TimeSeries series;
+  return std::move(RudakSeriesOf(state, {channel}, from).front());
+}
+
+std::vector<TimeSeries> RudakSeriesOf(const SharedState& state, const std::vector<int>& channels, std::int64_t from) {
+  std::vector<TimeSeries> all(channels.size());
   const std::int64_t count = state.loaded.gRecordCount();
   for (std::int64_t k = std::max<std::int64_t>(from, 0); k < count; ++k) {
-    const std::optional<std::int32_t> at = FrameSeconds(state.loaded.Record(k));
+    const std::optional<RudakUnit> unit = FrameUnit(state.loaded, k);
+    if (!unit) continue;
+    const ByteView payload = state.loaded.Record(k);
+    const std::optional<std::int32_t> at = FrameSeconds(payload);
     if (!at) continue;
-    if (const std::optional<double> v = ChannelValue(state, channel, k)) series.Add(*at, *v, k);
+    std::optional<LastTriplets> last;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+      const Channel c = ChannelOf(channels[i]);
+      if (c.unit != *unit) continue;
+      if (!last) last.emplace(payload, *unit);
+      const std::size_t t = last->Of(c.row);
+      if (t == 0) continue;
+      const double v = RudakValueOf(state.calibration, c.unit, c.row, payload[t + 2], payload[t + 1]).value;
+      if (std::isfinite(v)) all[i].Add(*at, v, k);
+    }
   }
-  series.Sort();
-  series.breakGap = BreakGapOf(series.x);
-  return series;
+  for (TimeSeries& series : all) {
+    series.Sort();
+    series.breakGap = BreakGapOf(series.x);
+  }
+  return all;
 }
 
 std::unique_ptr<GraphFeed> MakeRudakGraphFeed(const SharedState& state) {

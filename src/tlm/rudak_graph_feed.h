@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/graph_feed.h"
 #include "core/shared_state.h"
@@ -20,5 +21,8 @@ std::unique_ptr<GraphFeed> MakeRudakGraphFeed(const SharedState& state);
 // The series of channel k of that list (A00 is 0, B00 is 63) over the stored
 // frames `from` .. the last one loaded.
 TimeSeries RudakSeries(const SharedState& state, int channel, std::int64_t from = 0);
+// The series of several channels, each frame read once.
+std::vector<TimeSeries> RudakSeriesOf(const SharedState& state, const std::vector<int>& channels,
+                                      std::int64_t from = 0);
 
 }  // namespace pindaro

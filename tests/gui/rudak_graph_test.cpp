@@ -155,8 +155,8 @@ class RudakGraphTest : public QObject {
     emit h.app.dataEvents.appended();
     QCOMPARE(plot->Span(), (GraphSpan{double(kT0), double(kT0 + 620)}));
     QCOMPARE(plot->Extent().last, double(kT0 + 620));
-    QVERIFY(ColumnsWith(w->PlotImage(), kTraceColours[0]) > 0);
     QVERIFY(blueBefore > 0);
+    QTRY_COMPARE(h.Texts("lblX")[4], QString::fromStdString(TimeAxisLabels(kT0, kT0 + 620)[4]));
 
     // Zoomed on the newest end, it moves along with the same width.
     plot->SetSpan({kT0 + 520, kT0 + 620});

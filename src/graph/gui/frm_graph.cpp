@@ -30,6 +30,8 @@
 namespace pindaro {
 namespace {
 
+constexpr qint64 kGrowthRedrawMs = 150;
+
 using CK = ControlKind;
 
 // Colours of the five lines' legends, parameters and units.
@@ -195,7 +197,11 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows, GraphKind kind, FeedM
     if (!item) return std::nullopt;
     return item->place;
   });
-  connect(plotView_, &GraphPlot::rangeChanged, this, &FrmGraph::Redraw);
+  connect(plotView_, &GraphPlot::rangeChanged, this, [this] {
+    if (!growing_) Redraw();
+  });
+  redrawLater_.setSingleShot(true);
+  connect(&redrawLater_, &QTimer::timeout, this, &FrmGraph::GrowthRedraw);
   connect(plotView_, &GraphPlot::contextMenuWanted, this, &FrmGraph::ShowMenu);
   ClearPlot();
 
@@ -296,10 +302,11 @@ void FrmGraph::ShowPlot() {
   plotView_->SetTraces(traces_);
 }
 
-bool FrmGraph::Built() const {
-  return built_ && plotView_->Extent().Explorable() && feed_->Readable() &&
-         app_.state.loaded.gGeneration == builtGeneration_;
+bool FrmGraph::Current() const {
+  return built_ && feed_->Readable() && app_.state.loaded.gGeneration == builtGeneration_;
 }
+
+bool FrmGraph::Built() const { return Current() && plotView_->Extent().Explorable(); }
 
 void FrmGraph::DataReplaced() {
   if (!built_ || app_.state.loaded.gGeneration == builtGeneration_) return;
@@ -350,12 +357,21 @@ void FrmGraph::BuildGraph() {
   // Each channel's series is read once; a zoom or a pan only walks it.
   feed_->Grow();
   items_ = item;
+  std::vector<int> channels;  // each chosen channel once
+  for (const int channel : items_)
+    if (channel >= 0 && std::find(channels.begin(), channels.end(), channel) == channels.end())
+      channels.push_back(channel);
+  std::vector<TimeSeries> read = feed_->SeriesOf(channels, 0);
   for (std::size_t j = 0; j < items_.size(); ++j) {
     series_[j].reset();
     if (items_[j] < 0) continue;
     for (std::size_t i = 0; i < j && !series_[j]; ++i)
       if (items_[i] == items_[j]) series_[j] = series_[i];
-    if (!series_[j]) series_[j] = std::make_shared<TimeSeries>(feed_->Series(items_[j], 0));
+    if (!series_[j]) {
+      const auto at = std::find(channels.begin(), channels.end(), items_[j]) - channels.begin();
+      series_[j] = std::make_shared<TimeSeries>(std::move(read[static_cast<std::size_t>(at)]));
+    }
+    gapMeasuredAt_[j] = series_[j]->size();
   }
   readItems_ = feed_->ItemCount();
   built_ = true;
@@ -508,28 +524,55 @@ void FrmGraph::SaveVisibleRange() {
 }
 
 void FrmGraph::DataAppended() {
-  if (!Built() || !feed_->Grow()) return;
+  if (!Current() || !feed_->Grow()) return;
   const std::int64_t count = feed_->ItemCount();
+  std::vector<std::size_t> lines;  // the first line of each channel
+  std::vector<int> channels;
   for (std::size_t j = 0; j < series_.size(); ++j) {
     if (!series_[j]) continue;
     bool shared = false;
     for (std::size_t i = 0; i < j; ++i) shared = shared || series_[i] == series_[j];
     if (shared) continue;
+    lines.push_back(j);
+    channels.push_back(items_[j]);
+  }
+  const std::vector<TimeSeries> added = feed_->SeriesOf(channels, readItems_);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::size_t j = lines[n];
     TimeSeries& series = *series_[j];
-    const TimeSeries more = feed_->Series(items_[j], readItems_);
+    const TimeSeries& more = added[n];
     if (more.empty()) continue;
-    series.x.insert(series.x.end(), more.x.begin(), more.x.end());
-    series.y.insert(series.y.end(), more.y.begin(), more.y.end());
-    series.item.insert(series.item.end(), more.item.begin(), more.item.end());
-    series.Sort();
+    series.Append(more);
+  }
+  // The median spacing settles as a pass goes on: it is found again once a
+  // series has grown by a quarter, for one series a batch at most, so that
+  // traces that grow alike do not all take their turn in the same batch.
+  for (const std::size_t j : lines) {
+    std::size_t& measured = gapMeasuredAt_[j];
+    TimeSeries& series = *series_[j];
+    if (series.size() < measured + measured / 4 + 2) continue;
     series.breakGap = BreakGapOf(series.x);
+    measured = series.size();
+    break;
   }
   readItems_ = count;
   ShowStatus();
-  const GraphSpan before = plotView_->Span();
+  // A pass in full flow brings a batch every few dozen milliseconds; the
+  // graph is drawn again at most every kGrowthRedrawMs of them, the last
+  // batch always drawn.
+  growing_ = true;
   plotView_->Grow(feed_->Extent());
-  // A view that stayed put still shows new points that fall inside it.
-  if (plotView_->Span() == before) Redraw();
+  growing_ = false;
+  if (redrawLater_.isActive()) return;
+  if (!lastGrowthRedraw_.isValid() || lastGrowthRedraw_.elapsed() >= kGrowthRedrawMs)
+    GrowthRedraw();
+  else
+    redrawLater_.start(static_cast<int>(kGrowthRedrawMs - lastGrowthRedraw_.elapsed()));
+}
+
+void FrmGraph::GrowthRedraw() {
+  lastGrowthRedraw_.start();
+  if (Current()) Redraw();
 }
 
 void FrmGraph::ShowStatus() {

@@ -4,9 +4,11 @@
 // of data are drawn by the same code; a capture's graph grows as frames come.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -85,10 +87,13 @@ class FrmGraph : public QMainWindow {
   void ClearPlot();
   // Draws the built lines over the visible range, with its labels.
   void Redraw();
-  // Whether a graph is built and the loaded data is still the load it read.
+  // Whether a graph is built from the load of now (perhaps still without
+  // anything to draw), and whether it has something to draw.
+  bool Current() const;
   bool Built() const;
   // Frames heard since the graph was built join its traces.
   void DataAppended();
+  void GrowthRedraw();
   void ShowStatus();
   // Another load replaced what the graph was built from: nothing of the old
   // graph may be read against the new data, so it goes, with a word why.
@@ -119,7 +124,11 @@ class FrmGraph : public QMainWindow {
   std::array<int, 5> items_{-1, -1, -1, -1, -1};
   std::array<std::shared_ptr<TimeSeries>, 5> series_{};
   bool built_ = false;
-  std::int64_t readItems_ = 0;  // the records or frames the series hold
+  std::int64_t readItems_ = 0;                  // the records or frames the series hold
+  std::array<std::size_t, 5> gapMeasuredAt_{};  // each series' size when its break gap was found
+  bool growing_ = false;                        // the view follows new data: its redraw is paced
+  QTimer redrawLater_;
+  QElapsedTimer lastGrowthRedraw_;
   QAction* copyImage_ = nullptr;
   QAction* saveImage_ = nullptr;
   QAction* fitAxis_ = nullptr;
