@@ -103,7 +103,8 @@ class RudakGraphFeed final : public GraphFeed {
   std::string RangeFileName() const override { return RudakCsvPath(state_.loaded.gInputFileName); }
   std::string Status() const override {
     if (untimed_ == 0) return {};
-    return std::to_string(untimed_) + (untimed_ == 1 ? " frame holds" : " frames hold") + " no time and is left out";
+    return std::to_string(untimed_) +
+           (untimed_ == 1 ? " frame holds no time and is left out" : " frames hold no time and are left out");
   }
 
   bool Grow() override {
