@@ -43,6 +43,7 @@ int Plot(const Arguments& arguments) {
   words.emplace_back("--");
   for (const std::string& operand : arguments.operands()) words.push_back(operand);
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   ::execv(helper.c_str(), argv.data());
