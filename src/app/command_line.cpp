@@ -19,8 +19,13 @@ ProgramCommandLine ReadProgramCommandLine(const QStringList& arguments) {
                                    QStringLiteral("With --listen: the capture file the pass goes into (default: a new "
                                                   "pass-YYYYMMDD-HHMMSSZ.kiss in $XDG_DATA_HOME/pindaro/passes)."),
                                    QStringLiteral("FILE"));
+  const QCommandLineOption reset(QStringLiteral("reset-settings"),
+                                 QStringLiteral("Forgets everything Pindaro keeps between runs (the Listen "
+                                                "dialog's sources, the dialogs' choices, the gauges' "
+                                                "channels), then ends."));
   parser.addOption(listen);
   parser.addOption(capture);
+  parser.addOption(reset);
   parser.addPositionalArgument(QStringLiteral("file"),
                                QStringLiteral("A WOD file or a KISS capture to open once the program has started."),
                                QStringLiteral("[file]"));
@@ -38,6 +43,8 @@ ProgramCommandLine ReadProgramCommandLine(const QStringList& arguments) {
   } else if (parser.isSet(version)) {
     line.action = ProgramCommandLine::Action::Version;
     line.text = QStringLiteral("pindaro ") + QStringLiteral(PINDARO_VERSION) + QLatin1Char('\n');
+  } else if (parser.isSet(reset)) {
+    line.action = ProgramCommandLine::Action::ResetSettings;
   } else if (parser.isSet(capture) && !parser.isSet(listen)) {
     line.action = ProgramCommandLine::Action::Refused;
     line.text = QStringLiteral("pindaro: --capture needs --listen\n");

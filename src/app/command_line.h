@@ -9,7 +9,7 @@
 namespace pindaro {
 
 struct ProgramCommandLine {
-  enum class Action { Run, Help, Version, Refused };
+  enum class Action { Run, Help, Version, Refused, ResetSettings };
   Action action = Action::Run;
   QString text;         // what Help and Version print; why for Refused
   QString listen;       // --listen SOURCE: listen once the start-up is over

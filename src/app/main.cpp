@@ -22,6 +22,7 @@
 #include "tlm/gui/frm_listen.h"
 #include "tlm/gui/tlm_listen.h"
 #include "tlm/gui/tlm_windows.h"
+#include "app/program_settings.h"
 #include "ui/app_context.h"
 #include "ui/icons.h"
 
@@ -35,6 +36,8 @@ bool AnsweredWithoutWindows(int argc, char* argv[], int& rc, pindaro::ProgramCom
   QCoreApplication::setApplicationVersion(QStringLiteral(PINDARO_VERSION));
   line = pindaro::ReadProgramCommandLine(QCoreApplication::arguments());
   if (line.action == pindaro::ProgramCommandLine::Action::Run) return false;
+  if (line.action == pindaro::ProgramCommandLine::Action::ResetSettings)
+    line.text = QStringLiteral("pindaro: forgot everything kept (%1)\n").arg(pindaro::ResetProgramSettings());
   const bool refused = line.action == pindaro::ProgramCommandLine::Action::Refused;
   std::FILE* to = refused ? stderr : stdout;
   const QByteArray text = line.text.toLocal8Bit();
@@ -80,6 +83,7 @@ int main(int argc, char* argv[]) {
   pindaro::ProgramCommandLine line;
   if (int rc = 0; AnsweredWithoutWindows(argc, argv, rc, line)) return rc;
   QApplication qapp(argc, argv);
+  pindaro::UseProgramSettings();
   // The window system has taken its own options: what is left must be ours.
   line = pindaro::ReadProgramCommandLine(QCoreApplication::arguments());
   if (const QString unknown = pindaro::UnknownOptionText(line); !unknown.isEmpty()) {
