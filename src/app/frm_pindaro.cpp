@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -140,6 +141,13 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
     if (Listening(windows_.tlm)) ShowListenState();
   });
   Child<QAction>(this, "mnuStopListen")->setEnabled(false);
+  // The keys every desktop program has, shown in the menus beside their
+  // commands; Ctrl+O goes with the mode (UpdateModeCommands).
+  Child<QAction>(this, "mnuListen")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  Child<QAction>(this, "mnucommadelim")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  Child<QAction>(this, "mnuHelp")->setShortcut(QKeySequence(Qt::Key_F1));
+  Child<QAction>(this, "mnuExit")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  UpdateModeCommands();
   UpdateViewCommands();
 
   app_.frmPindaro = this;
@@ -202,6 +210,13 @@ void FrmPindaro::UpdateModeCommands() {
   const bool write = coefficients || ModeSelected(1);
   Child<QPushButton>(this, "cmdWriteFile")->setEnabled(write);
   Child<QAction>(this, "mnucommadelim")->setEnabled(write);
+  // Ctrl+O opens what the mode reads: a capture in "Extract Telemetry File",
+  // a WOD file otherwise; Ctrl+Shift+O always a capture.
+  const QKeySequence open(Qt::CTRL | Qt::Key_O), openTlm(Qt::CTRL | Qt::SHIFT | Qt::Key_O);
+  const bool tlm = ModeSelected(1);
+  Child<QAction>(this, "mnuOpenTLM")
+      ->setShortcuts(tlm ? QList<QKeySequence>{open, openTlm} : QList<QKeySequence>{openTlm});
+  Child<QAction>(this, "mnuOpenFile")->setShortcuts(tlm ? QList<QKeySequence>{} : QList<QKeySequence>{open});
 }
 
 void FrmPindaro::OpenFileClicked() {

@@ -17,12 +17,12 @@
 #include "app/command_line.h"
 #include "app/frm_pindaro.h"
 #include "app/handed_file.h"
+#include "app/program_settings.h"
 #include "app/program_windows.h"
 #include "core/data_files.h"
 #include "tlm/gui/frm_listen.h"
 #include "tlm/gui/tlm_listen.h"
 #include "tlm/gui/tlm_windows.h"
-#include "app/program_settings.h"
 #include "ui/app_context.h"
 #include "ui/icons.h"
 

@@ -241,6 +241,43 @@ class MainWindowTest : public QObject {
     QCOMPARE(run.messages.shown[1].text, run.messages.shown[0].text);
   }
 
+  // The keys of every desktop program, in the menus beside their commands;
+  // Ctrl+O opens what the mode reads.
+  void keysOpenListenWriteHelpAndExit() {
+    Run run(kGoodFile);
+    run.state.loaded.gDataLoaded = false;
+    const auto keys = [&run](const char* action) { return run.Action(action)->shortcut().toString(); };
+    QCOMPARE(keys("mnuOpenFile"), QStringLiteral("Ctrl+O"));
+    QCOMPARE(keys("mnuOpenTLM"), QStringLiteral("Ctrl+Shift+O"));
+    QCOMPARE(keys("mnuListen"), QStringLiteral("Ctrl+L"));
+    QCOMPARE(keys("mnucommadelim"), QStringLiteral("Ctrl+E"));
+    QCOMPARE(keys("mnuHelp"), QStringLiteral("F1"));
+    QCOMPARE(keys("mnuExit"), QStringLiteral("Ctrl+Q"));
+
+    QWidget* main = run.app.frmPindaro;
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QTest::keyClick(main, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(run.fake.fileDialog.asked.size(), std::size_t(1));
+    run.Action("mnuOpenFile")->trigger();  // the same dialog as the menu's
+    QCOMPARE(run.fake.fileDialog.asked[0].filter, run.fake.fileDialog.asked[1].filter);
+    // In "Extract Telemetry File", Ctrl+O opens a capture, shown beside its item.
+    run.Button("optMode(1)")->click();
+    QCOMPARE(keys("mnuOpenTLM"), QStringLiteral("Ctrl+O"));
+    QVERIFY(keys("mnuOpenFile").isEmpty());
+    run.fake.fileDialog.answers = {QString::fromLatin1(PINDARO_TEST_DATA_DIR) + QStringLiteral("/capture-a.kiss")};
+    QTest::keyClick(main, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(run.fake.fileDialog.asked.size(), std::size_t(3));
+    QTRY_VERIFY(run.state.loaded.HasTlmData());
+    // The capture's windows came up; the keys are the main window's.
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QTest::keyClick(main, Qt::Key_F1);
+    QCOMPARE(run.fake.help.requests.size(), std::size_t(1));
+    QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(run.endCalls, 1);
+  }
+
   // "Extract Telemetry File": the buttons open a capture and write its RUDAK
   // frames, with or without WOD coefficients; the export menu item writes a
   // loaded capture whatever the mode.

@@ -18,7 +18,8 @@ class ProgramSettingsTest : public QObject {
   void earlierSettingsAreCarriedOverOnce() {
     QTemporaryDir dir;
     QSettings earlier(dir.filePath(QStringLiteral("earlier.conf")), QSettings::IniFormat);
-    earlier.setValue(QStringLiteral("listen/sources"), QStringList{QStringLiteral("localhost:8001"), QStringLiteral("tnc:8001")});
+    earlier.setValue(QStringLiteral("listen/sources"),
+                     QStringList{QStringLiteral("localhost:8001"), QStringLiteral("tnc:8001")});
     earlier.setValue(QStringLiteral("listen/folder"), QStringLiteral("/passes"));
     earlier.setValue(QStringLiteral("tidy/delimiter"), QStringLiteral(";"));
     QSettings settings(dir.filePath(QStringLiteral("pindaro.conf")), QSettings::IniFormat);
