@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <variant>
 
 #include "app/frm_about.h"
+#include "app/handed_file.h"
 #include "app/program_windows.h"
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
@@ -25,6 +27,7 @@
 #include "tlm/gui/tlm_windows.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
+#include "ui/recent_files.h"
 #include "ui/state_line.h"
 #include "wod/gui/frm_tidy_export.h"
 #include "wod/gui/wod_commands.h"
@@ -141,6 +144,7 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
     if (Listening(windows_.tlm)) ShowListenState();
   });
   Child<QAction>(this, "mnuStopListen")->setEnabled(false);
+  BuildRecentMenu();
   // The keys every desktop program has, shown in the menus beside their
   // commands; Ctrl+O goes with the mode (UpdateModeCommands).
   Child<QAction>(this, "mnuListen")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -152,6 +156,55 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
 
   app_.frmPindaro = this;
   RunStartup(app_, *this);
+}
+
+// "Open Recent" after the open commands: the files opened last, newest
+// first, each with its folder in its tool tip, filled as the menu opens.
+void FrmPindaro::BuildRecentMenu() {
+  auto* file = Child<QMenu>(this, "File");
+  auto* recent = new QMenu(QStringLiteral("Open &Recent"), file);
+  recent->setObjectName(QStringLiteral("mnuRecent"));
+  recent->menuAction()->setObjectName(QStringLiteral("mnuRecentTitle"));
+  recent->setToolTipsVisible(true);
+  file->insertMenu(Child<QAction>(this, "mnuListen"), recent);
+  connect(recent, &QMenu::aboutToShow, this, [this, recent] { FillRecentMenu(recent); });
+  connect(&app_.dataEvents, &DataEvents::fileOpened, this, [](const QString& path) { AddRecentFile(path); });
+  FillRecentMenu(recent);
+}
+
+void FrmPindaro::FillRecentMenu(QMenu* recent) {
+  recent->clear();
+  const QStringList files = RecentFiles();
+  for (int i = 0; i < files.size(); ++i) {
+    const QFileInfo info(files[i]);
+    // "&1 orbit.wod": the digit picks it from the keyboard; an ampersand in a
+    // name is shown, not taken for one.
+    QString name = info.fileName();
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* open = recent->addAction(i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(name) : name);
+    open->setObjectName(QStringLiteral("mnuRecentFile(%1)").arg(i));
+    open->setToolTip(info.absolutePath());
+    connect(open, &QAction::triggered, this, [this, path = files[i]] { OpenRecentFile(path); });
+  }
+  if (files.isEmpty()) recent->addAction(QStringLiteral("No Recent Files"))->setEnabled(false);
+  recent->addSeparator();
+  QAction* clear = recent->addAction(QStringLiteral("&Clear Recent Files"));
+  clear->setObjectName(QStringLiteral("mnuClearRecent"));
+  clear->setEnabled(!files.isEmpty());
+  connect(clear, &QAction::triggered, this, [] { ClearRecentFiles(); });
+}
+
+// A file opened from the list goes the way of a handed file: its kind from
+// its content, the same refusals. One that is gone is said so and dropped.
+void FrmPindaro::OpenRecentFile(const QString& path) {
+  if (!QFileInfo::exists(path)) {
+    ForgetRecentFile(path);
+    app_.platform.messages->ShowMessage(
+        this, UserMessage{"The file " + path.toStdString() + " is no longer there; it is taken off the recent files.",
+                          "Open Recent", MessageIcon::Error});
+    return;
+  }
+  OpenHandedFile(app_, windows_, path);
 }
 
 bool FrmPindaro::CaptureOnShow() const { return app_.state.loaded.HasTlmData() || app_.busy.Any(); }

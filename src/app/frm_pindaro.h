@@ -6,6 +6,8 @@
 
 class QLabel;
 
+class QMenu;
+
 namespace pindaro {
 
 struct AppContext;
@@ -25,6 +27,9 @@ class FrmPindaro : public QMainWindow {
   // Whether optMode(mode) is selected.
   bool ModeSelected(int mode) const;
   void UpdateModeCommands();
+  void BuildRecentMenu();
+  void FillRecentMenu(QMenu* recent);
+  void OpenRecentFile(const QString& path);
   void OpenFileClicked();
   void WriteFileClicked();
   void OpenListenDialog();

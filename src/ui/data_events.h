@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 namespace pindaro {
 
@@ -14,6 +15,9 @@ class DataEvents : public QObject {
   void replaced();
   // Frames from a link joined the loaded capture.
   void appended();
+  // A file the user opened is loaded: a WOD file, a capture or a frame
+  // archive (not a pass being heard).
+  void fileOpened(const QString& path);
   // The channel limits were read again: what shows levels shows them anew.
   void limitsChanged();
   // A move of the WOD Data File window or the Rudak Telemetry Data window put

@@ -2,6 +2,7 @@
 // test class of NAME_test.cpp as that file alone would, with the application
 // named as its own executable was, so each keeps its settings apart.
 #include <QApplication>
+#include <QStandardPaths>
 #include <QTest>
 #include <cstdio>
 #include <map>
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
   QApplication app(count, args.data());
   QApplication::setAttribute(Qt::AA_Use96Dpi, true);
   QApplication::setApplicationName(QStringLiteral("gui_") + QString::fromStdString(found->first));
+  // Whatever a window remembers in a test goes to the test mode's own
+  // folder, never among the user's settings.
+  QStandardPaths::setTestModeEnabled(true);
   const std::unique_ptr<QObject> test = found->second();
   return QTest::qExec(test.get(), count, args.data());
 }

@@ -16,6 +16,7 @@
 
 #include "app/frm_about.h"
 #include "app/frm_pindaro.h"
+#include "app/handed_file.h"
 #include "app/program_windows.h"
 #include "calibration/coefficients.h"
 #include "calibration/gui/frm_coeff_view.h"
@@ -23,6 +24,7 @@
 #include "test_support.h"
 #include "ui/app_context.h"
 #include "ui/icons.h"
+#include "ui/recent_files.h"
 #include "wod/gui/frm_tlm.h"
 
 using namespace pindaro;
@@ -192,7 +194,8 @@ class MainWindowTest : public QObject {
     const QStringList expected = {
         // clang-format off
         QStringLiteral("File=&File"),           QStringLiteral("  mnuOpenTLM=Open &TLM Data File"),
-        QStringLiteral("  mnuOpenFile=Open &WOD File"), QStringLiteral("  mnuListen=&Listen to TNC..."),
+        QStringLiteral("  mnuOpenFile=Open &WOD File"), QStringLiteral("  mnuRecentTitle=Open &Recent"),
+        QStringLiteral("  mnuListen=&Listen to TNC..."),
         QStringLiteral("  mnuStopListen=&Stop Listening"), QStringLiteral("  seperator=-"),
         QStringLiteral("  mnuExit=&Exit"),      QStringLiteral("Export=&Export"),
         // clang-format on
@@ -239,6 +242,56 @@ class MainWindowTest : public QObject {
     run.Button("cmdWriteFile")->click();
     QCOMPARE(run.messages.shown.size(), std::size_t(2));
     QCOMPARE(run.messages.shown[1].text, run.messages.shown[0].text);
+  }
+
+  // "Open Recent": the last ten files opened, newest first, each with its
+  // folder; one that is gone is said so and dropped; the list can be cleared.
+  void openRecent() {
+    QCOMPARE(WithRecent({QStringLiteral("/a"), QStringLiteral("/b")}, QStringLiteral("/b")),
+             (QStringList{QStringLiteral("/b"), QStringLiteral("/a")}));
+    QStringList many;
+    for (int i = 0; i < 12; ++i) many = WithRecent(many, QStringLiteral("/f%1").arg(i));
+    QCOMPARE(many.size(), kRecentFiles);
+    QCOMPARE(many.front(), QStringLiteral("/f11"));
+
+    ClearRecentFiles();
+    Run run(kGoodFile);
+    run.state.loaded.gDataLoaded = false;
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("pass&1.kiss"));
+    const QString wod = dir.filePath(QStringLiteral("orbit.wod"));
+    QVERIFY(QFile::copy(QString::fromLatin1(PINDARO_TEST_DATA_DIR) + QStringLiteral("/capture-a.kiss"), capture));
+    QVERIFY(QFile::copy(QString::fromLatin1(PINDARO_TEST_DATA_DIR) + QStringLiteral("/orbit-a.wod"), wod));
+    OpenHandedFile(run.app, run.windows, capture);
+    QTRY_VERIFY(run.state.loaded.HasTlmData());
+    OpenHandedFile(run.app, run.windows, wod);
+    QTRY_VERIFY(run.state.loaded.HasWodData());
+    QCOMPARE(RecentFiles(), (QStringList{wod, capture}));
+
+    auto* recent = run.Get<QMenu>("mnuRecent");
+    emit recent->aboutToShow();
+    QCOMPARE(run.Action("mnuRecentFile(0)")->text(), QStringLiteral("&1 orbit.wod"));
+    QCOMPARE(run.Action("mnuRecentFile(1)")->text(), QStringLiteral("&2 pass&&1.kiss"));
+    QCOMPARE(run.Action("mnuRecentFile(1)")->toolTip(), dir.path());
+
+    // Picked again, a file opens as a handed one does, and comes first.
+    run.Action("mnuRecentFile(1)")->trigger();
+    QTRY_VERIFY(run.state.loaded.HasTlmData());
+    QCOMPARE(RecentFiles().front(), capture);
+
+    QVERIFY(QFile::remove(wod));
+    emit recent->aboutToShow();
+    const std::size_t told = run.messages.shown.size();
+    run.Action("mnuRecentFile(1)")->trigger();
+    QCOMPARE(run.messages.shown.size(), told + 1);
+    QVERIFY(run.messages.shown.back().text.find("is no longer there") != std::string::npos);
+    QCOMPARE(RecentFiles(), QStringList{capture});
+
+    emit recent->aboutToShow();
+    run.Action("mnuClearRecent")->trigger();
+    QVERIFY(RecentFiles().isEmpty());
+    emit recent->aboutToShow();
+    QVERIFY(!run.Action("mnuClearRecent")->isEnabled());
   }
 
   // The keys of every desktop program, in the menus beside their commands;

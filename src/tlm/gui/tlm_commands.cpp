@@ -59,6 +59,7 @@ class TlmLoadRun {
     const std::int64_t stored = result.file.Stored();
     CommitCaptureFile(app_.state.loaded, std::move(result.file), path_);
     emit app_.dataEvents.replaced();
+    emit app_.dataEvents.fileOpened(QString::fromStdString(path_));
     // A file without bytes shows the window only now. Closed during the load,
     // it comes back: it is the only way to the frames just stored. One that
     // stayed open is not raised again over the user's work.

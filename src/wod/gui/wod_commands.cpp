@@ -109,6 +109,7 @@ void OpenWodPath(AppContext& app, WodWindows& windows, const std::string& path) 
 
   CommitWodFile(app.state.loaded, std::move(std::get<WodFile>(result)), path);
   emit app.dataEvents.replaced();
+  emit app.dataEvents.fileOpened(QString::fromStdString(path));
   // The capture's frames are gone from the store; its window lets go of them.
   emit windows.wodLoaded();
   FrmWODFile* w = ShowWindow(windows.frmWODFile, [&app, &windows] { return NewWodWindow(app, windows); });
