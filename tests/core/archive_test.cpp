@@ -13,17 +13,12 @@
 #include "tlm/ax25_frame.h"
 #include "tlm/capture_reader.h"
 #include "tlm/kiss_encoder.h"
+#include "tlm_frames.h"
 
 namespace pindaro {
 namespace {
 
-ByteString Frame(const std::string& source, ByteString body) {
-  ByteString f;
-  AppendAx25Address(f, "TLMI", 0xE0);
-  AppendAx25Address(f, source, 0xE1);
-  f.insert(f.end(), body.begin(), body.end());
-  return f;
-}
+const auto Frame = testing::TlmiFrame;
 
 std::string Hex(const ByteString& bytes, bool lower) {
   std::string out;

@@ -22,6 +22,7 @@
 #include "tlm/kiss_encoder.h"
 #include "tlm/kiss_link.h"
 #include "tlm/kiss_recorder.h"
+#include "tlm_frames.h"
 
 namespace pindaro {
 namespace {
@@ -31,13 +32,7 @@ using testing::LoopbackTnc;
 using testing::SendAll;
 using testing::WaitFor;
 
-ByteString Frame(const std::string& source, ByteString body) {
-  ByteString f;
-  AppendAx25Address(f, "TLMI", 0xE0);
-  AppendAx25Address(f, source, 0xE1);
-  f.insert(f.end(), body.begin(), body.end());
-  return f;
-}
+const auto Frame = testing::TlmiFrame;
 
 ByteString Marker(std::int64_t ms) {
   ByteString m;

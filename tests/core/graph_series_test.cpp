@@ -15,6 +15,7 @@
 #include "core/time_axis.h"
 #include "graph/graph_series.h"
 #include "tlm/rudak_graph_feed.h"
+#include "tlm_frames.h"
 
 namespace pindaro {
 
@@ -24,15 +25,7 @@ void PrintTo(const TracePoint& p, std::ostream* os) {
 
 namespace {
 
-// A stored frame's payload: 03 F0, the time (none when `seconds` is negative:
-// the payload stops short of it) and the triplets (channel, high, low).
-ByteString Payload(std::int64_t seconds, std::vector<std::array<std::uint8_t, 3>> triplets) {
-  ByteString p{0x03, 0xF0};
-  if (seconds < 0) return p;
-  for (int i = 0; i < 4; ++i) p.push_back(static_cast<std::uint8_t>(seconds >> (8 * i)));
-  for (const auto& t : triplets) p.insert(p.end(), t.begin(), t.end());
-  return p;
-}
+const auto Payload = testing::RudakPayload;
 
 constexpr int kB00 = Calibration::kRudakARows;
 

@@ -11,6 +11,7 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 
+#include "../core/tlm_frames.h"
 #include "calibration/coefficients.h"
 #include "core/time_axis.h"
 #include "graph/gui/graph_picture.h"
@@ -35,13 +36,7 @@ using namespace testing_graph;
 constexpr std::int64_t kT0 = 1710064383;  // 2024-03-10 09:53:03 UTC
 constexpr int kB00 = Calibration::kRudakARows;
 
-ByteString Payload(std::int64_t seconds, std::vector<std::array<std::uint8_t, 3>> triplets) {
-  ByteString p{0x03, 0xF0};
-  if (seconds < 0) return p;
-  for (int i = 0; i < 4; ++i) p.push_back(static_cast<std::uint8_t>(seconds >> (8 * i)));
-  for (const auto& t : triplets) p.insert(p.end(), t.begin(), t.end());
-  return p;
-}
+const auto Payload = testing::RudakPayload;
 
 // A pass: A05 every 10 s for 100 s counting up, a silence of 400 s, then
 // 100 s more; one frame without a time; B05 on frames of its own.
