@@ -38,4 +38,14 @@ void OpenHandedFile(AppContext& app, ProgramWindows& windows, const QString& pat
   tell(file + " is neither a WOD file nor a TLM capture file.");
 }
 
+void OpenHandedFiles(AppContext& app, ProgramWindows& windows, const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  OpenHandedFile(app, windows, paths.front());
+  if (paths.size() > 1)
+    app.platform.messages->ShowMessage(app.DialogParent(),
+                                       UserMessage{"Pindaro opens one file at a time. Not opened:\n" +
+                                                       paths.mid(1).join(QLatin1Char('\n')).toStdString(),
+                                                   "Pindaro", MessageIcon::Error});
+}
+
 }  // namespace pindaro

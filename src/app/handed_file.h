@@ -16,4 +16,8 @@ struct ProgramWindows;
 // it, gets a message instead.
 void OpenHandedFile(AppContext& app, ProgramWindows& windows, const QString& path);
 
+// The loaded data is one file: the first is opened, the others are named as
+// not opened rather than passed over in silence.
+void OpenHandedFiles(AppContext& app, ProgramWindows& windows, const QStringList& paths);
+
 }  // namespace pindaro

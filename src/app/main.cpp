@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/file_drops.h"
 #include "app/frm_pindaro.h"
 #include "app/handed_file.h"
 #include "app/program_settings.h"
@@ -25,6 +26,7 @@
 #include "tlm/gui/tlm_windows.h"
 #include "ui/app_context.h"
 #include "ui/icons.h"
+#include "ui/window_places.h"
 
 namespace {
 
@@ -107,21 +109,17 @@ int main(int argc, char* argv[]) {
   };
 
   pindaro::ProgramWindows windows(app);
+  pindaro::WindowPlaces places;
+  pindaro::FileDrops drops(app, windows);
+  qapp.installEventFilter(&places);
+  qapp.installEventFilter(&drops);
   auto* mainWindow = pindaro::CreateMainWindow(app, windows);
   mainWindow->show();
   // A file handed over is opened once the start-up has ended and the main
   // window is up.
-  // The loaded data is one file: the first is opened, the others are named
-  // as not opened rather than passed over in silence.
   if (!line.files.isEmpty()) {
-    QTimer::singleShot(0, mainWindow, [&app, &windows, files = line.files] {
-      pindaro::OpenHandedFile(app, windows, files.front());
-      if (files.size() > 1)
-        app.platform.messages->ShowMessage(app.DialogParent(),
-                                           pindaro::UserMessage{"Pindaro opens one file at a time. Not opened:\n" +
-                                                                    files.mid(1).join(QLatin1Char('\n')).toStdString(),
-                                                                "Pindaro", pindaro::MessageIcon::Error});
-    });
+    QTimer::singleShot(0, mainWindow,
+                       [&app, &windows, files = line.files] { pindaro::OpenHandedFiles(app, windows, files); });
   }
   if (!line.listen.isEmpty()) {
     QTimer::singleShot(0, mainWindow, [&app, &windows, line] {

@@ -7,12 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <array>
 
 #include "../core/loopback_tnc.h"
 #include "app/command_line.h"
+#include "app/file_drops.h"
 #include "app/frm_pindaro.h"
 #include "app/handed_file.h"
 #include "app/program_windows.h"
@@ -342,6 +345,96 @@ class HandedFileTest : public QObject {
     QVERIFY(run.app.busy.Listening());
     StopListening(run.windows.tlm);
     QTRY_VERIFY(!Listening(run.windows.tlm));
+  }
+
+  // A file dropped on any window opens as a handed file: the first of
+  // several, with the others named; a folder refused as handed.
+  void droppedFilesOpen_data() {
+    QTest::addColumn<QString>("target");       // the window dropped on
+    QTest::addColumn<QStringList>("dropped");  // golden files; "DIR" the work folder
+    QTest::addColumn<int>("kind");             // the data kind loaded after
+    QTest::addColumn<QString>("message");      // {1}: the second file, {d}: the folder
+    const int wod = static_cast<int>(DataKind::Wod), tlm = static_cast<int>(DataKind::Tlm);
+    const auto Files = [](std::initializer_list<const char*> names) {
+      QStringList files;
+      for (const char* name : names) files << QString::fromLatin1(name);
+      return files;
+    };
+    QTest::newRow("capture on the main window") << "frmPindaro" << Files({"capture-a.kiss"}) << tlm << "";
+    QTest::newRow("WOD file on the Rudak window") << "frmTLMData" << Files({"orbit-a.wod"}) << wod << "";
+    QTest::newRow("two files") << "frmPindaro" << Files({"capture-a.kiss", "orbit-a.wod"}) << tlm
+                               << "Pindaro opens one file at a time. Not opened:\n{1}";
+    QTest::newRow("a folder") << "frmPindaro" << Files({"DIR"}) << static_cast<int>(DataKind::None)
+                              << "Cannot read {d}:\nIs a directory.";
+  }
+  void droppedFilesOpen() {
+    QFETCH(QString, target);
+    QFETCH(QStringList, dropped);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    Run run;
+    FileDrops drops(run.app, run.windows);
+    qApp->installEventFilter(&drops);
+    run.Start(true);
+    if (target == QStringLiteral("frmTLMData")) {
+      OpenHandedFile(run.app, run.windows, Golden("capture-b.kiss"));
+      testing::WaitForLoad(run.app);
+    }
+    const std::size_t before = run.Shown().size();
+    const std::string nameBefore = run.state.loaded.gInputFileName;
+    QList<QUrl> urls;
+    for (const QString& name : dropped)
+      urls << QUrl::fromLocalFile(name == QStringLiteral("DIR") ? run.work.path()
+                                                                : Golden(name.toLatin1().constData()));
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == target && w->isVisible()) window = w;
+    QVERIFY(window);
+    QVERIFY(window->acceptDrops());
+    // Over one of its controls, as a user lets go wherever the pointer is.
+    QWidget* over = window->findChildren<QWidget*>().value(0, window);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(over, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(over, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);  // the file stays where it was
+    // Opened after the drop has returned.
+    QCOMPARE(run.state.loaded.gInputFileName, nameBefore);
+    QTRY_VERIFY(run.Shown().size() > before || run.app.busy.Loading() || run.state.loaded.gInputFileName != nameBefore);
+    testing::WaitForLoad(run.app);
+
+    QCOMPARE(static_cast<int>(run.state.loaded.gLoadedKind), kind);
+    if (kind != static_cast<int>(DataKind::None))
+      QCOMPARE(QString::fromStdString(run.state.loaded.gInputFileName), Golden(dropped[0].toLatin1().constData()));
+    QCOMPARE(run.Shown().size(), before + (message.isEmpty() ? 0 : 1));
+    if (!message.isEmpty()) {
+      message.replace(QStringLiteral("{d}"), run.work.path());
+      if (dropped.size() > 1) message.replace(QStringLiteral("{1}"), Golden(dropped[1].toLatin1().constData()));
+      QCOMPARE(QString::fromStdString(run.Shown().back().text), message);
+    }
+  }
+
+  // A drag of text or of a web address is not taken for a file.
+  void dragsOfOtherThingsAreNotTaken() {
+    Run run;
+    FileDrops drops(run.app, run.windows);
+    qApp->installEventFilter(&drops);
+    run.Start(true);
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/pass.kiss"))});
+    QMimeData text;
+    text.setText(QStringLiteral("pass.kiss"));
+    QVERIFY(DroppedFiles(&web).isEmpty());
+    QWidget* window = run.app.frmPindaro.data();
+    for (QMimeData* data : {&web, &text}) {
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(window, &enter);
+      QVERIFY(!enter.isAccepted());
+    }
   }
 
   // A file that cannot be opened as either kind gets one message and opens

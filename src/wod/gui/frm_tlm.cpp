@@ -11,6 +11,7 @@
 #include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/level_look.h"
+#include "ui/window_places.h"
 #include "wod/gui/wod_windows.h"
 
 namespace pindaro {
@@ -119,7 +120,8 @@ void FrmTLM::OnToggleClicked() {
 void FrmTLM::showEvent(QShowEvent* event) {
   if (!placed_) {
     placed_ = true;
-    if (QScreen* s = screen()) {
+    // Centred on its first show, unless it comes back where it was left.
+    if (QScreen* s = screen(); s != nullptr && !HasRestoredPlace(this)) {
       const QRect area = s->availableGeometry();
       move(area.center() - QPoint(width() / 2, height() / 2));
     }

@@ -1,0 +1,37 @@
+// Where each window was left: its client area's place and size are kept when
+// it goes out of sight and given back the first time a window of its name is
+// shown again, on this run or the next.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+
+class QWidget;
+
+namespace pindaro {
+
+// A window's frame at `frame` as it may stand on screens with these free
+// areas (the primary first): left where it is while enough of its title bar
+// lies on one of them to take hold of, else moved wholly onto the screen it
+// overlaps most, or the primary, and made smaller when that is too small.
+QRect PlaceOnScreens(const QRect& frame, const QList<QRect>& areas);
+
+// True once a window has been given back a place it was left at, so that a
+// window which places itself on its first show lets it stand.
+bool HasRestoredPlace(const QWidget* window);
+
+// Watches every window of the program (top-level widgets named "frm…") for
+// the whole application: installed once on the application object.
+class WindowPlaces : public QObject {
+ public:
+  using QObject::QObject;
+
+  // The settings key under which a window of this name is kept.
+  static QString Key(const QString& windowName);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace pindaro
