@@ -3,6 +3,10 @@
 #include "graph_harness.h"
 #include "gui_test_registry.h"
 
+#include <QSettings>
+
+#include "tlm/rudak_graph_feed.h"
+
 namespace pindaro {
 namespace {
 
@@ -16,6 +20,49 @@ class GraphWindowTest : public QObject {
 
  private slots:
   void initTestCase() { QVERIFY(dir_.isValid()); }
+  // A window remembers the channels chosen in it.
+  void init() { QSettings().clear(); }
+
+  // The channels the user chose come back in a new window, by kind of data;
+  // what a caller sets is not kept.
+  void chosenChannelsComeBackPerKind() {
+    Harness h;
+    h.Load({0x1C, 3, 0xC8, 7}, 4, [](int, int) { return 0; });
+    const auto reopen = [&h](GraphKind kind) {
+      if (h.W()) h.W()->close();
+      if (kind == GraphKind::Wod) return h.Open();
+      ShowGraph(h.app, h.windows.graph, kind, [&h] { return MakeRudakGraphFeed(h.state); });
+      return h.W();
+    };
+    const auto chosen = [&h] {
+      QStringList texts;
+      for (int j = 0; j < 5; ++j) texts << h.List(j)->currentText();
+      return texts;
+    };
+    reopen(GraphKind::Wod);
+    QTest::keyClick(h.List(0), Qt::Key_Down);
+    QTest::keyClick(h.List(2), Qt::Key_Down);
+    QTest::keyClick(h.List(2), Qt::Key_Down);
+    h.Select(3, 1);  // not the user's
+    const QStringList wod{h.List(0)->itemText(0), QString(), h.List(2)->itemText(1), QString(), QString()};
+    QVERIFY(!wod[0].isEmpty() && !wod[2].isEmpty());
+
+    reopen(GraphKind::Wod);
+    QCOMPARE(chosen(), wod);
+    reopen(GraphKind::Capture);
+    QCOMPARE(chosen(), QStringList(5));
+    QTest::keyClick(h.List(4), Qt::Key_Down);
+    const QString capture = h.List(4)->currentText();
+    QVERIFY(!capture.isEmpty());
+    reopen(GraphKind::Wod);
+    QCOMPARE(chosen(), wod);
+    reopen(GraphKind::Capture);
+    QCOMPARE(chosen().last(), capture);
+    // Clear Graph is a choice too.
+    h.Clear();
+    reopen(GraphKind::Capture);
+    QCOMPARE(chosen(), QStringList(5));
+  }
 
   void withoutDataNoWindowOpens() {
     Harness h;

@@ -187,8 +187,10 @@ int Plot(const Arguments& arguments) {
   auto graph = std::make_unique<FrmGraph>(app, windows, kind, [&state, capture]() -> std::unique_ptr<GraphFeed> {
     return capture ? MakeRudakGraphFeed(state) : MakeWodGraphFeed(state);
   });
-  for (std::size_t j = 0; j < items.size(); ++j)
-    graph->findChild<QComboBox*>(QStringLiteral("cmbLine(%1)").arg(j))->setCurrentIndex(items[j]);
+  // Every line is set, so a line the window would choose itself stays empty.
+  for (std::size_t j = 0; j < static_cast<std::size_t>(kGraphLines); ++j)
+    graph->findChild<QComboBox*>(QStringLiteral("cmbLine(%1)").arg(j))
+        ->setCurrentIndex(j < items.size() ? items[j] : -1);
   graph->FitAxisAction()->setChecked(true);
   graph->BuildGraph();
   if (messages.told) return 1;

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <algorithm>
@@ -207,7 +208,12 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows, GraphKind kind, FeedM
     lists_[static_cast<std::size_t>(i)] = client->findChild<QComboBox*>(IndexedName("cmbLine", i));
   for (int i = 0; i < kGraphLines; ++i)
     for (const std::string& item : feed_->ListItems(i)) lists_[static_cast<std::size_t>(i)]->addItem(Q(item));
-  for (QComboBox* list : lists_) list->setCurrentIndex(-1);
+  for (QComboBox* list : lists_) {
+    list->setCurrentIndex(-1);
+    // Only the user's own choice is kept: what a caller sets is its own.
+    connect(list, &QComboBox::activated, this, &FrmGraph::RememberChannels);
+  }
+  ChooseRememberedChannels();
 
   for (const char* box : {"chkX", "chkY"}) {
     auto* check = client->findChild<QCheckBox*>(QString::fromLatin1(box));
@@ -221,8 +227,10 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows, GraphKind kind, FeedM
   }
   connect(client->findChild<QPushButton*>(QStringLiteral("cmdView")), &QPushButton::clicked, this,
           &FrmGraph::BuildGraph);
-  connect(client->findChild<QPushButton*>(QStringLiteral("cmdClear")), &QPushButton::clicked, this,
-          &FrmGraph::ClearGraph);
+  connect(client->findChild<QPushButton*>(QStringLiteral("cmdClear")), &QPushButton::clicked, this, [this] {
+    ClearGraph();
+    RememberChannels();
+  });
 
   // A right-click on the plot area keeps the picture, or the values shown.
   const auto action = [this](const char* name, const char* text) {
@@ -454,6 +462,26 @@ void FrmGraph::ClearGraph() {
     Label(IndexedName("lblCnl", j))->clear();
     Label(IndexedName("lblUnits", j))->clear();
   }
+}
+
+QString GraphChannelsSetting(GraphKind kind) {
+  return kind == GraphKind::Wod ? QStringLiteral("graph/wodChannels") : QStringLiteral("graph/captureChannels");
+}
+
+void FrmGraph::RememberChannels() const {
+  QStringList chosen;
+  for (const QComboBox* list : lists_) chosen.append(list->currentText());
+  QSettings().setValue(GraphChannelsSetting(kind_), chosen);
+}
+
+// By name, so that a list which gained or lost channels still finds them; a
+// name the list no longer holds leaves its line empty.
+void FrmGraph::ChooseRememberedChannels() {
+  const QStringList chosen = QSettings().value(GraphChannelsSetting(kind_)).toStringList();
+  for (int j = 0; j < kGraphLines && j < chosen.size(); ++j)
+    if (!chosen[j].isEmpty())
+      lists_[static_cast<std::size_t>(j)]->setCurrentIndex(
+          lists_[static_cast<std::size_t>(j)]->findText(chosen[j], Qt::MatchExactly));
 }
 
 QImage FrmGraph::Picture() const {

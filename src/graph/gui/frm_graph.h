@@ -101,6 +101,8 @@ class FrmGraph : public QMainWindow {
   // The drawn traces, the values read and the axis labels go; the channels
   // chosen stay.
   void ForgetBuiltGraph();
+  void RememberChannels() const;
+  void ChooseRememberedChannels();
   void CopyValues();
   void SaveImage();
   void SaveVisibleRange();
@@ -144,6 +146,9 @@ class FrmGraph : public QMainWindow {
 // "&View Graph": the window, created and filled on first use from the feed
 // `makeFeed` gives. Without a loaded data file it says so and does not open.
 // A window open on the other kind of data gives way to a new one.
+// Where the channels last chosen for a kind of data are kept between runs.
+QString GraphChannelsSetting(GraphKind kind);
+
 void ShowGraph(AppContext& app, GraphWindows& windows, GraphKind kind, const FrmGraph::FeedMaker& makeFeed);
 
 }  // namespace pindaro
