@@ -29,6 +29,11 @@ PINDARO_TEST_PACKAGES=(direwolf)
 # the validators check the desktop entry and the AppStream file, lintian the package.
 PINDARO_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian)
 
+# scripts/screenshots: a virtual screen, a window manager for the frames and
+# the focus, keys sent to the windows, xwd and xwininfo for the grab and the
+# geometry, netpbm to crop it to PNG, python3 for a small KISS TCP server.
+PINDARO_SCREENSHOT_PACKAGES=(xvfb openbox xdotool x11-apps x11-utils netpbm python3 fonts-dejavu-core)
+
 # Sourced helper: the generator options for configuring build folder $1. A new
 # folder is made for Ninja, which compiles a library's sources while the ones
 # it stands on still link; a folder already configured keeps its generator.
