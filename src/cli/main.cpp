@@ -19,12 +19,10 @@
 #include "cli/tool_files.h"
 #include "core/file_kind.h"
 #include "core/text.h"
-#include "tlm/capture_reader.h"
 #include "tlm/kiss_from_archive.h"
 #include "tlm/rudak_csv.h"
 #include "wod/tidy_csv.h"
 #include "wod/wod_csv.h"
-#include "wod/wod_reader.h"
 
 namespace {
 
@@ -81,25 +79,7 @@ std::variant<TidyOptions, std::string> TidyOptionsOf(const Arguments& arguments)
 // again: only one file's records are held at a time.
 int ExportOne(SharedState& state, const std::string& file, const std::string& path, bool capture,
               const std::optional<TidyOptions>& tidy, const ExportHooks& hooks) {
-  if (capture) {
-    CaptureResult read = ReadCaptureFile(path, [&file](CaptureProgress& progress) {
-      progress.newLines = {};  // the listing lines are not wanted here
-      for (const std::int64_t line : progress.badLines) cli::ReportBadArchiveLine(file, line);
-      return true;
-    });
-    if (read.error) {
-      Report(file, read.error->Message().text);
-      return 1;
-    }
-    CommitCaptureFile(state.loaded, std::move(read.file), path);
-  } else {
-    auto read = ReadWodFile(path);
-    if (auto* error = std::get_if<WodError>(&read)) {
-      Report(file, error->reason);
-      return 1;
-    }
-    CommitWodFile(state.loaded, std::get<WodFile>(std::move(read)), path);
-  }
+  if (!cli::LoadDataFile(state, file, path, capture)) return 1;
   const std::optional<UserMessage> failure = capture ? WriteRudakCsv(state, RudakCsvPath(path), hooks)
                                              : tidy
                                                  ? WriteTidyCsv(state, *tidy, TidyCsvPath(path, tidy->delimiter), hooks)

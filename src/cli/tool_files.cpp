@@ -11,6 +11,8 @@
 #include "cli/report.h"
 #include "core/data_files.h"
 #include "core/text.h"
+#include "tlm/capture_reader.h"
+#include "wod/wod_reader.h"
 
 namespace pindaro::cli {
 namespace {
@@ -99,6 +101,29 @@ std::optional<LimitsTable> ToolFiles::Limits() const {
     return std::nullopt;
   }
   return table;
+}
+
+bool LoadDataFile(SharedState& state, const std::string& file, const std::string& path, bool capture) {
+  if (capture) {
+    CaptureResult read = ReadCaptureFile(path, [&file](CaptureProgress& progress) {
+      progress.newLines = {};  // the listing lines are not wanted here
+      for (const std::int64_t line : progress.badLines) ReportBadArchiveLine(file, line);
+      return true;
+    });
+    if (read.error) {
+      Report(file, read.error->Message().text);
+      return false;
+    }
+    CommitCaptureFile(state.loaded, std::move(read.file), path);
+    return true;
+  }
+  auto read = ReadWodFile(path);
+  if (auto* error = std::get_if<WodError>(&read)) {
+    Report(file, error->reason);
+    return false;
+  }
+  CommitWodFile(state.loaded, std::get<WodFile>(std::move(read)), path);
+  return true;
 }
 
 }  // namespace pindaro::cli

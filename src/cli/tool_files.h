@@ -46,4 +46,9 @@ class ToolFiles {
   std::optional<bool> wod_, rudak_;
 };
 
+// Reads the data file at `path` (named `file` on the command line) into
+// `state`: a capture when `capture`, a WOD file otherwise. A failure and each
+// line of a frame archive that is no frame are reported under `file`.
+bool LoadDataFile(SharedState& state, const std::string& file, const std::string& path, bool capture);
+
 }  // namespace pindaro::cli

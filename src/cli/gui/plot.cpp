@@ -18,11 +18,9 @@
 #include "graph/gui/graph_picture.h"
 #include "graph/gui/graph_plot.h"
 #include "graph/wod_graph_feed.h"
-#include "tlm/capture_reader.h"
 #include "tlm/rudak_graph_feed.h"
 #include "ui/app_context.h"
 #include "wod/tidy_csv.h"
-#include "wod/wod_reader.h"
 
 namespace pindaro::cli {
 namespace {
@@ -139,20 +137,8 @@ int Plot(const Arguments& arguments) {
   SharedState state;
   ToolFiles calibrations(arguments);
   if (!(capture ? calibrations.Rudak(state.calibration) : calibrations.Wod(state.calibration))) return 1;
-  if (capture) {
-    CaptureResult read = ReadCaptureFile(file);
-    if (read.error) {
-      Report(file, read.error->Message().text);
-      return 1;
-    }
-    CommitCaptureFile(state.loaded, std::move(read.file), file);
-  } else {
-    auto read = ReadWodFile(file);
-    if (auto* error = std::get_if<WodError>(&read)) {
-      Report(file, error->reason);
-      return 1;
-    }
-    CommitWodFile(state.loaded, std::get<WodFile>(std::move(read)), file);
+  if (!LoadDataFile(state, file, file, capture)) return 1;
+  if (!capture) {
     // Item k of the lists stands for record position k + 1.
     for (std::size_t i = 0; i < wodIds.size(); ++i) {
       int found = -1;
