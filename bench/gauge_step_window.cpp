@@ -39,18 +39,7 @@ int main(int argc, char* argv[]) {
   }
   const double seconds = argc > 2 ? std::atof(argv[2]) : 3;
   pindaro::SharedState state;
-  const std::string coefficients =
-      argc > 3 ? argv[3] : (QCoreApplication::applicationDirPath() + QStringLiteral("/echocoef.csv")).toStdString();
-  if (auto message = pindaro::LoadCoefficients(state.calibration, coefficients)) {
-    std::fprintf(stderr, "%s\n", message->text.c_str());
-    return 1;
-  }
-  auto read = pindaro::ReadWodFile(argv[1]);
-  if (auto* error = std::get_if<pindaro::WodError>(&read)) {
-    std::fprintf(stderr, "%s\n", error->Message().text.c_str());
-    return 1;
-  }
-  pindaro::CommitWodFile(state.loaded, std::move(std::get<pindaro::WodFile>(read)), argv[1]);
+  if (!pindaro::bench::LoadWod(state, argv[1], argc > 3 ? argv[3] : "")) return 1;
 
   Messages messages;
   Dialog dialog;

@@ -1,14 +1,21 @@
 // What the window benchmarks share: the platform pieces answered without any
-// dialog (an open dialog answers with `path`, or cancels when it is empty) and
-// the process's peak memory.
+// dialog (an open dialog answers with `path`, or cancels when it is empty), a
+// WOD file's load and the process's peak memory.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <variant>
 
+#include "calibration/coefficients.h"
+#include "core/shared_state.h"
 #include "ui/platform/platform.h"
+#include "wod/wod_reader.h"
 
 namespace pindaro::bench {
 
@@ -29,6 +36,25 @@ struct Dialog : FileDialogService {
 struct Help : HelpService {
   void ShowHelp(QWidget*, const QString&, int) override {}
 };
+
+// Loads the coefficients (`coefficients`, or echocoef.csv beside the
+// benchmark when empty) and the WOD file into `state`; false, after saying
+// why, when either fails.
+inline bool LoadWod(SharedState& state, const char* file, std::string coefficients) {
+  if (coefficients.empty())
+    coefficients = (QCoreApplication::applicationDirPath() + QStringLiteral("/echocoef.csv")).toStdString();
+  if (auto message = LoadCoefficients(state.calibration, coefficients)) {
+    std::fprintf(stderr, "%s\n", message->text.c_str());
+    return false;
+  }
+  auto read = ReadWodFile(file);
+  if (auto* error = std::get_if<WodError>(&read)) {
+    std::fprintf(stderr, "%s\n", error->Message().text.c_str());
+    return false;
+  }
+  CommitWodFile(state.loaded, std::move(std::get<WodFile>(read)), file);
+  return true;
+}
 
 // A memory figure of the process in KiB ("VmRSS:", "VmHWM:"), or -1.
 inline long StatusKiB(const char* field) {
