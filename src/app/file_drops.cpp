@@ -8,16 +8,14 @@
 #include <QWidget>
 
 #include "app/handed_file.h"
+#include "ui/window_places.h"
 
 namespace pindaro {
 namespace {
 
-// The widget's window is one of ours; a message box or a file dialog of its
-// own is not.
+// Over a window of ours, or over one of its controls.
 bool OverProgramWindow(const QObject* object) {
-  if (!object->isWidgetType()) return false;
-  const QWidget* window = static_cast<const QWidget*>(object)->window();
-  return window != nullptr && window->objectName().startsWith(QLatin1String("frm"));
+  return object->isWidgetType() && IsProgramWindow(static_cast<const QWidget*>(object)->window());
 }
 
 }  // namespace
@@ -37,8 +35,7 @@ bool FileDrops::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   // A window takes drags only when it says so; each of ours says so as it
   // first shows, and its controls pass the drag up to it.
-  if (type == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
-      OverProgramWindow(watched)) {
+  if (type == QEvent::Show && IsProgramWindow(watched)) {
     static_cast<QWidget*>(watched)->setAcceptDrops(true);
     return false;
   }

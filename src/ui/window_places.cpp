@@ -32,12 +32,6 @@ qint64 Distance2(const QPoint& a, const QPoint& b) {
   return dx * dx + dy * dy;
 }
 
-bool IsProgramWindow(const QObject* object) {
-  if (!object->isWidgetType()) return false;
-  const auto* w = static_cast<const QWidget*>(object);
-  return w->isWindow() && w->objectName().startsWith(QLatin1String("frm"));
-}
-
 QList<QRect> ScreenAreas() {
   QList<QRect> areas;
   if (const QScreen* primary = QGuiApplication::primaryScreen()) areas.append(primary->availableGeometry());
@@ -94,6 +88,12 @@ QRect PlaceOnScreens(const QRect& frame, const QList<QRect>& areas) {
   const int x = std::clamp(frame.x(), best->left(), best->right() + 1 - size.width());
   const int y = std::clamp(frame.y(), best->top(), best->bottom() + 1 - size.height());
   return {QPoint(x, y), size};
+}
+
+bool IsProgramWindow(const QObject* object) {
+  if (!object->isWidgetType()) return false;
+  const auto* w = static_cast<const QWidget*>(object);
+  return w->isWindow() && w->objectName().startsWith(QLatin1String("frm"));
 }
 
 bool HasRestoredPlace(const QWidget* window) { return window->property(kRestored).toBool(); }

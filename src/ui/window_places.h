@@ -17,12 +17,15 @@ namespace pindaro {
 // overlaps most, or the primary, and made smaller when that is too small.
 QRect PlaceOnScreens(const QRect& frame, const QList<QRect>& areas);
 
+// A window of the program's own, every one named "frm…"; not a message box
+// or a file dialog.
+bool IsProgramWindow(const QObject* object);
+
 // True once a window has been given back a place it was left at, so that a
 // window which places itself on its first show lets it stand.
 bool HasRestoredPlace(const QWidget* window);
 
-// Watches every window of the program (top-level widgets named "frm…") for
-// the whole application: installed once on the application object.
+// Watches every window of the program for the whole application: installed once on the application object.
 class WindowPlaces : public QObject {
  public:
   using QObject::QObject;
