@@ -21,6 +21,7 @@ constexpr QMargins kFrame(8, 32, 8, 8);
 
 constexpr char kTried[] = "pindaroPlaceTried";
 constexpr char kRestored[] = "pindaroPlaceRestored";
+constexpr char kNormal[] = "pindaroNormalPlace";
 
 qint64 Overlap(const QRect& a, const QRect& b) {
   const QRect both = a.intersected(b);
@@ -40,10 +41,23 @@ QList<QRect> ScreenAreas() {
   return areas;
 }
 
+// A kept place as numbers a screen could give: a damaged or hand-edited
+// settings file may hold any, and a frame is reckoned around them. Sizes and
+// corners far beyond any screen are brought within its reach; a place of no
+// size is none.
+QRect WithinReach(const QRect& kept) {
+  constexpr qint64 kFar = 1 << 20;
+  const qint64 width = qint64{kept.right()} - kept.left() + 1, height = qint64{kept.bottom()} - kept.top() + 1;
+  if (width <= 0 || height <= 0) return {};
+  return {static_cast<int>(std::clamp<qint64>(kept.left(), -kFar, kFar)),
+          static_cast<int>(std::clamp<qint64>(kept.top(), -kFar, kFar)), static_cast<int>(std::min(width, kFar)),
+          static_cast<int>(std::min(height, kFar))};
+}
+
 void Restore(QWidget* window) {
   const QSettings settings;
   const QString key = WindowPlaces::Key(window->objectName());
-  const QRect saved = settings.value(key + QStringLiteral("/place")).toRect();
+  const QRect saved = WithinReach(settings.value(key + QStringLiteral("/place")).toRect());
   if (!saved.isValid()) return;
   const bool resizable = window->minimumSize() != window->maximumSize();
   const QRect client(saved.topLeft(), resizable ? saved.size() : window->size());
@@ -57,25 +71,36 @@ void Restore(QWidget* window) {
   window->setProperty(kRestored, true);
 }
 
+bool Normal(const QWidget* window) {
+  return !(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
 void Save(const QWidget* window) {
-  // A minimised window's place is the task bar's business, not where it was left.
-  if (window->isMinimized()) return;
   QSettings settings;
   const QString key = WindowPlaces::Key(window->objectName());
   const bool maximized = window->isMaximized() || window->isFullScreen();
   settings.setValue(key + QStringLiteral("/maximized"), maximized);
-  // The place it comes back to from maximised stays the one it was left at.
-  if (!maximized) settings.setValue(key + QStringLiteral("/place"), window->geometry());
+  // The place it comes back to from maximised stays the one it was left at;
+  // a minimised window's is where it stood before, not wherever the task bar
+  // put it.
+  const QVariant normal = window->property(kNormal);
+  if (!maximized)
+    settings.setValue(key + QStringLiteral("/place"),
+                      Normal(window) || !normal.isValid() ? window->geometry() : normal.toRect());
 }
 
 }  // namespace
 
 QRect PlaceOnScreens(const QRect& frame, const QList<QRect>& areas) {
   if (areas.isEmpty()) return frame;
+  QRect desktop;
+  for (const QRect& area : areas) desktop |= area;
   const QRect title(frame.left(), frame.top(), frame.width(), std::min(frame.height(), kTitleBar));
+  // One larger than all the screens together was left by no user.
+  const bool fits = frame.width() <= desktop.width() && frame.height() <= desktop.height();
   for (const QRect& area : areas) {
     const QRect held = title.intersected(area);
-    if (!held.isEmpty() && held.width() >= std::min(kGrip, frame.width())) return frame;
+    if (fits && !held.isEmpty() && held.width() >= std::min(kGrip, frame.width())) return frame;
   }
   // Onto the screen it overlaps most; off all of them, the nearest one.
   const QRect* best = &areas.front();
@@ -102,9 +127,12 @@ QString WindowPlaces::Key(const QString& windowName) { return QStringLiteral("wi
 
 bool WindowPlaces::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if ((type != QEvent::Show && type != QEvent::Hide) || !IsProgramWindow(watched)) return false;
+  const bool placed = type == QEvent::Move || type == QEvent::Resize;
+  if ((type != QEvent::Show && type != QEvent::Hide && !placed) || !IsProgramWindow(watched)) return false;
   auto* window = static_cast<QWidget*>(watched);
-  if (type == QEvent::Hide) {
+  if (placed) {
+    if (Normal(window)) window->setProperty(kNormal, window->geometry());
+  } else if (type == QEvent::Hide) {
     Save(window);
   } else if (!window->property(kTried).toBool()) {
     // Only the first show: after that the window is where the user put it.

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <climits>
 
 #include "app/program_windows.h"
 #include "gui_test_registry.h"
@@ -51,12 +52,16 @@ class WindowPlacesTest : public QObject {
     QTest::newRow("half off, title bar in reach") << QRect(1700, 900, 400, 300) << one << QRect(1700, 900, 400, 300);
     QTest::newRow("on the second screen") << QRect(2500, 600, 400, 300) << two << QRect(2500, 600, 400, 300);
     QTest::newRow("across both screens") << QRect(1800, 10, 400, 300) << two << QRect(1800, 10, 400, 300);
+    QTest::newRow("just enough title bar to grip") << QRect(1856, 100, 400, 300) << one << QRect(1856, 100, 400, 300);
     QTest::newRow("too little title bar to grip") << QRect(1880, 100, 400, 300) << one << QRect(1520, 100, 400, 300);
     QTest::newRow("title bar above the top") << QRect(100, -200, 400, 300) << one << QRect(100, 0, 400, 300);
     QTest::newRow("on a screen since unplugged") << QRect(2500, 600, 400, 300) << one << QRect(1520, 600, 400, 300);
     QTest::newRow("far left of both: the nearest") << QRect(-5000, 500, 400, 300) << two << QRect(0, 500, 400, 300);
     QTest::newRow("far right of both: the nearest") << QRect(9000, 2000, 400, 300) << two << QRect(2800, 724, 400, 300);
     QTest::newRow("larger than the screen it lands on") << QRect(4000, 4000, 2500, 1500) << one << QRect(0, 0, 1920, 1080);
+    QTest::newRow("title bar above both: the one it overlaps most") << QRect(1800, -100, 400, 300) << two << QRect(1920, 0, 400, 300);
+    QTest::newRow("larger than both together, title bar in reach") << QRect(0, 0, 5000, 3000) << two << QRect(0, 0, 1920, 1080);
+    QTest::newRow("as far and large as numbers go") << QRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX) << one << QRect(0, 0, 1920, 1080);
     QTest::newRow("no screen to go by") << QRect(4000, 4000, 400, 300) << QList<QRect>{} << QRect(4000, 4000, 400, 300);
     // clang-format on
   }
@@ -88,6 +93,36 @@ class WindowPlacesTest : public QObject {
     debug->move(40, 30);
     debug->show();
     QCOMPARE(debug->pos(), QPoint(40, 30));
+  }
+
+  // Minimised when it went out of sight (at Exit, say), it comes back where
+  // it stood before.
+  void aMinimisedWindowComesBackWhereItStood() {
+    Run run;
+    FrmDebug* debug = run.Debug();
+    debug->move(123, 77);
+    debug->resize(500, 400);
+    debug->showMinimized();
+    QVERIFY(debug->isMinimized());
+    run.Discard(debug);
+
+    debug = run.Debug();
+    QCOMPARE(debug->pos(), QPoint(123, 77));
+    QCOMPARE(debug->size(), QSize(500, 400));
+  }
+
+  // A place no screen could give (a damaged settings file): the window comes
+  // up on the screen and no larger than it, at once.
+  void aHugeKeptPlaceComesBackOnTheScreen() {
+    Run run;
+    QSettings().setValue(WindowPlaces::Key(QStringLiteral("frmDebug")) + QStringLiteral("/place"),
+                         QRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX));
+    FrmDebug* debug = run.Debug();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(
+        area.contains(debug->frameGeometry()),
+        qPrintable(
+            QStringLiteral("%1,%2 %3x%4").arg(debug->x()).arg(debug->y()).arg(debug->width()).arg(debug->height())));
   }
 
   // The Echo TLM panel centres itself on its first show, unless it was left
