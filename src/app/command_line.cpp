@@ -3,6 +3,53 @@
 #include <QCommandLineParser>
 
 namespace pindaro {
+namespace {
+
+// The options the window system takes for itself when it starts, with one
+// dash or two (those of Qt's applications and of its X11 platform), and
+// whether the next argument is the option's value. Three name their value in
+// the same argument instead: "-style=NAME", "-stylesheet=FILE",
+// "-qmljsdebugger=PORT".
+bool WindowSystemOption(const QString& argument, bool& takesValue) {
+  static const QStringList kWithValue =
+      QStringLiteral(
+          "platform platformpluginpath platformtheme plugin qwindowgeometry qwindowicon qwindowtitle "
+          "session display geometry title icon name visual style stylesheet")
+          .split(QLatin1Char(' '));
+  static const QStringList kAlone =
+      QStringLiteral("reverse widgetcount sync nograb dograb testability").split(QLatin1Char(' '));
+  static const QStringList kJoined = QStringLiteral("style stylesheet qmljsdebugger").split(QLatin1Char(' '));
+  if (!argument.startsWith(QLatin1Char('-'))) return false;
+  const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+  takesValue = kWithValue.contains(name);
+  if (takesValue || kAlone.contains(name)) return true;
+  const qsizetype equals = name.indexOf(QLatin1Char('='));
+  return equals > 0 && kJoined.contains(name.left(equals));
+}
+
+// `arguments` without the window system's options and their values, which it
+// takes when it starts; up to an end of options ("--"), after which every
+// argument is a file.
+QStringList WithoutWindowSystemOptions(const QStringList& arguments) {
+  QStringList left = arguments.mid(0, 1);
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    bool takesValue = false;
+    if (arguments[i] == QLatin1String("--")) {
+      left << arguments.mid(i);
+      break;
+    }
+    if (!WindowSystemOption(arguments[i], takesValue)) {
+      left << arguments[i];
+    } else if (takesValue && i + 1 < arguments.size()) {
+      ++i;
+    } else if (takesValue) {
+      left << arguments[i];  // no value to take: the window system leaves it too
+    }
+  }
+  return left;
+}
+
+}  // namespace
 
 ProgramCommandLine ReadProgramCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
@@ -29,9 +76,10 @@ ProgramCommandLine ReadProgramCommandLine(const QStringList& arguments) {
   parser.addPositionalArgument(QStringLiteral("file"),
                                QStringLiteral("A WOD file or a KISS capture to open once the program has started."),
                                QStringLiteral("[file]"));
-  // An unknown option is the window system's business: what the parser did
-  // recognise still counts.
-  parser.parse(arguments);
+  // The window system's options set aside, an option the parser does not
+  // know is a mistake; what it did recognise still counts (--help beside it
+  // still answers).
+  parser.parse(WithoutWindowSystemOptions(arguments));
   ProgramCommandLine line;
   line.unknown = parser.unknownOptionNames();
   line.files = parser.positionalArguments();
@@ -43,6 +91,10 @@ ProgramCommandLine ReadProgramCommandLine(const QStringList& arguments) {
   } else if (parser.isSet(version)) {
     line.action = ProgramCommandLine::Action::Version;
     line.text = QStringLiteral("pindaro ") + QStringLiteral(PINDARO_VERSION) + QLatin1Char('\n');
+  } else if (!line.unknown.isEmpty()) {
+    // Refused before anything is done, forgetting included.
+    line.action = ProgramCommandLine::Action::Refused;
+    line.text = UnknownOptionText(line);
   } else if (parser.isSet(reset)) {
     line.action = ProgramCommandLine::Action::ResetSettings;
   } else if (parser.isSet(capture) && !parser.isSet(listen)) {

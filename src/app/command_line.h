@@ -18,10 +18,11 @@ struct ProgramCommandLine {
   QStringList unknown;  // options neither the program nor the window system took
 };
 
-// Reads `arguments` (the program's name first). Options it does not know
-// (the window system's own, such as -platform) are left for the window system
-// and listed in `unknown`: read again once the window system has taken its
-// own, an option still unknown is a mistake.
+// Reads `arguments` (the program's name first), before any display is
+// opened. The window system's own options (-platform NAME, -display HOST:N,
+// -style NAME ...) are left for it; any other option the program does not
+// know is listed in `unknown` and refuses the run (and --reset-settings),
+// though not --help or --version.
 ProgramCommandLine ReadProgramCommandLine(const QStringList& arguments);
 
 // "pindaro: unknown option --bogus" and where the usage is told, for standard

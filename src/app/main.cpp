@@ -30,23 +30,53 @@
 
 namespace {
 
-// Help and version need no window system: they are answered with only the
-// core of Qt running, before any display is looked for.
+// Forgets the settings: what to print, and whether it failed.
+bool ResetSettings(QString& text) {
+  const pindaro::SettingsReset reset = pindaro::ResetProgramSettings();
+  if (!reset.failure.isEmpty()) {
+    text = QStringLiteral("pindaro: could not forget the settings: %1\n").arg(reset.failure);
+    return false;
+  }
+  text = QStringLiteral("pindaro: forgot everything kept (%1)\n").arg(reset.file);
+  return true;
+}
+
+// True when no window system can be found: nothing names one (neither
+// DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM, no -platform option, not
+// a Wayland session). Anything that does is left to the window system to try.
+bool NoDisplay(const QStringList& arguments) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (!qEnvironmentVariableIsEmpty(name)) return false;
+  if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")) return false;
+  return !arguments.contains(QLatin1String("-platform")) && !arguments.contains(QLatin1String("--platform"));
+}
+
+// Help, version, forgetting the settings and a refused command line need no
+// window system: they are answered with only the core of Qt running, before
+// any display is looked for.
 bool AnsweredWithoutWindows(int argc, char* argv[], int& rc, pindaro::ProgramCommandLine& line) {
   QCoreApplication core(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("pindaro"));
   QCoreApplication::setApplicationVersion(QStringLiteral(PINDARO_VERSION));
   line = pindaro::ReadProgramCommandLine(QCoreApplication::arguments());
-  if (line.action == pindaro::ProgramCommandLine::Action::Run) return false;
-  if (line.action == pindaro::ProgramCommandLine::Action::ResetSettings)
-    line.text = QStringLiteral("pindaro: forgot everything kept (%1)\n").arg(pindaro::ResetProgramSettings());
+  if (line.action == pindaro::ProgramCommandLine::Action::Run) {
+    if (!NoDisplay(QCoreApplication::arguments())) return false;
+    // Told plainly, instead of the window system's abort.
+    std::fputs(
+        "pindaro: no display to open the windows on (DISPLAY is not set); pindaro-cli exports, lists "
+        "and plots files without one\n",
+        stderr);
+    rc = 1;
+    return true;
+  }
   const bool refused = line.action == pindaro::ProgramCommandLine::Action::Refused;
-  std::FILE* to = refused ? stderr : stdout;
+  const bool failed = line.action == pindaro::ProgramCommandLine::Action::ResetSettings && !ResetSettings(line.text);
+  std::FILE* to = refused || failed ? stderr : stdout;
   const QByteArray text = line.text.toLocal8Bit();
   const bool written = std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), to) ==
                            static_cast<std::size_t>(text.size()) &&
                        std::fflush(to) == 0;
-  rc = refused ? 2 : written ? 0 : 1;
+  rc = refused ? 2 : written && !failed ? 0 : 1;
   return true;
 }
 
@@ -86,10 +116,11 @@ int main(int argc, char* argv[]) {
   if (int rc = 0; AnsweredWithoutWindows(argc, argv, rc, line)) return rc;
   QApplication qapp(argc, argv);
   pindaro::UseProgramSettings();
-  // The window system has taken its own options: what is left must be ours.
+  // The window system has taken its own options and their values: read
+  // again, what is left is the program's.
   line = pindaro::ReadProgramCommandLine(QCoreApplication::arguments());
-  if (const QString unknown = pindaro::UnknownOptionText(line); !unknown.isEmpty()) {
-    const QByteArray text = unknown.toLocal8Bit();
+  if (line.action == pindaro::ProgramCommandLine::Action::Refused) {
+    const QByteArray text = line.text.toLocal8Bit();
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
     return 2;
   }

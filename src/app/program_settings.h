@@ -19,8 +19,12 @@ void UseProgramSettings();
 // when it copied anything.
 bool CarryOverSettings(const QSettings& earlier, QSettings& settings);
 
-// Forgets everything kept, earlier versions' settings included: the path of
-// the file that held them.
-QString ResetProgramSettings();
+struct SettingsReset {
+  QString file;     // the file that held them
+  QString failure;  // empty when forgotten; else the file and why it kept them
+};
+
+// Forgets everything kept, earlier versions' settings included.
+SettingsReset ResetProgramSettings();
 
 }  // namespace pindaro

@@ -128,6 +128,8 @@ class HandedFileTest : public QObject {
     row("the listening options' values are no file",
         {"pindaro", "--listen", "localhost:8001", "--capture", "pass.kiss"}, "");
     row("a file after the listening options", {"pindaro", "--listen", "host:1", "a.wod"}, "a.wod");
+    row("the window system's options and values are no file",
+        {"pindaro", "-platform", "offscreen", "--display", ":1", "-style=fusion", "-reverse", "a.wod"}, "a.wod");
   }
   void handedFile() {
     QFETCH(QStringList, arguments);
@@ -143,6 +145,18 @@ class HandedFileTest : public QObject {
              QStringLiteral("pindaro: unknown option --bogus\nTry 'pindaro --help' for the options.\n"));
     QCOMPARE(UnknownOptionText(ReadProgramCommandLine({QStringLiteral("pindaro"), QStringLiteral("-x")})),
              QStringLiteral("pindaro: unknown option -x\nTry 'pindaro --help' for the options.\n"));
+    // Refused before any display is opened, and before the settings are
+    // forgotten; help beside a mistake still answers.
+    using Action = ProgramCommandLine::Action;
+    const auto action = [](std::initializer_list<const char*> args) {
+      QStringList list{QStringLiteral("pindaro")};
+      for (const char* a : args) list << QString::fromUtf8(a);
+      return ReadProgramCommandLine(list).action;
+    };
+    QCOMPARE(action({"--bogus"}), Action::Refused);
+    QCOMPARE(action({"--reset-settings", "-x"}), Action::Refused);
+    QCOMPARE(action({"--help", "--bogus"}), Action::Help);
+    QCOMPARE(action({"-platform", "offscreen", "-stylesheet", "a.qss", "a.wod"}), Action::Run);
   }
 
   // Each bundled file comes from the first place that has it; the coefficient
