@@ -159,7 +159,8 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
 }
 
 // "Open Recent" after the open commands: the files opened last, newest
-// first, each with its folder in its tool tip, filled as the menu opens.
+// first, each with its folder in its tool tip (and in its text when names
+// repeat), filled as the menu opens.
 void FrmPindaro::BuildRecentMenu() {
   auto* file = Child<QMenu>(this, "File");
   auto* recent = new QMenu(QStringLiteral("Open &Recent"), file);
@@ -175,11 +176,12 @@ void FrmPindaro::BuildRecentMenu() {
 void FrmPindaro::FillRecentMenu(QMenu* recent) {
   recent->clear();
   const QStringList files = RecentFiles();
+  const QStringList texts = RecentFileTexts(files);
   for (int i = 0; i < files.size(); ++i) {
     const QFileInfo info(files[i]);
     // "&1 orbit.wod": the digit picks it from the keyboard; an ampersand in a
     // name is shown, not taken for one.
-    QString name = info.fileName();
+    QString name = texts[i];
     name.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* open = recent->addAction(i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(name) : name);
     open->setObjectName(QStringLiteral("mnuRecentFile(%1)").arg(i));

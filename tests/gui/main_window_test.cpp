@@ -249,10 +249,19 @@ class MainWindowTest : public QObject {
   void openRecent() {
     QCOMPARE(WithRecent({QStringLiteral("/a"), QStringLiteral("/b")}, QStringLiteral("/b")),
              (QStringList{QStringLiteral("/b"), QStringLiteral("/a")}));
-    QStringList many;
+    QStringList many, newestFirst;
     for (int i = 0; i < 12; ++i) many = WithRecent(many, QStringLiteral("/f%1").arg(i));
-    QCOMPARE(many.size(), kRecentFiles);
-    QCOMPARE(many.front(), QStringLiteral("/f11"));
+    for (int i = 11; i > 11 - kRecentFiles; --i) newestFirst << QStringLiteral("/f%1").arg(i);
+    QCOMPARE(many, newestFirst);
+    // Names that repeat are told apart by as much of their folders as it
+    // takes; a name alone stays bare.
+    QCOMPARE(
+        RecentFileTexts({QStringLiteral("/home/op/d/pass1/sample.wod"), QStringLiteral("/home/op/d/pass2/sample.wod"),
+                         QStringLiteral("/home/op/d/pass1/orbit.wod"), QStringLiteral("/home/op/e/pass1/sample.wod"),
+                         QStringLiteral("/sample.wod")}),
+        (QStringList{QStringLiteral("sample.wod (…/d/pass1)"), QStringLiteral("sample.wod (…/pass2)"),
+                     QStringLiteral("orbit.wod"), QStringLiteral("sample.wod (…/e/pass1)"),
+                     QStringLiteral("sample.wod (/)")}));
 
     ClearRecentFiles();
     Run run(kGoodFile);
@@ -286,6 +295,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(run.messages.shown.size(), told + 1);
     QVERIFY(run.messages.shown.back().text.find("is no longer there") != std::string::npos);
     QCOMPARE(RecentFiles(), QStringList{capture});
+
+    AddRecentFile(QStringLiteral("/pass1/sample.wod"));
+    AddRecentFile(QStringLiteral("/pass2/sample.wod"));
+    emit recent->aboutToShow();
+    QCOMPARE(run.Action("mnuRecentFile(0)")->text(), QStringLiteral("&1 sample.wod (/pass2)"));
 
     emit recent->aboutToShow();
     run.Action("mnuClearRecent")->trigger();
