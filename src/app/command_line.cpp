@@ -38,13 +38,10 @@ QStringList WithoutWindowSystemOptions(const QStringList& arguments) {
       left << arguments.mid(i);
       break;
     }
-    if (!WindowSystemOption(arguments[i], takesValue)) {
-      left << arguments[i];
-    } else if (takesValue && i + 1 < arguments.size()) {
-      ++i;
-    } else if (takesValue) {
-      left << arguments[i];  // no value to take: the window system leaves it too
-    }
+    // One with no value after it is left by the window system too.
+    const bool taken = WindowSystemOption(arguments[i], takesValue) && (!takesValue || i + 1 < arguments.size());
+    if (!taken) left << arguments[i];
+    if (taken && takesValue) ++i;
   }
   return left;
 }
