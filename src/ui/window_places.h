@@ -13,8 +13,9 @@ namespace pindaro {
 
 // A window's frame at `frame` as it may stand on screens with these free
 // areas (the primary first): left where it is while enough of its title bar
-// lies on one of them to take hold of, else moved wholly onto the screen it
-// overlaps most, or the primary, and made smaller when that is too small.
+// lies on one of them to take hold of and it is no larger than all of them
+// together, else moved wholly onto the screen it overlaps most, or the
+// nearest, and made smaller when that is too small.
 QRect PlaceOnScreens(const QRect& frame, const QList<QRect>& areas);
 
 // A window of the program's own, every one named "frm…"; not a message box
