@@ -2,7 +2,9 @@
 // test class of NAME_test.cpp as that file alone would, with the application
 // named as its own executable was, so each keeps its settings apart.
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <map>
@@ -56,6 +58,15 @@ int main(int argc, char** argv) {
   // Whatever a window remembers in a test goes to the test mode's own
   // folder, never among the user's settings.
   QStandardPaths::setTestModeEnabled(true);
+  // Each run keeps its settings in a folder of its own, so two clones (or two
+  // people) running the same test at once never clear each other's.
+  const QTemporaryDir settingsHome;
+  if (!settingsHome.isValid()) {
+    std::fprintf(stderr, "gui_tests: no temporary folder for the settings\n");
+    return 1;
+  }
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsHome.path());
   const std::unique_ptr<QObject> test = found->second();
   return QTest::qExec(test.get(), count, args.data());
 }
