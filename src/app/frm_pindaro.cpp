@@ -19,6 +19,7 @@
 #include "calibration/gui/frm_coeff_view.h"
 #include "calibration/limits_file.h"
 #include "calibration/rudak_coefficients.h"
+#include "core/data_files.h"
 #include "tlm/gui/capture_run.h"
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_listen.h"
@@ -119,7 +120,7 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
     if (CaptureOnShow()) ShowCaptureWindow(app_, windows_.tlm);
   });
   // Limits are edited while the program runs, a pass on show.
-  on("mnuReloadLimits", [this] { LoadLimits(app_); });
+  on("mnuReloadLimits", [this] { LoadLimits(app_, /*asked=*/true); });
   connect(Child<QMenu>(this, "View"), &QMenu::aboutToShow, this, &FrmPindaro::UpdateViewCommands);
   connect(&app_.dataEvents, &DataEvents::replaced, this, &FrmPindaro::UpdateViewCommands);
   on("mnuHelp", [this] { app_.platform.help->ShowHelp(this, app_.helpFile, HelpService::kHelpContents); });
@@ -139,6 +140,11 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
   listenClock_.setInterval(1000);
   connect(&listenClock_, &QTimer::timeout, this, &FrmPindaro::ShowListenState);
   connect(&windows_.tlm, &TlmWindows::listenChanged, this, &FrmPindaro::ShowListenState);
+  // A file opened after a pass is what the program shows now: the ended
+  // pass's state (or where the last file was written) no longer stands.
+  connect(&app_.dataEvents, &DataEvents::fileOpened, this, [this] {
+    if (!Listening(windows_.tlm)) HideStateLine();
+  });
   // Limits reloaded during a pass judge its newest values again at once.
   connect(&app_.dataEvents, &DataEvents::limitsChanged, this, [this] {
     if (Listening(windows_.tlm)) ShowListenState();
@@ -251,6 +257,12 @@ void FrmPindaro::ShowStateLine(const QString& text, const QString& toolTip) {
   setFixedHeight(baseHeight_ + statusBar()->height());
 }
 
+void FrmPindaro::HideStateLine() {
+  if (statusBar()->isHidden()) return;
+  statusBar()->hide();
+  setFixedHeight(baseHeight_);
+}
+
 bool FrmPindaro::ModeSelected(int mode) const {
   const char* names[] = {"optMode(0)", "optMode(1)", "optMode(2)"};
   return Child<QRadioButton>(this, names[mode])->isChecked();
@@ -297,9 +309,17 @@ void FrmPindaro::closeEvent(QCloseEvent* event) {
   app_.RequestEnd();
 }
 
-void LoadLimits(AppContext& app) {
+void LoadLimits(AppContext& app, bool asked) {
   const QString path =
       app.DataFile(QString::fromLatin1(kLimitsFileName.data(), static_cast<qsizetype>(kLimitsFileName.size())));
+  if (asked && !QFileInfo::exists(path)) {
+    const std::vector<std::string> dirs =
+        app.dataDirs.empty() ? std::vector<std::string>{app.programDir.toStdString()} : app.dataDirs;
+    app.platform.messages->ShowMessage(
+        app.DialogParent(), UserMessage{"There is no " + std::string(kLimitsFileName) + " in " + JoinSearchDirs(dirs) +
+                                            ".\n\nPindaro shows no limits.",
+                                        "Reload Limits"});
+  }
   auto read = ReadLimitsFile(path.toStdString());
   if (const LimitsError* error = std::get_if<LimitsError>(&read)) {
     // A table with a fault would judge wrongly: none is better.

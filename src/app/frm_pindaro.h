@@ -36,6 +36,7 @@ class FrmPindaro : public QMainWindow {
   void ShowListenState();
   // The line below the controls: the link's state, or where a file went.
   void ShowStateLine(const QString& text, const QString& toolTip = {});
+  void HideStateLine();
   // A capture is loaded, being read or being heard: its windows can be shown.
   bool CaptureOnShow() const;
   void UpdateViewCommands();
@@ -50,8 +51,10 @@ class FrmPindaro : public QMainWindow {
 // Help file, coefficient load and the command state that follows from it.
 void RunStartup(AppContext& app, FrmPindaro& window);
 // Reads the limits file again (where the coefficient file is looked for); a
-// faulty one is reported and leaves the program without limits.
-void LoadLimits(AppContext& app);
+// faulty one is reported and leaves the program without limits. When the
+// user `asked` (Reload Limits), a missing one is said so too: the file is
+// optional, but a reload that finds none must not pass for one that worked.
+void LoadLimits(AppContext& app, bool asked = false);
 
 // Creates the main window (running the start-up) without showing it.
 FrmPindaro* CreateMainWindow(AppContext& app, ProgramWindows& windows);

@@ -67,6 +67,11 @@ class GraphFeed {
   virtual std::string ItemTime(std::int64_t item) const = 0;
   virtual std::string ItemName(std::int64_t item) const = 0;
   virtual std::optional<double> Value(int channel, std::int64_t item) const = 0;
+  // A value of channel k as the windows print the channel's values
+  // (ChannelValueText); a WOD channel's by default.
+  virtual std::string ValueText(int /*channel*/, double value) const {
+    return ChannelValueText(LimitSource::Wod, value);
+  }
 
   // The channels' CSV for the records or frames between two places, in the
   // form the data's export writes; nothing on success.

@@ -1,5 +1,7 @@
 #include "core/limits.h"
 
+#include <cmath>
+
 #include "core/text.h"
 
 namespace pindaro {
@@ -52,6 +54,15 @@ std::string LimitsText(const ChannelLimits& limits) {
 
 std::string LevelNote(LimitLevel level, const ChannelLimits& limits) {
   return std::string(LevelName(level)) + " (limits: " + LimitsText(limits) + ")";
+}
+
+std::string ChannelValueText(LimitSource source, double value) {
+  // Beyond this the decimals are no longer held and the scaling could overflow.
+  constexpr double kRounded = 1e12;
+  if (!std::isfinite(value) || std::fabs(value) >= kRounded)
+    return source == LimitSource::Wod ? PlainForm(value) : PlainForm(static_cast<float>(value));
+  if (source == LimitSource::Wod) return PlainForm(std::round(value * 1e4) / 1e4);
+  return PlainForm(static_cast<float>(std::round(value * 1e3) / 1e3));
 }
 
 std::string_view SourceName(LimitSource source) {

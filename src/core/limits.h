@@ -47,6 +47,12 @@ enum class LimitSource : std::uint8_t { Wod, A, B };
 // "WOD", "A", "B".
 std::string_view SourceName(LimitSource source);
 
+// A value of one of the source's channels, or one reckoned on the same scale
+// (a meter's end), as every window prints it: the decimals the conversion
+// keeps (four for WOD, three for RUDAK) and no more, a RUDAK value with the
+// digits of the single it is held in, as its panel row shows it.
+std::string ChannelValueText(LimitSource source, double value);
+
 class LimitsTable {
  public:
   static constexpr int kWodChannels = 101;  // ids 0..100

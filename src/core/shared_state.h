@@ -127,6 +127,15 @@ struct LoadedData {
 struct Cursor {
   std::int32_t gCurrentRecord = 0;       // 0-based index of the record on show
   std::optional<RudakUnit> gActiveUnit;  // A after a good start-up, none after a failed one
+  // The load (its generation) whose record gCurrentRecord is on show: a
+  // navigation window sets it when it shows a record. A new load has none on
+  // show until a move, though gCurrentRecord still holds the earlier file's
+  // index; nothing may show that index as a record of the new load.
+  std::optional<std::uint64_t> gShownLoad;
+
+  bool RecordOnShow(const LoadedData& loaded) const { return gShownLoad == loaded.gGeneration; }
+  void ShowRecordOf(const LoadedData& loaded) { gShownLoad = loaded.gGeneration; }
+  void ShowNoRecord() { gShownLoad.reset(); }
 };
 
 struct SharedState {

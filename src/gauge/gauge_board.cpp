@@ -123,10 +123,25 @@ void GaugeBoard::SetValue(GaugeState& g, double value, std::string text, bool ke
 
 void GaugeBoard::Show(const SharedState& state, std::int64_t target) {
   const LoadedData& loaded = state.loaded;
-  if (target < 0 || target >= loaded.gRecordCount()) return;
-  if (loaded.HasWodData()) ShowWod(state, target);
-  if (loaded.HasTlmData()) TakeFrames(state, target);
+  if (target < 0 || target >= loaded.gRecordCount()) {
+    ShowNothing();
+  } else {
+    if (loaded.HasWodData()) ShowWod(state, target);
+    if (loaded.HasTlmData()) TakeFrames(state, target);
+  }
   Judge(state);
+}
+
+void GaugeBoard::ShowNothing() {
+  ForgetFrames();
+  taken_ = 0;
+  for (GaugeState& g : gauges_) {
+    g.value.reset();
+    g.valueText.clear();
+    g.trend.clear();
+    g.old = false;
+    g.age.clear();
+  }
 }
 
 void GaugeBoard::ShowWod(const SharedState& state, std::int64_t target) {
@@ -142,7 +157,7 @@ void GaugeBoard::ShowWod(const SharedState& state, std::int64_t target) {
          ++r)
       if (const double v = value(r); std::isfinite(v)) g.trend.push_back(v);
     const double v = value(target);
-    SetValue(g, v, std::isfinite(v) ? PlainForm(v) : std::string("no number"), true);
+    SetValue(g, v, std::isfinite(v) ? ChannelValueText(LimitSource::Wod, v) : std::string("no number"), true);
   }
 }
 

@@ -54,7 +54,8 @@ class GaugeBoard {
   void Reset(const SharedState& state);
   // Frames joined the loaded capture: the spans grow by what they hold.
   void Appended(const SharedState& state);
-  // Shows record or frame `target`. A WOD channel takes its value there, its
+  // Shows record or frame `target`; outside the store (-1: none is on show)
+  // no value at all. A WOD channel takes its value there, its
   // trend from the records up to it. A RUDAK channel keeps the value of the
   // last frame up to `target` that carried it, as its panel row does; frames
   // are taken in order as `target` moves on, so following a pass costs only
@@ -72,6 +73,7 @@ class GaugeBoard {
   void TakeFrames(const SharedState& state, std::int64_t target);
   void TakeFrame(const SharedState& state, std::int64_t index);
   void ForgetFrames();
+  void ShowNothing();
   void SetValue(GaugeState& g, double value, std::string text, bool keepTrend);
 
   std::vector<GaugeChannel> channels_;

@@ -44,23 +44,34 @@ std::optional<GaugeChannel> ParseGaugeChannelKey(std::string_view key) {
   return c;
 }
 
+namespace {
+
+std::string ChannelNumber(GaugeChannel c) {
+  if (c.source != LimitSource::Wod) return RudakNumber(c);
+  return "WOD " + HexText(static_cast<std::uint32_t>(c.channel)) + " (" + std::to_string(c.channel) + ")";
+}
+
+GaugeChannelText Titled(GaugeChannel channel, std::string name, std::string units) {
+  const std::string number = ChannelNumber(channel);
+  std::string title = name.empty() || name == number ? number : number + "  " + name;
+  return {std::move(name), std::move(units), std::move(title)};
+}
+
+}  // namespace
+
 GaugeChannelText GaugeChannelLabels(const Calibration& calibration, GaugeChannel channel) {
   if (channel.source == LimitSource::Wod) {
     const CoeffRecord* row = WodCoeffRow(calibration, channel.channel);
-    if (row == nullptr) return {"WOD " + HexText(static_cast<std::uint32_t>(channel.channel)), ""};
-    return {row->Description, row->Units};
+    if (row == nullptr) return Titled(channel, ChannelNumber(channel), "");
+    return Titled(channel, row->Description, row->Units);
   }
   const RudakCoeffRecord* row = RudakTableRow(calibration, UnitOf(channel.source), channel.channel);
-  if (row == nullptr || !row->Loaded) return {RudakNumber(channel), std::string(kRudakRawUnits)};
-  return {row->Description, row->Units};
+  if (row == nullptr || !row->Loaded) return Titled(channel, RudakNumber(channel), std::string(kRudakRawUnits));
+  return Titled(channel, row->Description, row->Units);
 }
 
 std::string GaugeChoiceText(const Calibration& calibration, GaugeChannel channel) {
-  const std::string number = channel.source == LimitSource::Wod
-                                 ? "WOD " + HexText(static_cast<std::uint32_t>(channel.channel))
-                                 : RudakNumber(channel);
-  const GaugeChannelText text = GaugeChannelLabels(calibration, channel);
-  return text.name == number ? number : number + "  " + text.name;
+  return GaugeChannelLabels(calibration, channel).title;
 }
 
 std::vector<GaugeChannel> GaugeChoices(const Calibration& calibration) {

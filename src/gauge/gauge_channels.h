@@ -27,14 +27,19 @@ std::optional<GaugeChannel> ParseGaugeChannelKey(std::string_view key);
 // What a gauge is headed with: the channel's description and its units. A
 // WOD channel by its coefficient row; a RUDAK channel by its calibration row
 // or, without one, its number ("A05") and the units "raw", as its panel row.
+// The title puts the channel's number before the description, as the list
+// to choose from shows it.
 struct GaugeChannelText {
   std::string name;
   std::string units;
+  std::string title;
 };
 GaugeChannelText GaugeChannelLabels(const Calibration& calibration, GaugeChannel channel);
 
-// The line of the channel in the list to choose from: "WOD 1C  Battery Temp",
-// "A05  Bus voltage".
+// The line of the channel in the list to choose from, and a gauge's title:
+// "WOD 1C (28)  Battery Temp" (the id in hex, as the files and the panels
+// show it, and in decimal, as limits.csv and `check` take it), "A05  Bus
+// voltage".
 std::string GaugeChoiceText(const Calibration& calibration, GaugeChannel channel);
 
 // Every channel a gauge can show, in list order: the WOD channels the

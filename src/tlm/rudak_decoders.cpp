@@ -62,7 +62,7 @@ RudakChannelValue RudakValueOf(const Calibration& calibration, RudakUnit unit, i
 std::string RudakValueText(const RudakChannelValue& value) {
   if (!value.calibrated || !value.Finite()) return std::to_string(value.raw);
   // The value is a float's, whose plain form has the float's digits.
-  return PlainForm(static_cast<float>(value.value));
+  return ChannelValueText(value.unit == RudakUnit::A ? LimitSource::A : LimitSource::B, value.value);
 }
 
 std::string RudakValueNote(const RudakChannelValue& value) {

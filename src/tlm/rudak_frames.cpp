@@ -36,6 +36,25 @@ std::optional<RudakUnit> SourceUnit(std::string_view source) {
   return std::nullopt;
 }
 
+std::optional<std::int64_t> LastUnitFrame::Find(const LoadedData& loaded, RudakUnit unit, std::int64_t index) {
+  if (index < 0 || index >= loaded.gRecordCount()) return std::nullopt;
+  std::optional<Known>& known = known_[unit == RudakUnit::A ? 0 : 1];
+  if (known && known->generation != loaded.gGeneration) known.reset();
+  // Back to where the last finding still answers: none up to a later frame is
+  // none up to this one, and a frame found before it is still the last.
+  if (known && index <= known->upTo && (!known->found || *known->found <= index)) {
+    known->upTo = index;
+    return known->found;
+  }
+  const std::int64_t stop = known && index > known->upTo ? known->upTo : -1;
+  std::optional<std::int64_t> found;
+  for (std::int64_t k = index; k > stop && !found; --k)
+    if (FrameUnit(loaded, k) == unit) found = k;
+  if (!found && stop >= 0) found = known->found;
+  known = Known{loaded.gGeneration, index, found};
+  return found;
+}
+
 std::string_view RudakUnitLetter(RudakUnit unit) { return unit == RudakUnit::A ? "A" : "B"; }
 
 std::optional<std::int32_t> FrameSeconds(ByteView payload) {

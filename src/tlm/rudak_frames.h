@@ -2,6 +2,7 @@
 // goes (the buttons follow core/record_moves.h), the frame time, the position and the hex dump of the frame on show.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,24 @@ std::string_view FrameSource(const LoadedData& loaded, std::int64_t index);
 std::optional<RudakUnit> FrameUnit(const LoadedData& loaded, std::int64_t index);
 // The same for a frame's source call.
 std::optional<RudakUnit> SourceUnit(std::string_view source);
+
+// The last frame of a unit at or before an index: what that unit's panels
+// show while any frame is on show. What was found is kept per unit, so that
+// steps, and a pass that grows, look only at the frames they pass; a load's
+// frames never change, and a new load is told by its generation.
+class LastUnitFrame {
+ public:
+  // None when no frame of `unit` lies in 0..index (or index is outside the store).
+  std::optional<std::int64_t> Find(const LoadedData& loaded, RudakUnit unit, std::int64_t index);
+
+ private:
+  struct Known {
+    std::uint64_t generation = 0;
+    std::int64_t upTo = -1;              // frames 0..upTo were looked at
+    std::optional<std::int64_t> found;   // the unit's last among them
+  };
+  std::array<std::optional<Known>, 2> known_{};
+};
 // The unit's letter, as the frame sources and the panel captions spell it.
 std::string_view RudakUnitLetter(RudakUnit unit);
 

@@ -95,6 +95,9 @@ class RudakGraphFeed final : public GraphFeed {
   std::optional<double> Value(int channel, std::int64_t item) const override {
     return ChannelValue(state_, channel, item);
   }
+  std::string ValueText(int channel, double value) const override {
+    return ChannelValueText(channel < Calibration::kRudakARows ? LimitSource::A : LimitSource::B, value);
+  }
 
   std::optional<UserMessage> SaveRange(const std::vector<int>&, double first, double last,
                                        const std::string& path) const override {

@@ -41,29 +41,58 @@ void RudakLimitCheck::OnFrame(const ClosedFrame& frame) {
   }
 }
 
-RudakRowShown ShowRudakRow(const RudakChannelValue& value, const FrameStamp& from, const FrameStamp& onShow,
+namespace {
+
+std::string ChannelName(RudakUnit unit, int channel) {
+  std::string name(RudakUnitLetter(unit));
+  if (channel < 10) name += '0';
+  return name + std::to_string(channel);
+}
+
+std::string UnitName(RudakUnit unit) { return "Rudak " + std::string(RudakUnitLetter(unit)); }
+
+// Why a row's value is not of the panel's frame, after where it came from.
+std::string NotCarried(const RudakChannelValue& value, const PanelFrame& panel) {
+  const std::string channel = ChannelName(value.unit, value.channel);
+  if (panel.onShow < 0) return ": no frame is on show.";
+  if (panel.frame.index < 0) return ": there is no " + UnitName(value.unit) + " frame up to the frame on show.";
+  if (panel.frame.index == panel.onShow)
+    return ": frame " + std::to_string(panel.onShow + 1) + " on show does not carry " + channel + ".";
+  return ": frame " + std::to_string(panel.frame.index + 1) + ", the last of " + UnitName(value.unit) +
+         " up to the frame on show, does not carry " + channel + ".";
+}
+
+}  // namespace
+
+std::string RudakPanelNote(RudakUnit unit, const PanelFrame& panel) {
+  if (panel.onShow < 0) return "No frame on show";
+  const std::string upTo = " up to frame " + std::to_string(panel.onShow + 1);
+  if (panel.frame.index < 0) return "No " + UnitName(unit) + " frame" + upTo;
+  if (panel.frame.index == panel.onShow) return {};
+  return "Frame " + std::to_string(panel.frame.index + 1) + ", the last of " + UnitName(unit) + upTo;
+}
+
+RudakRowShown ShowRudakRow(const RudakChannelValue& value, const FrameStamp& from, const PanelFrame& panel,
                            const LimitsTable& limits) {
   RudakRowShown shown{
-      .text = RudakValueText(value), .note = RudakValueNote(value), .level = std::nullopt, .older = from != onShow};
+      .text = RudakValueText(value), .note = RudakValueNote(value), .level = std::nullopt, .older = from != panel.frame};
   const auto line = [&shown](const std::string& text) {
     if (!shown.note.empty()) shown.note += '\n';
     shown.note += text;
   };
+  const bool earlierFile = from.generation != panel.frame.generation;
   const LimitSource source = value.unit == RudakUnit::A ? LimitSource::A : LimitSource::B;
-  if (const ChannelLimits* channel = limits.Find(source, value.channel); channel != nullptr && value.Finite()) {
+  if (const ChannelLimits* channel = limits.Find(source, value.channel);
+      channel != nullptr && value.Finite() && !earlierFile) {
     shown.level = channel->Level(value.value);
     if (*shown.level != LimitLevel::Ok) (shown.text += ' ') += LevelMarker(*shown.level);
     line(LevelNote(*shown.level, *channel));
   }
   if (shown.older) {
-    std::string channel(RudakUnitLetter(value.unit));
-    if (value.channel < 10) channel += '0';
-    channel += std::to_string(value.channel);
     std::string age = "From frame " + std::to_string(from.index + 1);
-    if (from.generation != onShow.generation) age += " of a file loaded earlier";
+    if (earlierFile) age += " of a file loaded earlier";
     age += from.unixSeconds ? ", " + IsoUtcText(*from.unixSeconds) : std::string(", which holds no time");
-    age += ": frame " + std::to_string(onShow.index + 1) + " on show does not carry " + channel + ".";
-    line(age);
+    line(age + NotCarried(value, panel));
   }
   return shown;
 }

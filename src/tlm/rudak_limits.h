@@ -49,18 +49,36 @@ struct FrameStamp {
   friend bool operator==(const FrameStamp&, const FrameStamp&) = default;
 };
 
-// A RUDAK panel row as it is shown while `onShow` is the frame its unit's
-// decoder last ran on: the value with its level's marker, the tool tip (why
-// the raw count shows, the level with the limits, where an older value came
-// from) and the level, none for a channel without limits or finite value. A
-// value from another frame than `onShow` is older than the frame beside it.
+// What a unit's panels stand for: the last frame of their unit up to the
+// frame on show (index -1 when there is none, or no frame is on show), in
+// the load now in the store.
+struct PanelFrame {
+  FrameStamp frame;
+  std::int64_t onShow = -1;  // the frame on show; -1 while none is
+
+  friend bool operator==(const PanelFrame&, const PanelFrame&) = default;
+};
+
+// The line above a unit's panel rows: empty while the frame on show is the
+// unit's own, else which of the unit's frames the rows show ("Frame 3, the
+// last of Rudak A up to frame 5"), or that there is none ("No Rudak A frame
+// up to frame 5", "No frame on show").
+std::string RudakPanelNote(RudakUnit unit, const PanelFrame& panel);
+
+// A RUDAK panel row as it is shown while its panel stands for `panel`: the
+// value with its level's marker, the tool tip (why the raw count shows, the
+// level with the limits, where an older value came from) and the level, none
+// for a channel without limits or finite value. A value from another frame
+// than the panel's is older than the frame beside it; one of a file loaded
+// earlier is not judged against the limits at all, as no frame of the
+// loaded data gave it.
 struct RudakRowShown {
   std::string text;
   std::string note;
   std::optional<LimitLevel> level;
   bool older = false;
 };
-RudakRowShown ShowRudakRow(const RudakChannelValue& value, const FrameStamp& from, const FrameStamp& onShow,
+RudakRowShown ShowRudakRow(const RudakChannelValue& value, const FrameStamp& from, const PanelFrame& panel,
                            const LimitsTable& limits);
 
 // The newest value of every RUDAK channel while frames arrive: what an

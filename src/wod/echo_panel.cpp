@@ -85,7 +85,9 @@ std::string EchoLineNote(const EchoChannelValue& line, bool raw) {
 
 EchoLineShown ShowEchoLine(const EchoChannelValue& line, bool raw, const LimitsTable& limits) {
   EchoLineShown shown{.text = EchoLineText(line, raw), .note = EchoLineNote(line, raw), .level = std::nullopt};
-  const ChannelLimits* channel = limits.Find(LimitSource::Wod, line.id);
+  // Raw counts are not on the scale the limits are written in: the raw view
+  // judges nothing.
+  const ChannelLimits* channel = raw ? nullptr : limits.Find(LimitSource::Wod, line.id);
   if (channel == nullptr || !line.Finite()) return shown;
   shown.level = channel->Level(line.value);
   if (*shown.level != LimitLevel::Ok) (shown.text += ' ') += LevelMarker(*shown.level);

@@ -55,9 +55,9 @@ std::string EchoLineNote(const EchoChannelValue& line, bool raw);
 
 // A line as the panel shows it, judged against the limits of its channel id:
 // the text with the level's marker after it, the tool tip (why the raw count
-// shows, then the level with the limits) and the level. Either display is
-// judged by the value; a channel without limits, or without a finite value,
-// has no level.
+// shows, then the level with the limits) and the level. The value display
+// alone is judged: raw counts are not on the limits' scale. A channel without
+// limits, or without a finite value, has no level.
 struct EchoLineShown {
   std::string text;
   std::string note;

@@ -33,6 +33,7 @@ TEST(GaugeMeter, RangeFromLimitsWithRoomElseFromTheData) {
        20,
        {6, 54}},
       {"a low limit alone: the data gives the high end", ChannelLimits{.redLow = -40}, -30, 0, {-44, 4}},
+      {"a yellow-low limit alone, the data below it", ChannelLimits{.yellowLow = 10}, 5, 30, {8, 32}},
       {"negative limits", ChannelLimits{.redLow = -60, .yellowHigh = -20}, std::nullopt, std::nullopt, {-64, -16}},
       {"one limit and no data", ChannelLimits{.yellowHigh = 5}, std::nullopt, std::nullopt, {4, 6}},
       {"no limits: the data edge to edge", std::nullopt, -32.5, -28, {-32.5, -28}},
@@ -53,12 +54,41 @@ TEST(GaugeMeter, ZonesLieBeyondEachLimitAndStayOnTheMeter) {
             (std::vector<MeterZone>{{-10, 0, true}, {0, 10, false}, {90, 100, false}, {100, 110, true}}));
   EXPECT_EQ(GaugeMeterZones(ChannelLimits{.yellowLow = 10, .redHigh = 100}, range),
             (std::vector<MeterZone>{{-10, 10, false}, {100, 110, true}}));
+  EXPECT_EQ(GaugeMeterZones(ChannelLimits{.yellowLow = 10}, range), (std::vector<MeterZone>{{-10, 10, false}}));
   // A limit off the meter leaves no zone, or a clipped one.
   EXPECT_EQ(GaugeMeterZones(ChannelLimits{.redLow = -50, .yellowLow = 0}, range),
             (std::vector<MeterZone>{{-10, 0, false}}));
   EXPECT_DOUBLE_EQ(MeterFraction(range, 50), 0.5);
   EXPECT_DOUBLE_EQ(MeterFraction(range, 1e9), 1);
   EXPECT_DOUBLE_EQ(MeterFraction(range, -1e9), 0);
+}
+
+TEST(GaugeAge, SecondsThenMinutesThenHoursElseFrames) {
+  const struct {
+    std::optional<std::int64_t> seconds;
+    std::int64_t frames;
+    const char* text;
+  } cases[] = {
+      {0, 1, "0 s old"},          {59, 1, "59 s old"},      {60, 1, "1 min old"}, {3599, 9, "59 min old"},
+      {3600, 9, "1 h old"},       {86400, 9, "24 h old"},   {std::nullopt, 1, "1 frame old"},
+      {std::nullopt, 3, "3 frames old"}, {-5, 2, "2 frames old"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GaugeAgeText(c.seconds, c.frames), c.text) << c.text;
+}
+
+// A gauge is headed with its channel's number before its description; a WOD
+// id in hex as the files show it and in decimal as limits.csv takes it.
+TEST(GaugeChannels, TitlesAndChoicesNameTheChannelInBothForms) {
+  Calibration calibration;
+  calibration.gCoeff[28].Description = "Battery Temp";
+  calibration.gCoeff[28].Units = "C";
+  calibration.gCoeffCount = 40;
+  calibration.gRudakACoeff[5].Description = "Bus voltage";
+  calibration.gRudakACoeff[5].Loaded = true;
+  EXPECT_EQ(GaugeChannelLabels(calibration, {LimitSource::Wod, 28}).title, "WOD 1C (28)  Battery Temp");
+  EXPECT_EQ(GaugeChoiceText(calibration, {LimitSource::Wod, 28}), "WOD 1C (28)  Battery Temp");
+  EXPECT_EQ(GaugeChannelLabels(calibration, {LimitSource::A, 5}).title, "A05  Bus voltage");
+  EXPECT_EQ(GaugeChannelLabels(calibration, {LimitSource::B, 7}).title, "B07");
 }
 
 TEST(GaugeChannels, KeysAreReadBackAndNothingElse) {
@@ -139,6 +169,16 @@ TEST(GaugeBoard, RudakValuesFollowTheFramesAndAgeByTheirUnit) {
   EXPECT_EQ(g[0].value, 10);
   EXPECT_FALSE(g[2].value);
   EXPECT_FALSE(g[1].old);
+  // One frame back as well as many.
+  board.Show(c.state, 2);
+  EXPECT_EQ(g[0].value, 20);
+  board.Show(c.state, 1);
+  EXPECT_EQ(g[0].value, 10);
+  EXPECT_EQ(g[2].value, 77);
+
+  // Nothing on show (a new load before its first move): no value at all.
+  board.Show(c.state, -1);
+  for (const GaugeState& each : g) EXPECT_FALSE(each.value || each.old || !each.trend.empty());
 }
 
 TEST(GaugeBoard, LiveFramesGrowTheSpanAndAgeWithoutTimesCountsFrames) {

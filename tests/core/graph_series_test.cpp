@@ -59,6 +59,8 @@ TEST(RudakSeries, FramesGivePointsAtTheirTimes) {
   EXPECT_EQ(feed->ItemName(3), "Frame 4");
   EXPECT_EQ(feed->Value(5, 2), 3);
   EXPECT_FALSE(feed->Value(5, 3));  // a B frame carries no A05
+  // A value is read out as its panel row shows it, not with its single's noise.
+  EXPECT_EQ(feed->ValueText(kB00 + 5, static_cast<double>(20.063F)), "20.063");
 
   // Frames heard later are read by Grow, in time order.
   s.loaded.AppendFrame(Payload(t0 + 5, {{5, 0, 8}}), "RUDAKA");

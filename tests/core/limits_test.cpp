@@ -65,6 +65,28 @@ TEST(Limits, MarkersAndNotesTellTheLevelsApartWithoutColour) {
   EXPECT_EQ(LimitsText(ChannelLimits{}), "none");
 }
 
+// A channel's value reads the same wherever it is printed: the decimals its
+// conversion keeps, a RUDAK value with its single's digits, and a value
+// reckoned from one (a meter's end) without the noise of the reckoning.
+TEST(Limits, AChannelValueIsPrintedWithTheDecimalsItsConversionKeeps) {
+  const struct {
+    LimitSource source;
+    double value;
+    const char* text;
+  } cases[] = {
+      {LimitSource::A, static_cast<double>(20.063F), "20.063"},
+      {LimitSource::B, static_cast<double>(-0.001F), "-0.001"},
+      {LimitSource::A, -225.26930389404353, "-225.269"},
+      {LimitSource::B, 353.2063003540039, "353.206"},
+      {LimitSource::A, static_cast<double>(123456.789F), "123456.8"},
+      {LimitSource::A, 1000, "1000"},
+      {LimitSource::Wod, 12.3456, "12.3456"},
+      {LimitSource::Wod, 1.0 / 3.0, "0.3333"},
+      {LimitSource::Wod, -1e13 / 3.0, "-3333333333333.33"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChannelValueText(c.source, c.value), c.text) << c.value;
+}
+
 // The example shipped beside the program must be a file the program reads.
 TEST(LimitsFile, TheShippedExampleIsRead) {
   const auto read = ReadLimitsFile(PINDARO_BIN_DIR "/limits.example.csv");

@@ -8,6 +8,7 @@
 
 #include "coeff_rows.h"
 #include "tlm/rudak_decoders.h"
+#include "tlm/rudak_limits.h"
 
 namespace pindaro {
 namespace {
@@ -308,6 +309,57 @@ TEST(RudakDecoders, TheFrameOnShowGivesTheRowsItHolds) {
     EXPECT_EQ(d.Of(RudakPanel::ACanLan), c.canLan) << c.index;
   }
   EXPECT_EQ(DecodeRudakFrame(s, RudakUnit::B, FrameAt(s.loaded, 0)).Of(RudakPanel::B), (Rows{{3, "1003"}}));
+}
+
+// A unit's panels show the last frame of that unit up to the frame on show,
+// however the frame on show moves, and the frames of a new load only.
+TEST(LastUnitFrame, TheUnitsLastFrameUpToTheIndexAsItMoves) {
+  SharedState s = LoadedState();
+  s.loaded.ReplaceRecords(DataKind::Tlm, {}, {}, "pass.kiss");
+  for (const char* source : {"OTHER", "RUDAKA", "RUDAKB", "RUDAKB", "OTHER", "RUDAKA", "RUDAKB"})
+    s.loaded.AppendFrame(Frame({}), source);
+  LastUnitFrame last;
+  using O = std::optional<std::int64_t>;
+  const struct {
+    RudakUnit unit;
+    std::int64_t index;
+    O found;
+  } steps[] = {
+      {RudakUnit::A, 0, std::nullopt}, {RudakUnit::A, 4, 1}, {RudakUnit::A, 5, 5},  {RudakUnit::A, 6, 5},
+      {RudakUnit::A, 4, 1},            {RudakUnit::A, 0, std::nullopt},             {RudakUnit::A, 6, 5},
+      {RudakUnit::B, 1, std::nullopt}, {RudakUnit::B, 6, 6}, {RudakUnit::B, 5, 3},  {RudakUnit::B, 2, 2},
+      {RudakUnit::B, 1, std::nullopt}, {RudakUnit::B, 3, 3}, {RudakUnit::B, 7, std::nullopt},
+      {RudakUnit::A, -1, std::nullopt},
+  };
+  for (const auto& step : steps)
+    EXPECT_EQ(last.Find(s.loaded, step.unit, step.index), step.found)
+        << RudakUnitLetter(step.unit) << " up to " << step.index;
+  // A pass grows: the frames it brings are looked at.
+  s.loaded.AppendFrame(Frame({}), "RUDAKB");
+  EXPECT_EQ(last.Find(s.loaded, RudakUnit::B, 7), O{7});
+  // Another load of as many frames is read anew.
+  s.loaded.ReplaceRecords(DataKind::Tlm, {}, {}, "other.kiss");
+  for (int k = 0; k < 8; ++k) s.loaded.AppendFrame(Frame({}), "RUDAKA");
+  EXPECT_EQ(last.Find(s.loaded, RudakUnit::B, 7), std::nullopt);
+  EXPECT_EQ(last.Find(s.loaded, RudakUnit::A, 7), O{7});
+}
+
+// The state line's count of the newest values at red and at yellow: both
+// units, each against its own limits.
+TEST(NewestRudakValues, BothUnitsAreJudgedEachByItsOwnLimits) {
+  SharedState s;
+  NewestRudakValues newest;
+  newest.Take(s.calibration, "RUDAKA", Frame({{5, 0, 10}, {6, 0, 1}}));
+  newest.Take(s.calibration, "RUDAKB", Frame({{5, 0, 30}, {41, 0, 7}}));
+  newest.Take(s.calibration, "OTHER", Frame({{6, 0, 99}}));
+  LimitsTable limits;
+  limits.Set(LimitSource::A, 5, ChannelLimits{.redHigh = 20});    // A05 10: ok (B05 30 would be red)
+  limits.Set(LimitSource::A, 6, ChannelLimits{.yellowHigh = 0});  // A06 1: yellow
+  limits.Set(LimitSource::B, 5, ChannelLimits{.redHigh = 40});    // B05 30: ok
+  limits.Set(LimitSource::B, 41, ChannelLimits{.yellowLow = 8});  // B41 7: yellow
+  EXPECT_EQ(newest.Count(limits), (NewestRudakValues::LevelCounts{.red = 0, .yellow = 2}));
+  newest.Take(s.calibration, "RUDAKB", Frame({{5, 0, 50}}));
+  EXPECT_EQ(newest.Count(limits), (NewestRudakValues::LevelCounts{.red = 1, .yellow = 2}));
 }
 
 }  // namespace

@@ -209,6 +209,15 @@ class EchoPanelWindowTest : public QObject {
     QCOMPARE(h.Line(2), Converted(2, 103));
     QCOMPARE(panel->Line(2)->toolTip(), QStringLiteral("ok (limits: yellow-low 0, yellow-high 300)"));
     QCOMPARE(panel->Line(2)->palette().color(QPalette::Window), restGround);
+    // Raw counts are not on the limits' scale: the raw display judges none.
+    h.Click(panel, "cmdToggle");
+    h.Click(h.Wod(), "cmdEnd");
+    QCOMPARE(h.Line(0), Raw(0, 101));
+    QCOMPARE(red->palette().color(QPalette::Window), restGround);
+    QVERIFY(red->toolTip().isEmpty());
+    h.Click(panel, "cmdToggle");
+    h.Click(h.Wod(), "cmdEnd");
+    QCOMPARE(red->palette().color(QPalette::Window), kRedGround);
 
     h.state.calibration.gLimits = LimitsTable{};
     emit h.app.dataEvents.limitsChanged();

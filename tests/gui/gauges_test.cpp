@@ -75,7 +75,7 @@ class GaugesTest : public QObject {
       auto* dialog = w->findChild<QDialog*>(QStringLiteral("frmGaugeChannels"));
       QVERIFY(dialog && dialog->isVisible());
       auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lstChannels"));
-      QCOMPARE(list->item(0)->text(), QStringLiteral("WOD 0  Echo 0"));
+      QCOMPARE(list->item(0)->text(), QStringLiteral("WOD 0 (0)  Echo 0"));
       for (int r = 0; r < list->count(); ++r) {
         const QString key = list->item(r)->data(Qt::UserRole).toString();
         if (key == QStringLiteral("B:26") || key == QStringLiteral("WOD:3")) list->item(r)->setCheckState(Qt::Checked);
@@ -146,6 +146,39 @@ class GaugesTest : public QObject {
     w->findChild<QAction*>(QStringLiteral("mnuSaveImage"))->trigger();
     QImage saved(picture + QStringLiteral(".png"));
     QCOMPARE(saved.size(), w->View()->size());
+  }
+
+  // A load leaves no record or frame on show until the first move: the
+  // gauges show no frame of the new capture at the index the WOD file's
+  // record left, as the Rudak Telemetry Data window shows none ("-").
+  void aLoadAfterAMoveLeavesNoFrameOnShowInTheGauges() {
+    Harness h;
+    CalibrateWod(h);
+    Remember({QStringLiteral("WOD:3"), QStringLiteral("A:5")});
+    OpenWodPath(h.app, h.windows.wod, WriteWod(h, 30).toStdString());
+    FrmGauges* w = ShowGauges(h.app, h.windows.gauges);
+    // The first window fits on the screen, whatever the screen.
+    const QRect screen = w->screen()->availableGeometry();
+    QVERIFY2(screen.contains(w->frameGeometry()), qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                                                 .arg(w->frameGeometry().width())
+                                                                 .arg(w->frameGeometry().height())
+                                                                 .arg(screen.width())
+                                                                 .arg(screen.height())));
+    FrmWODFile* wod = h.windows.wod.frmWODFile ? h.windows.wod.frmWODFile.data() : AddWodWindow(h);
+    for (int k = 0; k < 3; ++k) wod->findChild<QPushButton*>(QStringLiteral("cmdFwd"))->click();
+    QVERIFY(h.state.cursor.gCurrentRecord >= 2);
+    QVERIFY(Gauge(w, 0).value);
+
+    h.Load({{"RUDAKA", Payload(kT0, {{5, 0, 10}})}, {"RUDAKA", Payload(kT0 + 60, {{5, 0, 20}})},
+            {"RUDAKA", Payload(kT0 + 120, {{5, 0, 30}})}, {"RUDAKA", Payload(kT0 + 180, {{5, 0, 40}})}});
+    QCOMPARE(h.Pos(), QStringLiteral("-"));
+    QVERIFY(Gauge(w, 1).inData);
+    QVERIFY(!Gauge(w, 1).value && !Gauge(w, 1).old);
+    // A change of the channels shows nothing either; the first move does.
+    w->SetChannels({{LimitSource::A, 5}});
+    QVERIFY(!Gauge(w, 0).value);
+    h.Click("cmdFwd");
+    QCOMPARE(Gauge(w, 0).value, 10.0);
   }
 
   // While listening the gauges show the newest frames, wherever the user

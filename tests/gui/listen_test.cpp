@@ -106,9 +106,13 @@ class ListenTest : public QObject {
     QVERIFY(!stop->isEnabled());
     QVERIFY(state->text().startsWith(QStringLiteral("Stopped listening to ")));
     QVERIFY(!state->text().contains(QStringLiteral("Newest values")));
+    QVERIFY2(!state->text().contains(QStringLiteral(" ago")), qPrintable(state->text()));
     QCOMPARE(QSettings().value(QStringLiteral("listen/sources")).toStringList(),
              QStringList{QString::fromStdString(tnc.Address())});
     QCOMPARE(h.state.loaded.gRecordCount(), 5);
+    // Another file opened: the ended pass's state no longer stands.
+    h.Load(Counting(2));
+    QVERIFY(!state->isVisible());
   }
 
   // Enter in the dialog's fields presses Listen, as in any dialog.
@@ -433,6 +437,9 @@ class ListenTest : public QObject {
     state.link = QStringLiteral("stopped");
     QCOMPARE(ListenStateText(state, false).section(QLatin1Char('\n'), 0, 0),
              QStringLiteral("Stopped listening to localhost:8001"));
+    // The time since the last frame would stand still once stopped: it goes.
+    QCOMPARE(ListenStateText(state, false).section(QLatin1Char('\n'), 1),
+             QStringLiteral("12 frames, 10 stored, 1 malformed"));
     state.link = QStringLiteral("stopped: No space left on device");
     QCOMPARE(ListenStateText(state, false).section(QLatin1Char('\n'), 0, 0),
              QStringLiteral("Stopped listening to localhost:8001: No space left on device"));

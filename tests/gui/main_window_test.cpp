@@ -429,6 +429,16 @@ class MainWindowTest : public QObject {
              path + QStringLiteral(
                         ", line 1: RedLow \"x\" is not a number.\n\nUntil it is mended, Pindaro shows no limits."));
     QCOMPARE(run.messages.shown[0].title, std::string("Limits File Error"));
+
+    // A reload that finds no file says so, where the start-up stays quiet.
+    QVERIFY(QFile::remove(path));
+    run.Action("mnuReloadLimits")->trigger();
+    QCOMPARE(changed.size(), 3);
+    QVERIFY(run.state.calibration.gLimits.empty());
+    QCOMPARE(run.messages.shown.size(), std::size_t{2});
+    QCOMPARE(QString::fromStdString(run.messages.shown[1].text),
+             QStringLiteral("There is no limits.csv in ") + run.dir.path() +
+                 QStringLiteral(".\n\nPindaro shows no limits."));
   }
 
   // rudakcoef.csv is optional; a bad one is reported after echocoef.csv's

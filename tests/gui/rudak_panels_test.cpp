@@ -1,7 +1,9 @@
 // The four RUDAK panels: built from their tables, filled by the decoders by
 // source, opened by the check boxes and "Auto Data View", and how they close
 // and hide. Driven offscreen.
+#include "../core/loopback_tnc.h"
 #include "gui_test_registry.h"
+#include "tlm/gui/tlm_listen.h"
 #include "tlm_window_harness.h"
 #include "ui/level_look.h"
 
@@ -193,16 +195,17 @@ class RudakPanelsTest : public QObject {
     QVERIFY(panel->DataLabel(6)->toolTip().isEmpty());
   }
 
-  // A panel box shows or hides its panel; checking a box of the active unit
-  // also decodes the frame on show with that unit's decoder, whatever its source.
+  // A panel box shows or hides its panel; checking a box also shows its
+  // unit's last frame up to the one on show in the unit's panels, never
+  // another unit's frame, and says so when the unit has none.
   void panelCheckBoxes_data() {
     QTest::addColumn<int>("box");
     QTest::addColumn<QString>("activeUnit");
     // clang-format off
     QTest::addColumn<QString>("aRow5");       // frmRudakA row 5 after the check
     QTest::addColumn<QString>("aCanLanRow0"); // frmRudakACanLan row 0 after the check
-    QTest::newRow("Rudak A, unit A") << 0 << "A" << "20" << "3";
-    QTest::newRow("Rudak A Can/Lan, unit A") << 1 << "A" << "20" << "3";
+    QTest::newRow("Rudak A, unit A") << 0 << "A" << "--" << "(none)";
+    QTest::newRow("Rudak A Can/Lan, unit A") << 1 << "A" << "(none)" << "--";
     QTest::newRow("Rudak B, unit A") << 2 << "A" << "(none)" << "(none)";
     QTest::newRow("Rudak B Can/Lan, unit A") << 3 << "A" << "(none)" << "(none)";
     QTest::newRow("Rudak A, no unit") << 0 << "" << "--" << "(none)";
@@ -230,10 +233,79 @@ class RudakPanelsTest : public QObject {
     QCOMPARE(h.Data(kA, 5), aRow5);
     QCOMPARE(h.Data(kACanLan, 0), aCanLanRow0);
     QCOMPARE(h.Data(kB, 5), QStringLiteral("20"));
+    const bool a = RudakPanelOf(panel).unit == RudakUnit::A;
+    QCOMPARE(h.Panel(panel)->FrameNote()->text(), a ? QStringLiteral("No Rudak A frame up to frame 1") : QString());
 
     h.Box(kPanelBoxes[box])->click();
     QVERIFY(h.Panel(panel) && !h.Shown(panel));
     QCOMPARE(h.Data(kA, 5), aRow5);
+  }
+
+  // Each unit's panels show its last frame up to the frame on show, whatever
+  // unit the frame on show is of, and say which one that is.
+  void aUnitsPanelsShowItsLastFrameUpToTheOneOnShow() {
+    Harness h;
+    h.Load({{"RUDAKA", Payload(kT0, {{5, 0, 10}, {6, 0, 1}})},
+            {"RUDAKB", Payload(kT0 + 60, {{5, 0, 20}})},
+            {"RUDAKA", Payload(kT0 + 120, {{5, 0, 30}})}});
+    h.Click("cmdFwd");
+    h.Click("cmdFwd");
+    h.Box("chkViewRudakA")->click();
+    FrmRudakPanel* a = h.Panel(kA);
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("10"));
+    QVERIFY(!a->RowOlder(5) && !a->RowOlder(6));
+    QCOMPARE(a->FrameNote()->text(), QStringLiteral("Frame 1, the last of Rudak A up to frame 2"));
+    h.Click("cmdFwd");
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("30"));
+    QVERIFY(a->FrameNote()->text().isEmpty());
+    QCOMPARE(a->DataLabel(6)->toolTip(), QStringLiteral("From frame 1, ") + QString::fromStdString(IsoUtcText(kT0)) +
+                                             QStringLiteral(": frame 3 on show does not carry A06."));
+    // Back on the B frame the A panel goes back to the A frame before it.
+    h.Click("cmdRev");
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("10"));
+    QVERIFY(!a->RowOlder(6));
+    // Back before any B frame, the B panel keeps its values as older, and says so.
+    h.Click("cmdZero");
+    FrmRudakPanel* b = h.Panel(kB);
+    QCOMPARE(b->FrameNote()->text(), QStringLiteral("No Rudak B frame up to frame 1"));
+    QVERIFY(b->RowOlder(5));
+    QCOMPARE(b->DataLabel(5)->toolTip(), QStringLiteral("From frame 2, ") +
+                                             QString::fromStdString(IsoUtcText(kT0 + 60)) +
+                                             QStringLiteral(": there is no Rudak B frame up to the frame on show."));
+  }
+
+  // From the moment another capture is loaded, or a pass begins, the rows of
+  // the file before are marked as such: dimmed, not judged, named in the tool tip.
+  void aNewFileOrPassMarksTheEarlierFilesRows() {
+    Harness h;
+    h.state.calibration.gLimits.Set(LimitSource::A, 5, ChannelLimits{.redHigh = 5});
+    h.Load({{"RUDAKA", Payload(kT0, {{5, 0, 10}})}});
+    h.Click("cmdFwd");
+    FrmRudakPanel* a = h.Panel(kA);
+    QCOMPARE(a->DataLabel(5)->palette().color(QPalette::Window), kRedGround);
+    const QString earlier = QStringLiteral("From frame 1 of a file loaded earlier, ") +
+                            QString::fromStdString(IsoUtcText(kT0)) + QStringLiteral(": no frame is on show.");
+    const auto marked = [&] {
+      return a->RowOlder(5) && a->DataLabel(5)->toolTip() == earlier && a->DataLabel(5)->font().italic() &&
+             a->DataLabel(5)->palette().color(QPalette::Window) != kRedGround &&
+             h.Data(kA, 5) == QStringLiteral("10") && a->FrameNote()->text() == QStringLiteral("No frame on show");
+    };
+    h.Load({{"RUDAKB", Payload(kT0, {{5, 0, 20}})}});
+    QVERIFY(marked());
+
+    h.Load({{"RUDAKA", Payload(kT0, {{5, 0, 10}})}});
+    h.Click("cmdFwd");
+    QVERIFY(!a->RowOlder(5));
+    testing::LoopbackTnc tnc;
+    RecordPacing pacing;
+    pacing.connectTimeoutMs = 2000;
+    StartListening(h.app, h.windows.tlm, tnc.Address(), h.dir.filePath(QStringLiteral("pass.kiss")).toStdString(),
+                   pacing);
+    FileHandle tncEnd = tnc.Accept();
+    QTRY_VERIFY(h.state.loaded.HasTlmData() && h.state.loaded.gRecordCount() == 0);
+    QVERIFY(marked());
+    StopListening(h.windows.tlm);
+    QTRY_VERIFY(!Listening(h.windows.tlm));
   }
 
   void autoDataViewOpensTheUnitsPanels() {
@@ -268,7 +340,7 @@ class RudakPanelsTest : public QObject {
     h.Box("chkViewRudakA")->click();
     QVERIFY(h.Shown(kA) && h.Shown(kACanLan));
     QVERIFY(!h.Box("chkViewRudakACanLan")->isChecked());
-    QCOMPARE(h.Data(kA, 5), QStringLiteral("20"));  // the A decoder on the RUDAKB frame
+    QCOMPARE(h.Data(kA, 5), QStringLiteral("10"));  // the last A frame, not the RUDAKB frame on show
   }
 
   // A box checked while no frame is at the index decodes nothing: no values,

@@ -112,6 +112,20 @@ class TlmDataWindowTest : public QObject {
     }
   }
 
+  // "<" and ">" held down keep stepping, as in the WOD Data File window.
+  void aHeldStepButtonKeepsStepping() {
+    Harness h;
+    h.Load(Counting(30));
+    h.Click("cmdFwd10");
+    for (const char* name : {"cmdFwd", "cmdRev"}) {
+      auto* button = h.tlm()->findChild<QPushButton*>(QString::fromLatin1(name));
+      const int from = h.Pos().toInt();
+      QTest::mousePress(button, Qt::LeftButton);
+      QTRY_VERIFY2(std::abs(h.Pos().toInt() - from) >= 3, name);
+      QTest::mouseRelease(button, Qt::LeftButton);
+    }
+  }
+
   void scrollBarReachesEveryFrame() {
     Harness h;
     h.Load(Counting(30));

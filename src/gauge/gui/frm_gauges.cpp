@@ -6,12 +6,15 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 #include "gauge/gui/gauge_view.h"
@@ -29,6 +32,10 @@ const MenuSpec kMenus[] = {
 };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// What a window manager's title bar and borders may add, at most.
+constexpr int kFrameRoomWidth = 16;
+constexpr int kFrameRoomHeight = 48;
 
 }  // namespace
 
@@ -55,7 +62,7 @@ FrmGauges::FrmGauges(AppContext& app, GaugeWindows& windows) : app_(app) {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(view_);
   setCentralWidget(scroll);
-  resize(4 * GaugeView::kCellWidth + 24, 2 * GaugeView::kCellHeight + menuBar()->sizeHint().height() + 8);
+  FitOnScreen(QSize(4 * GaugeView::kCellWidth + 24, 2 * GaugeView::kCellHeight + menuBar()->sizeHint().height() + 8));
 
   const auto action = [this](const char* name) { return findChild<QAction*>(QString::fromLatin1(name)); };
   connect(action("mnuChooseGauges"), &QAction::triggered, this, &FrmGauges::ChooseChannels);
@@ -90,9 +97,27 @@ FrmGauges::FrmGauges(AppContext& app, GaugeWindows& windows) : app_(app) {
   Follow();
 }
 
+void FrmGauges::FitOnScreen(QSize wanted) {
+  const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    resize(wanted);
+    return;
+  }
+  // Room for a title bar and borders, which are not known before the first
+  // show; the grid reflows and scrolls in whatever size is left.
+  const QRect area = screen->availableGeometry();
+  const QSize frame(kFrameRoomWidth, kFrameRoomHeight);
+  const QSize size = wanted.boundedTo(area.size() - frame).expandedTo(QSize(GaugeView::kCellWidth, 100));
+  resize(size);
+  move(area.left() + std::max(0, (area.width() - size.width() - frame.width()) / 2),
+       area.top() + std::max(0, (area.height() - size.height() - frame.height()) / 2));
+}
+
 std::int64_t FrmGauges::Target() const {
   const LoadedData& loaded = app_.state.loaded;
-  return app_.busy.Listening() ? loaded.gRecordCount() - 1 : app_.state.cursor.gCurrentRecord;
+  if (app_.busy.Listening()) return loaded.gRecordCount() - 1;
+  // The index an earlier load left is no record of this one until a move.
+  return app_.state.cursor.RecordOnShow(loaded) ? app_.state.cursor.gCurrentRecord : -1;
 }
 
 void FrmGauges::Follow() {

@@ -41,8 +41,11 @@ class FrmGauges : public QMainWindow {
 
  private:
   // What the gauges show: the newest frame while listening, else the record
-  // or frame on show.
+  // or frame on show; -1 while none is.
   std::int64_t Target() const;
+  // The first size, as much of `wanted` as the screen holds, in the middle
+  // of it: a window placed before gives its own place back when shown.
+  void FitOnScreen(QSize wanted);
   // Shows the target and paints it at the next pass.
   void Follow();
   void SaveImage();

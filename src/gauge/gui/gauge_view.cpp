@@ -116,7 +116,7 @@ void GaugeView::PaintGauge(QPainter& painter, const GaugeState& g, const QRect& 
   const int levelWidth = level.isEmpty() ? 0 : QFontMetrics(bold).horizontalAdvance(level) + 6;
   painter.setPen(text);
   painter.drawText(top.adjusted(0, 0, -levelWidth, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(bold).elidedText(Q(g.text.name), Qt::ElideRight, top.width() - levelWidth));
+                   QFontMetrics(bold).elidedText(Q(g.text.title), Qt::ElideRight, top.width() - levelWidth));
   if (!level.isEmpty()) painter.drawText(top, Qt::AlignRight | Qt::AlignVCenter, level);
 
   // The value, large, on its level's ground; an old one greyed with its age.
@@ -183,8 +183,13 @@ void GaugeView::PaintGauge(QPainter& painter, const GaugeState& g, const QRect& 
   painter.setFont(small);
   painter.setPen(kOld);
   const QRectF ends(meter.left(), meter.bottom() + 1, meter.width(), line);
-  painter.drawText(ends, Qt::AlignLeft | Qt::AlignTop, Q(PlainForm(g.range.lo)));
-  painter.drawText(ends, Qt::AlignRight | Qt::AlignTop, Q(PlainForm(g.range.hi)));
+  // Each end keeps its half, with a gap between, so the two never run together.
+  const int half = static_cast<int>(ends.width() / 2) - smallMetrics.horizontalAdvance(QLatin1Char(' '));
+  const auto end = [&](double v) {
+    return smallMetrics.elidedText(Q(ChannelValueText(g.channel.source, v)), Qt::ElideRight, half);
+  };
+  painter.drawText(ends, Qt::AlignLeft | Qt::AlignTop, end(g.range.lo));
+  painter.drawText(ends, Qt::AlignRight | Qt::AlignTop, end(g.range.hi));
 
   // The trend of the last values, on the meter's scale.
   const QRectF trend(inner.left(), ends.bottom() + 2, inner.width(),

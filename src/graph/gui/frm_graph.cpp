@@ -182,7 +182,7 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows, GraphKind kind, FeedM
       if (items_[j] < 0) continue;
       const std::string units = feed_->Units(items_[j]);
       const std::optional<double> v = feed_->Value(items_[j], item->index);
-      std::string value = v ? PlainForm(*v) : std::string("-");
+      std::string value = v ? feed_->ValueText(items_[j], *v) : std::string("-");
       if (v && !units.empty()) value += " " + units;
       const ChannelLimits* limits = feed_->Limits(items_[j]);
       if (v && limits && std::isfinite(*v) && limits->Level(*v) != LimitLevel::Ok)
@@ -526,7 +526,7 @@ void FrmGraph::CopyValues() {
   for (const int channel : items_) {
     if (channel < 0) continue;
     line += '\t';
-    if (const std::optional<double> v = feed_->Value(channel, item->index)) line += PlainForm(*v);
+    if (const std::optional<double> v = feed_->Value(channel, item->index)) line += feed_->ValueText(channel, *v);
   }
   QApplication::clipboard()->setText(Q(line));
 }

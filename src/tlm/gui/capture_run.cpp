@@ -75,6 +75,8 @@ FrmTLMData* ShowCaptureWindow(AppContext& app, TlmWindows& windows) {
       Apply(windows.capture, app.state.loaded.gRecordCount(), *w);
     else
       w->ShowNoCapture();
+    // A new window shows no frame ("-"): nor do the panels and the gauges.
+    if (app.state.loaded.HasTlmData()) w->ForgetFrameOnShow();
   }
   return w;
 }

@@ -46,6 +46,10 @@ ControlTable MakeControls(RudakPanel panel) {
   t.Add({.name = "Label1", .kind = ControlKind::Label, .text = info.title.data(), .left = 240, .top = 480,
          .width = layout.width - 480, .height = 375, .align = Align::Center, .color = kBlue, .font = FontKind::Sans,
          .pointSize = 9.75, .bold = true});
+  // Above the title: which of the unit's frames the rows show, when it is
+  // not the frame on show.
+  t.Add({.name = "lblFrameNote", .kind = ControlKind::Label, .left = 240, .top = 120, .width = layout.width - 480,
+         .height = 255, .align = Align::Center});
   const char* const prefixes[] = {"lblChanlNum", "lblChanl", "lblChanlData", "lblUnits"};
   for (int k = 0; k < info.rows; ++k) {
     const int column = k < layout.columnRows ? 0 : 1;
@@ -105,25 +109,35 @@ FrmRudakPanel::FrmRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel pa
     rows_[k][3]->setText(QString::fromStdString(rows[k].units));
   }
   values_.resize(rows_.size());
+  note_ = client->findChild<QLabel*>(QStringLiteral("lblFrameNote"));
+  note_->setTextFormat(Qt::PlainText);
   connect(findChild<QAction*>(QStringLiteral("Exit")), &QAction::triggered, this, &QWidget::close);
   connect(&app.dataEvents, &DataEvents::limitsChanged, this, &FrmRudakPanel::ShowRows);
+  // From the moment another file or a pass replaces the frames, no row is of
+  // a frame on show: each is marked as a value of the file loaded earlier.
+  connect(&app.dataEvents, &DataEvents::replaced, this, [this] {
+    Apply(RudakDecode{}, PanelFrame{.frame = {.generation = app_.state.loaded.gGeneration}});
+  });
+  onShow_.frame.generation = app.state.loaded.gGeneration;
+  ShowRows();
 }
 
-void FrmRudakPanel::Apply(const RudakDecode& decode, const FrameStamp& frame) {
+void FrmRudakPanel::Apply(const RudakDecode& decode, const PanelFrame& frame) {
   onShow_ = frame;
   for (const auto& [row, value] : decode.ValuesOf(panel_)) {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) continue;
-    values_[static_cast<std::size_t>(row)] = RowValue{value, frame};
+    values_[static_cast<std::size_t>(row)] = RowValue{value, frame.frame};
   }
   ShowRows();
 }
 
 bool FrmRudakPanel::RowOlder(int row) const {
   const std::optional<RowValue>& v = values_.at(static_cast<std::size_t>(row));
-  return v && v->from != onShow_;
+  return v && v->from != onShow_.frame;
 }
 
 void FrmRudakPanel::ShowRows() {
+  note_->setText(QString::fromStdString(RudakPanelNote(RudakPanelOf(panel_).unit, onShow_)));
   const LimitsTable& limits = app_.state.calibration.gLimits;
   for (std::size_t k = 0; k < rows_.size(); ++k) {
     if (!values_[k]) continue;
@@ -166,29 +180,44 @@ void HideRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel panel) {
   EnsureRudakPanel(app, windows, panel)->hide();
 }
 
-void RunRudakDecoder(AppContext& app, TlmWindows& windows, RudakUnit unit) {
-  // A WOD file in the store holds no frames: its records are not RUDAK telemetry.
-  if (!app.state.loaded.HasTlmData()) return;
+namespace {
+
+// The unit's panels for the frame on show: its last frame up to it, decoded
+// (the decode empty without one). With `make`, a panel the frame has values
+// for is made when it does not exist, as a decoder writes to it; otherwise
+// only panels that exist follow. False when there is no frame on show.
+bool FillUnitPanels(AppContext& app, TlmWindows& windows, RudakUnit unit, bool make) {
+  const LoadedData& loaded = app.state.loaded;
+  if (!loaded.HasTlmData()) return false;
   // No frame of this load at the index (none stored, or an index an earlier,
   // longer load left): nothing to decode, open or dump.
   const std::int32_t k = app.state.cursor.gCurrentRecord;
-  if (k < 0 || k >= app.state.loaded.gRecordCount()) return;
-  const ByteView payload = FrameAt(app.state.loaded, k);
-  const RudakDecode decode = DecodeRudakFrame(app.state, unit, payload);
-  if (!decode.ran) return;
-  const std::optional<std::int32_t> seconds = FrameSeconds(payload);
-  const FrameStamp frame{.generation = app.state.loaded.gGeneration,
-                         .index = k,
-                         .unixSeconds = seconds ? std::optional<std::int64_t>(*seconds) : std::nullopt};
+  if (!app.state.cursor.RecordOnShow(loaded) || k < 0 || k >= loaded.gRecordCount()) return false;
+  PanelFrame frame{.frame = {.generation = loaded.gGeneration}, .onShow = k};
+  RudakDecode decode;
+  if (const std::optional<std::int64_t> last = windows.unitFrames.Find(loaded, unit, k)) {
+    const ByteView payload = FrameAt(loaded, *last);
+    decode = DecodeRudakFrame(app.state, unit, payload);
+    const std::optional<std::int32_t> seconds = FrameSeconds(payload);
+    frame.frame.index = *last;
+    frame.frame.unixSeconds = seconds ? std::optional<std::int64_t>(*seconds) : std::nullopt;
+  }
   for (RudakPanel panel : kRudakPanels) {
     if (RudakPanelOf(panel).unit != unit) continue;
     // A panel the frame has nothing for is made only when it has something
     // to show; one that exists still learns which frame is on show.
-    if (!decode.ValuesOf(panel).empty())
+    if (make && !decode.ValuesOf(panel).empty())
       EnsureRudakPanel(app, windows, panel)->Apply(decode, frame);
     else if (FrmRudakPanel* existing = windows.Panel(panel))
       existing->Apply(decode, frame);
   }
+  return true;
+}
+
+}  // namespace
+
+void RunRudakDecoder(AppContext& app, TlmWindows& windows, RudakUnit unit) {
+  if (!FillUnitPanels(app, windows, unit, /*make=*/true)) return;
   FrmTLMData* window = windows.frmTLMData;
   if (!window) return;
   if (window->AutoShow()) {
@@ -196,6 +225,18 @@ void RunRudakDecoder(AppContext& app, TlmWindows& windows, RudakUnit unit) {
       if (RudakPanelOf(panel).unit == unit) ShowRudakPanelQuietly(app, windows, panel);
   }
   if (window->RawData()) window->ShowRawRecord();
+}
+
+void FollowUnitPanels(AppContext& app, TlmWindows& windows, RudakUnit unit) {
+  if (FillUnitPanels(app, windows, unit, /*make=*/false)) return;
+  const PanelFrame none{.frame = {.generation = app.state.loaded.gGeneration}};
+  for (RudakPanel panel : kRudakPanels)
+    if (FrmRudakPanel* existing = windows.Panel(panel); existing && RudakPanelOf(panel).unit == unit)
+      existing->Apply(RudakDecode{}, none);
+}
+
+void ShowNoFrameOnPanels(AppContext& app, TlmWindows& windows) {
+  for (const RudakUnit unit : {RudakUnit::A, RudakUnit::B}) FollowUnitPanels(app, windows, unit);
 }
 
 }  // namespace pindaro

@@ -25,12 +25,15 @@ class FrmRudakPanel : public QMainWindow {
   RudakPanel Panel() const { return panel_; }
   // lblChanlData(row).
   QLabel* DataLabel(int row) const { return rows_[static_cast<std::size_t>(row)][2]; }
-  // Writes the values a decode of frame `frame` found for this panel's rows,
-  // each with its note as the row's tool tip; the other rows keep what they
-  // show, dimmed as older than the frame beside them.
-  void Apply(const RudakDecode& decode, const FrameStamp& frame);
-  // Whether row `row` shows a value from another frame than the last decoded.
+  // Writes the values a decode of the panel's frame found for its rows, each
+  // with its note as the row's tool tip; the other rows keep what they show,
+  // dimmed as older than the frame beside them. Without a frame (an empty
+  // decode and index -1) every row that holds a value is older.
+  void Apply(const RudakDecode& decode, const PanelFrame& frame);
+  // Whether row `row` shows a value from another frame than the panel's.
   bool RowOlder(int row) const;
+  // lblFrameNote: which of its unit's frames the panel shows (RudakPanelNote).
+  QLabel* FrameNote() const { return note_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -50,7 +53,8 @@ class FrmRudakPanel : public QMainWindow {
   // Each row's labels: lblChanlNum, lblChanl, lblChanlData, lblUnits.
   std::vector<std::array<QLabel*, 4>> rows_;
   std::vector<std::optional<RowValue>> values_;  // per row, none until decoded
-  FrameStamp onShow_;                            // the frame of the last decode
+  PanelFrame onShow_;                            // the frame the panel stands for
+  QLabel* note_ = nullptr;
 };
 
 // The panel, created hidden and filled when it does not exist.
@@ -62,9 +66,17 @@ FrmRudakPanel* ShowRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel p
 void ShowRudakPanelQuietly(AppContext& app, TlmWindows& windows, RudakPanel panel);
 void HideRudakPanel(AppContext& app, TlmWindows& windows, RudakPanel panel);
 
-// The unit's decoder on the frame on show, with its window steps: the values
-// into the unit's panels, then "Auto Data View" and "Show Raw Data" of the
-// Rudak Telemetry Data window. Acts only on a loaded TLM capture.
+// The unit's decoder on the unit's last frame up to the frame on show (the
+// frame on show itself when it is the unit's), with its window steps: the
+// values into the unit's panels, then "Auto Data View" and "Show Raw Data" of
+// the Rudak Telemetry Data window. Without such a frame the unit's panels say
+// so. Acts only on a loaded TLM capture with a frame on show.
 void RunRudakDecoder(AppContext& app, TlmWindows& windows, RudakUnit unit);
+// The unit's panels that exist follow the frame on show to the unit's last
+// frame up to it, opening nothing.
+void FollowUnitPanels(AppContext& app, TlmWindows& windows, RudakUnit unit);
+// No frame is on show: the panels that exist keep their values, dimmed as
+// older, and say so.
+void ShowNoFrameOnPanels(AppContext& app, TlmWindows& windows);
 
 }  // namespace pindaro

@@ -169,8 +169,10 @@ FrmTLMData::FrmTLMData(AppContext& app, TlmWindows& windows) : app_(app), window
   chkRawData_ = client->findChild<QCheckBox*>(QStringLiteral("chkRawData"));
 
   for (const auto& [name, move] : kMoves) {
-    connect(client->findChild<QPushButton*>(QString::fromLatin1(name)), &QPushButton::clicked, this,
-            [this, m = move] { MoveBy(m); });
+    auto* button = client->findChild<QPushButton*>(QString::fromLatin1(name));
+    // A step button held down keeps stepping, as in the WOD Data File window.
+    button->setAutoRepeat(move == RecordMove::Fwd || move == RecordMove::Rev);
+    connect(button, &QPushButton::clicked, this, [this, m = move] { MoveBy(m); });
   }
   connect(hscroll_, &QScrollBar::valueChanged, this, &FrmTLMData::OnScrollChanged);
   for (int i = 0; i < static_cast<int>(std::size(kPanelBoxes)); ++i) {
@@ -195,9 +197,15 @@ void FrmTLMData::SetLoading(bool loading) {
 void FrmTLMData::ForgetFrameOnShow() {
   lblPos_->setText(QStringLiteral("-"));
   frameShown_ = false;
+  app_.state.cursor.ShowNoRecord();
   lblTemp_->clear();
-  const QSignalBlocker block(hscroll_);
-  hscroll_->setValue(0);
+  {
+    const QSignalBlocker block(hscroll_);
+    hscroll_->setValue(0);
+  }
+  // The panels and the gauges no longer show the earlier frame as current.
+  ShowNoFrameOnPanels(app_, windows_);
+  emit app_.dataEvents.cursorMoved();
 }
 
 void FrmTLMData::ShowNoCapture() {
@@ -250,9 +258,21 @@ bool FrmTLMData::FrameOnShow() const { return frameShown_; }
 
 void FrmTLMData::ShowFrame() {
   SharedState& s = app_.state;
+  const bool inStore = s.cursor.gCurrentRecord >= 0 && s.cursor.gCurrentRecord < s.loaded.gRecordCount();
+  if (inStore)
+    s.cursor.ShowRecordOf(s.loaded);
+  else
+    s.cursor.ShowNoRecord();
   emit app_.dataEvents.cursorMoved();
-  if (const std::optional<RudakUnit> unit = FrameUnit(s.loaded, s.cursor.gCurrentRecord))
-    RunRudakDecoder(app_, windows_, *unit);
+  // The frame's unit decodes it; the other unit's panels keep that unit's
+  // last frame up to this one.
+  const std::optional<RudakUnit> unit = FrameUnit(s.loaded, s.cursor.gCurrentRecord);
+  for (const RudakUnit each : {RudakUnit::A, RudakUnit::B}) {
+    if (each == unit)
+      RunRudakDecoder(app_, windows_, each);
+    else
+      FollowUnitPanels(app_, windows_, each);
+  }
   const SystemDateFormats formats = CurrentDateFormats();
   lblTime_->setText(QString::fromStdString(pindaro::ShowFrameTime(s, formats.shortDate, formats.longTime).text));
   // Then when a station received the frame, where its carrier said.
@@ -262,7 +282,7 @@ void FrmTLMData::ShowFrame() {
   lblTime_->setToolTip(tip);
   // An index without a frame (a capture without frames) shows no position,
   // and the bar stays where it is; the next move starts over as after a load.
-  if (s.cursor.gCurrentRecord < 0 || s.cursor.gCurrentRecord >= s.loaded.gRecordCount()) {
+  if (!inStore) {
     lblPos_->setText(QStringLiteral("-"));
     frameShown_ = false;
     return;
@@ -295,8 +315,9 @@ void FrmTLMData::OnPanelBox(int index, bool checked) {
     return;
   }
   ShowRudakPanel(app_, windows_, panel);
-  const RudakUnit unit = RudakPanelOf(panel).unit;
-  if (app_.state.cursor.gActiveUnit == unit) RunRudakDecoder(app_, windows_, unit);
+  // The panel shows its own unit's last frame up to the one on show, never
+  // another unit's frame.
+  if (frameShown_) RunRudakDecoder(app_, windows_, RudakPanelOf(panel).unit);
 }
 
 void FrmTLMData::closeEvent(QCloseEvent* event) {

@@ -156,7 +156,9 @@ QString ListenStateText(const ListenState& state, bool listening, bool withReaso
                  QString::number(state.counts.framesRead) + QStringLiteral(" frames, ") +
                  QString::number(state.counts.stored) + QStringLiteral(" stored, ") +
                  QString::number(state.counts.malformed) + QStringLiteral(" malformed");
-  if (state.lastFrameMs >= 0)
+  // Once the link has stopped, the time since the last frame would stand
+  // still while the clock does not: it is said only while listening.
+  if (listening && state.lastFrameMs >= 0)
     text += QStringLiteral(", last ") + QString::number((ListenClockMs() - state.lastFrameMs) / 1000) +
             QStringLiteral(" s ago");
   return text;

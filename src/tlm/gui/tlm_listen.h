@@ -30,7 +30,8 @@ struct ListenState {
 
 // The state, in two lines: "Listening to SOURCE: connected", then "120
 // frames, 100 stored, 0 malformed, last 3 s ago" ("Stopped listening to
-// SOURCE" once it has ended, with what ended it if it failed). A lost link counts down to its next
+// SOURCE" once it has ended, with what ended it if it failed, and the counts
+// without the time since the last frame). A lost link counts down to its next
 // attempt, then reads "connecting". `withReason` adds why it was lost ("link
 // lost (connection refused), trying again in 4 s"), for a tool tip: the
 // window is narrow.

@@ -10,6 +10,7 @@
 
 #include "tlm/gui/tlm_listen.h"
 #include "tlm/rudak_decoders.h"
+#include "tlm/rudak_frames.h"
 
 namespace pindaro {
 
@@ -42,6 +43,8 @@ class TlmWindows : public QObject {
   QPointer<LiveLink> link;
   ListenState listen;
   CaptureView capture;
+  // Each unit's last frame up to the frame on show, for its panels.
+  LastUnitFrame unitFrames;
 
   QPointer<FrmRudakPanel>& Panel(RudakPanel panel) { return rudakPanels[static_cast<std::size_t>(panel)]; }
 

@@ -194,6 +194,7 @@ void FrmWODFile::MoveBy(RecordMove move) {
     if (app_.state.loaded.HasWodData()) {
       lblPos_->setText(QStringLiteral("-"));
       recordShown_ = false;
+      app_.state.cursor.ShowNoRecord();
       lblTime_->setText(QStringLiteral("Time Value"));
     }
     return;
@@ -231,6 +232,7 @@ void FrmWODFile::ShowRecordTime() {
   hscroll_->setValue(s.cursor.gCurrentRecord);  // runs the change handling when it moves
   lblPos_->setText(QString::fromStdString(PlainForm(static_cast<double>(s.cursor.gCurrentRecord) + 1)));
   recordShown_ = true;
+  app_.state.cursor.ShowRecordOf(s.loaded);
 }
 
 void FrmWODFile::OnScrollChanged() {
