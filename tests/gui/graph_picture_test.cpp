@@ -2,6 +2,7 @@
 // order, the rows the items follow, the reduced picture against every record
 // drawn, and the ways to keep and fit the picture.
 #include "graph/graph_limits.h"
+#include "graph/gui/graph_limit_marks.h"
 #include "graph_harness.h"
 #include "gui_test_registry.h"
 #include "ui/level_look.h"
@@ -290,6 +291,23 @@ class GraphPictureTest : public QObject {
     far.Linear(0, 5, 0.1);
     far.state.calibration.gLimits.Set(LimitSource::Wod, 0, ChannelLimits{.redHigh = 50});
     QVERIFY(!far.Graph(0, 0)->ShowLimitsAction()->isChecked());
+  }
+  // One record beyond the limits among records within them is marked wider
+  // than the thick pen draws a point: a diamond on it, a band beneath it.
+  void aLoneExcursionIsMarked() {
+    Harness h;
+    h.Load({0}, 40, [](int k, int) { return k == 20 ? 40 : 10; });
+    h.Linear(0, 5, 0.1);  // 6, and 9 at record 20
+    h.state.calibration.gLimits.Set(LimitSource::Wod, 0, ChannelLimits{.redHigh = 8});
+    FrmGraph* w = h.Graph(0, 0);
+    const QImage& img = w->PlotImage();
+    const int x = PointColumn({0, 39}, 20, img.width());
+    const int row = static_cast<int>(std::lround(ValueRow(kFixedValueAxis, 9, img.height())));
+    const QRgb red = kRedGround.rgb() & 0xFFFFFF;
+    for (int dx = 1 - kLoneMarkReach; dx < kLoneMarkReach; ++dx) {
+      QCOMPARE(Rgb(img, x + dx, row), kTraceColours[0]);
+      QCOMPARE(Rgb(img, x + dx, img.height() - 1), red);
+    }
   }
 };
 
