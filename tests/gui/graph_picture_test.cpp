@@ -3,6 +3,7 @@
 // drawn, and the ways to keep and fit the picture.
 #include "graph/graph_limits.h"
 #include "graph/gui/graph_limit_marks.h"
+#include "graph/gui/graph_picture.h"
 #include "graph_harness.h"
 #include "gui_test_registry.h"
 #include "ui/level_look.h"
@@ -291,6 +292,36 @@ class GraphPictureTest : public QObject {
     far.Linear(0, 5, 0.1);
     far.state.calibration.gLimits.Set(LimitSource::Wod, 0, ChannelLimits{.redHigh = 50});
     QVERIFY(!far.Graph(0, 0)->ShowLimitsAction()->isChecked());
+  }
+  // Drawn to another size, the picture keeps every grid line the window
+  // shows, wherever the scale puts it between two pixels.
+  void aScaledPictureKeepsItsGridLines() {
+    Harness h;
+    h.Load({0}, 50, [](int, int) { return 0; });
+    h.Linear(0, 20, 0);  // above the axis: no trace crosses a grid line
+    FrmGraph* w = h.Graph(0, 0);
+    const QSize own = w->PictureSize();
+    for (const QSize size : {QSize(1000, 700), QSize(1234, 901)}) {
+      const QString path = dir_.filePath(QStringLiteral("scaled.png"));
+      QCOMPARE(WriteGraphPicture(*w, path.toStdString(), PictureFormat::Png, size), std::nullopt);
+      const QImage img = QImage(path).convertToFormat(QImage::Format_RGB32);
+      QCOMPARE(img.size(), size);
+      const double sx = static_cast<double>(size.width()) / own.width();
+      const double sy = static_cast<double>(size.height()) / own.height();
+      for (const char* name : {"linex1", "linex2", "linex3", "liney1", "liney2", "liney3"}) {
+        const auto* line = h.PlotBox()->findChild<QWidget*>(QLatin1String(name));
+        const QRect r(line->mapTo(w->centralWidget(), QPoint(0, 0)), line->size());
+        const QRgb colour = line->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF;
+        // A third of the way along, clear of the lines that cross it.
+        const bool across = r.width() == 1;  // a vertical line: look across it
+        const int x = static_cast<int>((across ? r.x() + 0.5 : r.x() + r.width() / 3) * sx);
+        const int y = static_cast<int>((across ? r.y() + r.height() / 3 : r.y() + 0.5) * sy);
+        bool found = false;
+        for (int d = -1; d <= 1; ++d) found = found || Rgb(img, across ? x + d : x, across ? y : y + d) == colour;
+        QVERIFY2(found, qPrintable(QStringLiteral("%1 at %2x%3").arg(QLatin1String(name)).arg(size.width())
+                                       .arg(size.height())));
+      }
+    }
   }
   // One record beyond the limits among records within them is marked wider
   // than the thick pen draws a point: a diamond on it, a band beneath it.

@@ -516,6 +516,15 @@ void FrmGraph::PaintPicture(QPainter& painter) {
   ground.fill(picGraphBox_->palette().color(QPalette::Window));
   picGraphBox_->setPixmap(QPixmap::fromImage(ground));
   centralWidget()->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  // A child a pixel wide is cut to whole pixels when it is rendered at another
+  // scale and may vanish: the grid lines and ticks are drawn again as filled
+  // rectangles, which always cover a pixel.
+  for (const QFrame* line : centralWidget()->findChildren<QFrame*>()) {
+    const bool shape = line->frameShape() == QFrame::HLine || line->frameShape() == QFrame::VLine;
+    if (!shape || !line->isVisibleTo(centralWidget())) continue;
+    painter.fillRect(QRect(line->mapTo(centralWidget(), QPoint(0, 0)), line->size()),
+                     line->palette().color(QPalette::WindowText));
+  }
   if (Built()) {
     painter.save();
     painter.translate(plotView_->mapTo(centralWidget(), QPoint(0, 0)));
