@@ -138,9 +138,9 @@ int Plot(const Arguments& arguments) {
   ToolFiles calibrations(arguments);
   if (!(capture ? calibrations.Rudak(state.calibration) : calibrations.Wod(state.calibration))) return 1;
   // The limits the program would show, so that the picture is the window's.
-  std::optional<LimitsTable> limits = calibrations.ShownLimits();
+  const std::optional<LimitsTable> limits = calibrations.ShownLimits();
   if (!limits) return 1;
-  state.calibration.gLimits = std::move(*limits);
+  state.calibration.gLimits = *limits;
   if (!LoadDataFile(state, file, file, capture)) return 1;
   if (!capture) {
     // Item k of the lists stands for record position k + 1.
