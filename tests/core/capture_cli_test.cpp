@@ -296,7 +296,11 @@ TEST_F(CaptureCliTest, PlotStatuses) {
       {"plot orbit-a.wod --channels 1 --from 1970-01-02T01:00:20Z --to 1970-01-02T01:00:50Z -o out.png", 1,
        "pindaro-cli: orbit-a.wod: nothing lies between --from and --to"},
       {"plot none.kiss --channels A05 -o out.png", 1, "pindaro-cli: none.kiss: "},
+      // A picture without the limits asked for would pass for one within them.
+      {"plot capture-a.kiss --channels A05 --limits bad.csv -o out.png", 1, "pindaro-cli: bad.csv, line 2: "},
+      {"plot capture-a.kiss --channels A05 --limits none.csv -o out.png", 1, "pindaro-cli: none.csv: "},
   };
+  Spit(dir_ / "bad.csv", "A,5,,,6,8\nA,99,,,1,2\n");
   for (const Case& c : cases) {
     const CliResult r = Cli(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
