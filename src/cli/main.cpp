@@ -257,17 +257,22 @@ const Command kCommands[] = {
      .run = RunRecord},
     {.name = "plot",
      .usage = "plot FILE --channels IDS [--from TIME] [--to TIME] [--size WxH]\n"
-              "              [--coefficients PATH] [--rudak-coefficients PATH] -o OUT",
+              "              [--limits PATH] [--coefficients PATH] [--rudak-coefficients PATH]\n"
+              "              -o OUT",
      .help = "plot: draws, without a display, the picture the graph window draws for the\n"
              "channels IDS of FILE (up to five, Line 1 first) with the value axis fitted to\n"
              "them: hex channel ids for a WOD file (1C,3F, as export --tidy --channels), or\n"
              "A05,B26 for a capture, whose channels are drawn against the frames' times.\n"
              "--from and --to keep the records or frames between two times (UTC); --size\n"
-             "scales the picture (the window's own size by default). OUT is PNG, SVG or PDF\n"
-             "by its extension, written whole or not at all. A channel the file lacks, or\n"
-             "a range that holds nothing, is status 1.\n"
+             "scales the picture (the window's own size by default). The limits of\n"
+             "limits.csv, looked for where echocoef.csv is unless --limits names it, are\n"
+             "drawn as the window draws them. OUT is PNG, SVG or PDF by its extension,\n"
+             "written whole or not at all; a pipe, a device or a read-only file is refused.\n"
+             "A channel the file lacks, a range that holds nothing, or a limits file with a\n"
+             "fault is status 1.\n"
              "\n",
-     .options = {"--channels", "--from", "--to", "--size", "--coefficients", "--rudak-coefficients", "--output"},
+     .options = {"--channels", "--from", "--to", "--size", "--limits", "--coefficients", "--rudak-coefficients",
+                 "--output"},
      .operands = Command::Operands::Checked,  // one FILE
      .run = RunPlot},
     {.name = "check",
@@ -358,7 +363,7 @@ const Option kOptions[] = {
      .shortName = "",
      .kind = Option::Kind::Value,
      .valueWords = "a path",
-     .help = "  --limits PATH        check: the limits file (default: limits.csv where\n"
+     .help = "  --limits PATH        check, plot: the limits file (default: limits.csv where\n"
              "                       echocoef.csv is looked for)\n"},
     {.name = "--received",
      .shortName = "",

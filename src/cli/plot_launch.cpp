@@ -35,7 +35,7 @@ int Plot(const Arguments& arguments) {
   // the operands after "--", so that none is read as an option.
   std::vector<std::string> words = {helper, "plot"};
   for (const char* option :
-       {"--channels", "--from", "--to", "--size", "--coefficients", "--rudak-coefficients", "--output"}) {
+       {"--channels", "--from", "--to", "--size", "--limits", "--coefficients", "--rudak-coefficients", "--output"}) {
     if (!arguments.Has(option)) continue;
     words.emplace_back(option);
     words.push_back(arguments.Value(option));

@@ -89,18 +89,29 @@ std::optional<LimitsTable> ToolFiles::Limits() const {
   } else if (Missing(given)) {
     return std::nullopt;
   }
+  std::optional<LimitsTable> table = ReadLimits(path);
+  if (table && table->empty()) {
+    Report(path, "no channel has limits; there is nothing to check against");
+    return std::nullopt;
+  }
+  return table;
+}
+
+std::optional<LimitsTable> ToolFiles::ShownLimits() const {
+  const std::string given = arguments_.Value("--limits");
+  if (!given.empty()) return Missing(given) ? std::nullopt : ReadLimits(given);
+  const std::optional<std::string> found = FindDataFile(searched_, kLimitsFileName);
+  return found ? ReadLimits(*found) : LimitsTable{};
+}
+
+std::optional<LimitsTable> ToolFiles::ReadLimits(const std::string& path) {
   auto read = ReadLimitsFile(path);
   if (const LimitsError* e = std::get_if<LimitsError>(&read)) {
     const std::string line = "pindaro-cli: " + ReadableExcerpt(e->Text(path), std::string::npos) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     return std::nullopt;
   }
-  const LimitsTable& table = std::get<LimitsTable>(read);
-  if (table.empty()) {
-    Report(path, "no channel has limits; there is nothing to check against");
-    return std::nullopt;
-  }
-  return table;
+  return std::get<LimitsTable>(std::move(read));
 }
 
 bool LoadDataFile(SharedState& state, const std::string& file, const std::string& path, bool capture) {

@@ -33,6 +33,10 @@ class ToolFiles {
   // that found nothing wrong, so a file that is missing or holds no limits is
   // reported as a failure, as is one with a fault (by its line); none then.
   std::optional<LimitsTable> Limits() const;
+  // The limits as the program shows them: those of --limits PATH, else of
+  // limits.csv where it is looked for, else none (an empty table). A file
+  // named that is missing, or one with a fault, is reported: none then.
+  std::optional<LimitsTable> ShownLimits() const;
 
  private:
   // As the program looks: beside it, then the user's data folder, then the
@@ -40,6 +44,8 @@ class ToolFiles {
   std::string Find(std::string_view name) const;
   bool LoadWod(Calibration& calibration) const;
   bool LoadRudak(Calibration& calibration) const;
+  // The limits file at `path`, its fault reported; none then.
+  static std::optional<LimitsTable> ReadLimits(const std::string& path);
 
   const Arguments& arguments_;
   std::vector<std::string> searched_;

@@ -56,6 +56,14 @@ class GraphFeed {
   // lblX(0) .. lblX(4): the start of `first .. last`, its quarter points and
   // its end.
   virtual std::array<std::string, 5> AxisLabels(double first, double last) const = 0;
+  // The ticks between the ends at places of their own, each with its label,
+  // in place of the quarter points' labels of AxisLabels; none: the quarter
+  // points are the ticks.
+  struct Tick {
+    double place;
+    std::string label;
+  };
+  virtual std::optional<std::vector<Tick>> AxisTicks(double /*first*/, double /*last*/) const { return std::nullopt; }
   // The record or frame nearest `place`, and its own place; none without any.
   struct Item {
     std::int64_t index;

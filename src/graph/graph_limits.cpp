@@ -28,7 +28,8 @@ std::vector<LimitStretch> OutOfLimitStretches(const std::vector<TracePoint>& poi
     const LimitLevel level = limits.Level(points[i].value);
     if (level == LimitLevel::Ok) continue;
     const bool red = IsRed(level);
-    if (!stretches.empty() && stretches.back().last + 1 == i && stretches.back().red == red)
+    // A break in the trace ends a stretch, as it ends the line.
+    if (!stretches.empty() && stretches.back().last + 1 == i && stretches.back().red == red && points[i].joined)
       stretches.back().last = i;
     else
       stretches.push_back({i, i, red});

@@ -27,7 +27,7 @@ std::vector<LimitLine> LimitLines(const ChannelLimits& limits);
 bool AnyLimitOnAxis(const ChannelLimits& limits, const ValueAxis& axis);
 
 // A run of consecutive points of a trace beyond the limits, all at red or all
-// at yellow: points first .. last, both included.
+// at yellow, with no break between them: points first .. last, both included.
 struct LimitStretch {
   std::size_t first;
   std::size_t last;

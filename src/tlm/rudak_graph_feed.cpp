@@ -76,6 +76,14 @@ class RudakGraphFeed final : public GraphFeed {
     if (times_.empty()) return {};
     return TimeAxisLabels(first, last);
   }
+  // A pass lasts minutes: its quarter points fall on odd seconds, which a
+  // label to the minute would misstate; round times are labelled where they lie.
+  std::optional<std::vector<Tick>> AxisTicks(double first, double last) const override {
+    std::vector<Tick> ticks;
+    if (times_.empty()) return ticks;
+    for (TimeTick& t : RoundTimeTicks(first, last)) ticks.push_back({t.at, std::move(t.label)});
+    return ticks;
+  }
   std::optional<Item> ItemNear(double place) const override {
     if (times_.empty()) return std::nullopt;
     auto at = std::lower_bound(times_.begin(), times_.end(), std::pair{place, std::int64_t{-1}});

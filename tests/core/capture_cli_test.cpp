@@ -136,7 +136,8 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
             "       pindaro-cli record HOST:PORT|agw://HOST:PORT|DEVICE:SPEED FILE\n"
             "              [--once] [--timestamps]\n"
             "       pindaro-cli plot FILE --channels IDS [--from TIME] [--to TIME] [--size WxH]\n"
-            "              [--coefficients PATH] [--rudak-coefficients PATH] -o OUT\n"
+            "              [--limits PATH] [--coefficients PATH] [--rudak-coefficients PATH]\n"
+            "              -o OUT\n"
             "       pindaro-cli check FILE... [--limits PATH] [--coefficients PATH]\n"
             "              [--rudak-coefficients PATH]\n");
   EXPECT_EQ(help.out.substr(0, usageText.size() + 1), usageText + "\n");
@@ -287,21 +288,54 @@ TEST_F(CaptureCliTest, PlotStatuses) {
       {"plot capture-a.kiss --channels A1,A2,A3,A4,A5,A6 -o out.png", 2, "pindaro-cli: --channels: a graph has five"},
       {"plot orbit-a.wod --channels 1 --size 10x10 -o out.png", 2, "pindaro-cli: --size: \"10x10\" is not WxH"},
       {"plot capture-a.kiss --channels A70 -o out.png", 1, "pindaro-cli: capture-a.kiss: there is no channel A70"},
+      {"plot capture-a.kiss --channels A63 -o out.png", 1, "pindaro-cli: capture-a.kiss: there is no channel A63"},
       {"plot orbit-a.wod --channels 7F -o out.png", 1, "pindaro-cli: orbit-a.wod: the file has no channel 7F"},
       {"plot capture-a.kiss --channels A05 --from 2030-01-01T00:00:00Z -o out.png", 1,
        "pindaro-cli: capture-a.kiss: nothing lies between --from and --to"},
+      // Between records 1 and 2, 60 s apart.
+      {"plot orbit-a.wod --channels 1 --from 1970-01-02T01:00:20Z --to 1970-01-02T01:00:50Z -o out.png", 1,
+       "pindaro-cli: orbit-a.wod: nothing lies between --from and --to"},
       {"plot none.kiss --channels A05 -o out.png", 1, "pindaro-cli: none.kiss: "},
+      // A picture without the limits asked for would pass for one within them.
+      {"plot capture-a.kiss --channels A05 --limits bad.csv -o out.png", 1, "pindaro-cli: bad.csv, line 2: "},
+      {"plot capture-a.kiss --channels A05 --limits none.csv -o out.png", 1, "pindaro-cli: none.csv: "},
   };
+  Spit(dir_ / "bad.csv", "A,5,,,6,8\nA,99,,,1,2\n");
   for (const Case& c : cases) {
     const CliResult r = Cli(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args;
     EXPECT_FALSE(fs::exists(dir_ / "out.png")) << c.args;
   }
-  const CliResult ok = Cli("plot capture-a.kiss --channels A05,B26 -o out.svg");
-  EXPECT_EQ(ok.status, 0) << ok.err;
-  EXPECT_EQ(ok.err, "");
-  EXPECT_TRUE(Slurp(dir_ / "out.svg").starts_with("<?xml"));
+  for (const std::string args : {"capture-a.kiss --channels A05,B26", "capture-a.kiss --channels 'A05, B26'",
+                                 "orbit-a.wod --channels 0,1,2,3,4"}) {
+    const CliResult ok = Cli("plot " + args + " -o out.svg");
+    EXPECT_EQ(ok.status, 0) << args << "\n" << ok.err;
+    EXPECT_EQ(ok.err, "") << args;
+    EXPECT_TRUE(Slurp(dir_ / "out.svg").starts_with("<?xml")) << args;
+    fs::remove(dir_ / "out.svg");
+  }
+}
+
+// plot writes a picture where export would write a file, and nowhere else: a
+// FIFO, also at the end of a symbolic link, is refused and left as it was; a
+// name in no encoding is the name written.
+TEST_F(CaptureCliTest, PlotWritesOnlyAFileOfTheNameGiven) {
+  CopyFixture("capture-a.kiss");
+  const CliResult fifo = Shell("mkfifo pipe.png && ln -s pipe.png link.png && \"$CLI\" plot capture-a.kiss "
+                               "--channels A05 -o pipe.png; echo $?; \"$CLI\" plot capture-a.kiss --channels A05 "
+                               "-o link.png; echo $?");
+  EXPECT_EQ(fifo.out, "1\n1\n");
+  EXPECT_EQ(fifo.err,
+            "pindaro-cli: pipe.png: Is a named pipe, not a file\n"
+            "pindaro-cli: link.png: Is a named pipe, not a file\n");
+  EXPECT_EQ(fs::status(dir_ / "pipe.png").type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::symlink_status(dir_ / "link.png").type(), fs::file_type::symlink);
+
+  const CliResult latin1 = Shell("\"$CLI\" plot capture-a.kiss --channels A05 -o \"$(printf 'caf\\351.png')\"");
+  EXPECT_EQ(latin1.status, 0) << latin1.err;
+  EXPECT_TRUE(fs::is_regular_file(dir_ / std::string("caf\xe9.png")));
+  EXPECT_FALSE(fs::exists(dir_ / "caf\xEF\xBF\xBD.png"));
 }
 
 // A listing that cannot be written is a failure, told once; no further file

@@ -36,6 +36,11 @@ TEST(GraphLimits, StretchesAreRunsOfPointsAtOneColourOfLevel) {
   for (double v : {0.0, 6.0, 7.0, 12.0, 11.0, 5.0, -3.0, 0.0, 10.5}) points.push_back({column++, v});
   EXPECT_EQ(OutOfLimitStretches(points, limits),
             (std::vector<LimitStretch>{{1, 2, false}, {3, 4, true}, {6, 6, false}, {8, 8, true}}));
+  // Two runs at one level stay two, whether a point within the limits or a
+  // break in the trace lies between them.
+  const std::vector<TracePoint> apart = {{0, 6}, {1, 0}, {2, 7}, {3, 7}, {4, 6, false}, {5, 12}, {6, 11, false}};
+  EXPECT_EQ(OutOfLimitStretches(apart, limits),
+            (std::vector<LimitStretch>{{0, 0, false}, {2, 3, false}, {4, 4, false}, {5, 5, true}, {6, 6, true}}));
   EXPECT_TRUE(OutOfLimitStretches(points, ChannelLimits{}).empty());
   EXPECT_TRUE(OutOfLimitStretches({}, limits).empty());
 }

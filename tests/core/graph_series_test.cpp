@@ -82,6 +82,16 @@ TEST(RudakSeries, ALongSilenceBreaksTheLine) {
   std::vector<bool> joined;
   for (const TracePoint& p : t.points) joined.push_back(p.joined);
   EXPECT_EQ(joined, (std::vector<bool>{false, true, true, true, true, false, true}));
+
+  // A break between two points of one pixel column that the reduction keeps
+  // (the first, lowest, highest and last) is kept, though the points beside
+  // the break are dropped.
+  TimeSeries column;
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 5}, {1, 1}, {2, 9}, {3, 5}, {50, 5}, {51, 5}})
+    column.Add(x, y, 0);
+  column.breakGap = 10;
+  EXPECT_EQ(ReduceSeries(column, {0, 1000}, 2).points,
+            (std::vector<TracePoint>{{0, 5, false}, {0, 1}, {0, 9}, {0, 5, false}}));
 }
 
 // A view between points still shows the trace crossing it; one beyond a
@@ -116,6 +126,25 @@ TEST(TimeAxisLabels, PrecisionFollowsTheSpan) {
       {8 * 86400, {"2024-03-10 09:53", "03-12", "03-14", "03-16", "2024-03-18 09:53"}},
   };
   for (const Case& c : cases) EXPECT_EQ(TimeAxisLabels(t0, t0 + c.span), c.labels) << c.span;
+}
+
+// The ticks between the ends stand at round times, labelled exactly, never
+// at quarter points whose seconds a label to the minute would drop.
+TEST(RoundTimeTicks, AtMultiplesOfTheShortestStepThatGivesAtMostThree) {
+  const double t0 = 1710064383;  // 2024-03-10 09:53:03
+  struct Case {
+    double first, last;
+    std::vector<TimeTick> ticks;
+  };
+  const std::vector<Case> cases = {
+      {t0, t0 + 80, {{t0 + 27, "09:53:30"}, {t0 + 57, "09:54:00"}}},
+      {t0, t0 + 600, {{t0 + 117, "09:55"}, {t0 + 417, "10:00"}}},
+      // 10:59:30 to 11:03:30: four whole minutes inside, so every second one.
+      {1710068370, 1710068610, {{1710068400, "11:00"}, {1710068520, "11:02"}}},
+      {t0, t0 + 8 * 86400, {{1710288000, "03-13"}, {1710720000, "03-18"}}},
+      {t0 + 0.25, t0 + 0.75, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RoundTimeTicks(c.first, c.last), c.ticks) << c.last - c.first;
 }
 
 }  // namespace

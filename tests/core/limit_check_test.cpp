@@ -231,7 +231,7 @@ TEST_F(CheckCliTest, FailuresAndUsage) {
       {"check" + kFiles, 2, "", "pindaro-cli: no FILE given\n..."},
       {"check o.wod --once", 2, "", "pindaro-cli: --once belongs to record\n..."},
       {"check o.wod --limits", 2, "", "pindaro-cli: --limits needs a path\n..."},
-      {"export o.wod --limits limits.csv", 2, "", "pindaro-cli: --limits belongs to check\n..."},
+      {"export o.wod --limits limits.csv", 2, "", "pindaro-cli: --limits belongs to plot and check\n..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

@@ -2,6 +2,8 @@
 // order, the rows the items follow, the reduced picture against every record
 // drawn, and the ways to keep and fit the picture.
 #include "graph/graph_limits.h"
+#include "graph/gui/graph_limit_marks.h"
+#include "graph/gui/graph_picture.h"
 #include "graph_harness.h"
 #include "gui_test_registry.h"
 #include "ui/level_look.h"
@@ -290,6 +292,53 @@ class GraphPictureTest : public QObject {
     far.Linear(0, 5, 0.1);
     far.state.calibration.gLimits.Set(LimitSource::Wod, 0, ChannelLimits{.redHigh = 50});
     QVERIFY(!far.Graph(0, 0)->ShowLimitsAction()->isChecked());
+  }
+  // Drawn to another size, the picture keeps every grid line the window
+  // shows, wherever the scale puts it between two pixels.
+  void aScaledPictureKeepsItsGridLines() {
+    Harness h;
+    h.Load({0}, 50, [](int, int) { return 0; });
+    h.Linear(0, 20, 0);  // above the axis: no trace crosses a grid line
+    FrmGraph* w = h.Graph(0, 0);
+    const QSize own = w->PictureSize();
+    for (const QSize size : {QSize(1000, 700), QSize(1234, 901)}) {
+      const QString path = dir_.filePath(QStringLiteral("scaled.png"));
+      QCOMPARE(WriteGraphPicture(*w, path.toStdString(), PictureFormat::Png, size), std::nullopt);
+      const QImage img = QImage(path).convertToFormat(QImage::Format_RGB32);
+      QCOMPARE(img.size(), size);
+      const double sx = static_cast<double>(size.width()) / own.width();
+      const double sy = static_cast<double>(size.height()) / own.height();
+      for (const char* name : {"linex1", "linex2", "linex3", "liney1", "liney2", "liney3"}) {
+        const auto* line = h.PlotBox()->findChild<QWidget*>(QLatin1String(name));
+        const QRect r(line->mapTo(w->centralWidget(), QPoint(0, 0)), line->size());
+        const QRgb colour = line->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF;
+        // A third of the way along, clear of the lines that cross it.
+        const bool across = r.width() == 1;  // a vertical line: look across it
+        const int x = static_cast<int>((across ? r.x() + 0.5 : r.x() + r.width() / 3) * sx);
+        const int y = static_cast<int>((across ? r.y() + r.height() / 3 : r.y() + 0.5) * sy);
+        bool found = false;
+        for (int d = -1; d <= 1; ++d) found = found || Rgb(img, across ? x + d : x, across ? y : y + d) == colour;
+        QVERIFY2(found, qPrintable(QStringLiteral("%1 at %2x%3").arg(QLatin1String(name)).arg(size.width())
+                                       .arg(size.height())));
+      }
+    }
+  }
+  // One record beyond the limits among records within them is marked wider
+  // than the thick pen draws a point: a diamond on it, a band beneath it.
+  void aLoneExcursionIsMarked() {
+    Harness h;
+    h.Load({0}, 40, [](int k, int) { return k == 20 ? 40 : 10; });
+    h.Linear(0, 5, 0.1);  // 6, and 9 at record 20
+    h.state.calibration.gLimits.Set(LimitSource::Wod, 0, ChannelLimits{.redHigh = 8});
+    FrmGraph* w = h.Graph(0, 0);
+    const QImage& img = w->PlotImage();
+    const int x = PointColumn({0, 39}, 20, img.width());
+    const int row = static_cast<int>(std::lround(ValueRow(kFixedValueAxis, 9, img.height())));
+    const QRgb red = kRedGround.rgb() & 0xFFFFFF;
+    for (int dx = 1 - kLoneMarkReach; dx < kLoneMarkReach; ++dx) {
+      QCOMPARE(Rgb(img, x + dx, row), kTraceColours[0]);
+      QCOMPARE(Rgb(img, x + dx, img.height() - 1), red);
+    }
   }
 };
 

@@ -3,6 +3,7 @@
 #include "graph_harness.h"
 #include "gui_test_registry.h"
 
+#include <QAbstractItemView>
 #include <QSettings>
 
 #include "tlm/rudak_graph_feed.h"
@@ -92,6 +93,26 @@ class GraphWindowTest : public QObject {
       }
     }
     QCOMPARE(h.List(1)->itemText(0), QStringLiteral("1C"));
+  }
+  // A channel's name is longer than its list and its label are wide: the list
+  // drops down wide enough for every item, the label shows all it can on one
+  // line, the whole name in its tool tip.
+  void longChannelNamesAreShownWhole() {
+    Harness h;
+    const QString name = QStringLiteral("Battery Charge Regulator Heat Sink Temperature");
+    h.Row(1).Description = name.toStdString();
+    h.Row(1).Units = "deg C";
+    h.Load({0, 1}, 4, [](int, int) { return 0; });
+    h.Graph(0, 1);
+    const QFontMetrics list(h.List(0)->view()->font());
+    QVERIFY(h.List(0)->view()->minimumWidth() > list.horizontalAdvance(name));
+    QCOMPARE(h.List(0)->toolTip(), name);
+    for (const char* label : {"lblCnl", "lblUnits"}) {
+      const QLabel* shown = h.Label(label, 0);
+      QVERIFY2(shown->fontMetrics().horizontalAdvance(shown->text()) <= shown->contentsRect().width(), label);
+    }
+    QCOMPARE(h.Label("lblCnl", 0)->toolTip(), name);
+    QCOMPARE(h.Label("lblUnits", 0)->text(), QStringLiteral("deg C"));
   }
   // A second "View Graph" brings the same window forward: its lists keep the
   // items of the file loaded when it was created, its builds read the file

@@ -137,6 +137,10 @@ int Plot(const Arguments& arguments) {
   SharedState state;
   ToolFiles calibrations(arguments);
   if (!(capture ? calibrations.Rudak(state.calibration) : calibrations.Wod(state.calibration))) return 1;
+  // The limits the program would show, so that the picture is the window's.
+  const std::optional<LimitsTable> limits = calibrations.ShownLimits();
+  if (!limits) return 1;
+  state.calibration.gLimits = *limits;
   if (!LoadDataFile(state, file, file, capture)) return 1;
   if (!capture) {
     // Item k of the lists stands for record position k + 1.
@@ -202,7 +206,7 @@ int Plot(const Arguments& arguments) {
   plot->SetSpan(ClampSpan(first, last, extent));
 
   if (const std::optional<QString> why =
-          WriteGraphPicture(*graph, QString::fromStdString(out), *format, size.value_or(QSize()))) {
+          WriteGraphPicture(*graph, out, *format, size.value_or(QSize()))) {
     Report(out, why->toStdString());
     return 1;
   }

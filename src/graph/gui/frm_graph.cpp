@@ -9,9 +9,11 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -129,6 +131,34 @@ ControlTable MakeControls() {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The smallest type a label steps down to before its text is shortened.
+constexpr double kSmallestPoints = 6.5;
+
+// A channel's parameter or units in the room its label has: in smaller type
+// where that fits, else shortened in the middle; the whole text is the tool tip.
+void ShowFitted(QLabel* label, const QString& text) {
+  QFont font = label->parentWidget()->font();
+  const int room = label->contentsRect().width();
+  while (font.pointSizeF() > kSmallestPoints && QFontMetrics(font).horizontalAdvance(text) > room)
+    font.setPointSizeF(std::max(kSmallestPoints, font.pointSizeF() - 0.25));
+  label->setFont(font);
+  label->setText(QFontMetrics(font).elidedText(text, Qt::ElideMiddle, room));
+  label->setToolTip(text);
+}
+
+// The channel names are longer than a list is wide: the list that drops down
+// is as wide as its longest item, and the box tells the chosen one whole.
+void FitListToItems(QComboBox* list) {
+  const QFontMetrics metrics(list->view()->font());
+  int widest = 0;
+  for (int i = 0; i < list->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(list->itemText(i)));
+  const int scrollBar = list->view()->verticalScrollBar()->sizeHint().width();
+  list->view()->setMinimumWidth(widest + scrollBar + 4 * list->view()->frameWidth() + metrics.averageCharWidth() * 2);
+  const QString ask = list->toolTip();
+  QObject::connect(list, &QComboBox::currentTextChanged, list,
+                   [list, ask](const QString& text) { list->setToolTip(text.isEmpty() ? ask : text); });
+}
+
 }  // namespace
 
 FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows, GraphKind kind, FeedMaker makeFeed)
@@ -163,6 +193,7 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows, GraphKind kind, FeedM
   }
 
   picGraphBox_ = client->findChild<QLabel*>(QStringLiteral("picGraphBox"));
+  KeepTickPlaces();
   picGraphBox_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   picGraphBox_->setLineWidth(1);
   plot_ = QImage(picGraphBox_->contentsRect().size(), QImage::Format_RGB32);
@@ -171,31 +202,8 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows, GraphKind kind, FeedM
   plotView_ = new GraphPlot(picGraphBox_);
   plotView_->setGeometry(picGraphBox_->contentsRect());
   plotView_->raise();
-  plotView_->SetReadout([this](double place) {
-    GraphPlot::Readout r;
-    if (!Built()) return r;
-    const std::optional<GraphFeed::Item> item = feed_->ItemNear(place);
-    if (!item) return r;
-    r.time = Q(feed_->ItemTime(item->index));
-    r.record = Q(feed_->ItemName(item->index));
-    for (std::size_t j = 0; j < items_.size(); ++j) {
-      if (items_[j] < 0) continue;
-      const std::string units = feed_->Units(items_[j]);
-      const std::optional<double> v = feed_->Value(items_[j], item->index);
-      std::string value = v ? feed_->ValueText(items_[j], *v) : std::string("-");
-      if (v && !units.empty()) value += " " + units;
-      const ChannelLimits* limits = feed_->Limits(items_[j]);
-      if (v && limits && std::isfinite(*v) && limits->Level(*v) != LimitLevel::Ok)
-        (value += "  ") += LevelName(limits->Level(*v));
-      r.lines.emplace_back(Q(value), QColor::fromRgb(kLineColours[j]));
-    }
-    return r;
-  });
-  plotView_->SetSnap([this](double place) -> std::optional<double> {
-    const std::optional<GraphFeed::Item> item = feed_->ItemNear(place);
-    if (!item) return std::nullopt;
-    return item->place;
-  });
+  plotView_->SetReadout([this](double place) { return CursorReadout(place); });
+  plotView_->SetSnap([this](double place) { return CursorSnap(place); });
   connect(plotView_, &GraphPlot::rangeChanged, this, [this] {
     if (!growing_) Redraw();
   });
@@ -208,6 +216,7 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows, GraphKind kind, FeedM
     lists_[static_cast<std::size_t>(i)] = client->findChild<QComboBox*>(IndexedName("cmbLine", i));
   for (int i = 0; i < kGraphLines; ++i)
     for (const std::string& item : feed_->ListItems(i)) lists_[static_cast<std::size_t>(i)]->addItem(Q(item));
+  for (QComboBox* list : lists_) FitListToItems(list);
   for (QComboBox* list : lists_) {
     list->setCurrentIndex(-1);
     // Only the user's own choice is kept: what a caller sets is its own.
@@ -222,7 +231,7 @@ FrmGraph::FrmGraph(AppContext& app, GraphWindows& windows, GraphKind kind, FeedM
     connect(check, &QCheckBox::toggled, this, [this, axis](bool on) {
       for (int n = 1; n <= 3; ++n)
         if (auto* line = picGraphBox_->findChild<QFrame*>(QStringLiteral("line") + axis + QString::number(n)))
-          line->setVisible(on);
+          line->setVisible(on && (axis == QLatin1Char('y') || ticks_[static_cast<std::size_t>(n - 1)].used));
     });
   }
   connect(client->findChild<QPushButton*>(QStringLiteral("cmdView")), &QPushButton::clicked, this,
@@ -339,8 +348,8 @@ void FrmGraph::BuildGraph() {
     item[static_cast<std::size_t>(j)] = list->currentText().isEmpty() ? -1 : list->currentIndex();
     if (item[static_cast<std::size_t>(j)] < 0) continue;
     any = true;
-    Label(IndexedName("lblUnits", j))->setText(Q(feed_->Units(item[static_cast<std::size_t>(j)])));
-    Label(IndexedName("lblCnl", j))->setText(Q(feed_->Description(item[static_cast<std::size_t>(j)])));
+    ShowFitted(Label(IndexedName("lblUnits", j)), Q(feed_->Units(item[static_cast<std::size_t>(j)])));
+    ShowFitted(Label(IndexedName("lblCnl", j)), Q(feed_->Description(item[static_cast<std::size_t>(j)])));
   }
   if (!any) {
     app_.platform.messages->ShowMessage(
@@ -425,6 +434,7 @@ void FrmGraph::Redraw() {
     Label(IndexedName("lblX", n))->setText(Q(times[static_cast<std::size_t>(n)]));
     Label(IndexedName("lblY", n))->setText(Q(values[static_cast<std::size_t>(n)]));
   }
+  PlaceTicks(span, feed_->AxisTicks(span.first, span.last));
   // A fitted axis may need more digits than the value labels have room for:
   // they grow to the left, as captions do.
   FitCaptionsToFont(centralWidget());
@@ -453,14 +463,17 @@ void FrmGraph::ForgetBuiltGraph() {
     Label(IndexedName("lblY", n))->clear();
     Label(IndexedName("lblX", n))->clear();
   }
+  PlaceTicks({}, std::nullopt);
 }
 
 void FrmGraph::ClearGraph() {
   ForgetBuiltGraph();
   for (int j = 0; j < kGraphLines; ++j) {
     lists_[static_cast<std::size_t>(j)]->setCurrentIndex(-1);
-    Label(IndexedName("lblCnl", j))->clear();
-    Label(IndexedName("lblUnits", j))->clear();
+    for (const char* label : {"lblCnl", "lblUnits"}) {
+      Label(IndexedName(label, j))->clear();
+      Label(IndexedName(label, j))->setToolTip({});
+    }
   }
 }
 
@@ -503,11 +516,22 @@ void FrmGraph::PaintPicture(QPainter& painter) {
   ground.fill(picGraphBox_->palette().color(QPalette::Window));
   picGraphBox_->setPixmap(QPixmap::fromImage(ground));
   centralWidget()->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  // A child a pixel wide is cut to whole pixels when it is rendered at another
+  // scale and may vanish: the grid lines and ticks are drawn again as filled
+  // rectangles, which always cover a pixel.
+  for (const QFrame* line : centralWidget()->findChildren<QFrame*>()) {
+    const bool shape = line->frameShape() == QFrame::HLine || line->frameShape() == QFrame::VLine;
+    if (!shape || !line->isVisibleTo(centralWidget())) continue;
+    painter.fillRect(QRect(line->mapTo(centralWidget(), QPoint(0, 0)), line->size()),
+                     line->palette().color(QPalette::WindowText));
+  }
   if (Built()) {
     painter.save();
     painter.translate(plotView_->mapTo(centralWidget(), QPoint(0, 0)));
     painter.setClipRect(QRect(QPoint(0, 0), plot_.size()));
-    PaintTraces(painter, drawing_);
+    TraceDrawing cut = drawing_;
+    cut.cut = true;
+    PaintTraces(painter, cut);
     painter.restore();
   }
   picGraphBox_->setPixmap(shown);
@@ -516,20 +540,6 @@ void FrmGraph::PaintPicture(QPainter& painter) {
 }
 
 void FrmGraph::SaveImage() { SaveGraphPicture(app_, this, saveDialog_, *this); }
-
-void FrmGraph::CopyValues() {
-  const std::optional<double> place = plotView_->CursorPlace();
-  if (!Built() || !place) return;
-  const std::optional<GraphFeed::Item> item = feed_->ItemNear(*place);
-  if (!item) return;
-  std::string line = feed_->ItemTime(item->index);
-  for (const int channel : items_) {
-    if (channel < 0) continue;
-    line += '\t';
-    if (const std::optional<double> v = feed_->Value(channel, item->index)) line += feed_->ValueText(channel, *v);
-  }
-  QApplication::clipboard()->setText(Q(line));
-}
 
 void FrmGraph::SaveVisibleRange() {
   if (!Built()) {

@@ -19,6 +19,7 @@
 #include "core/graph_feed.h"
 #include "graph/graph_data.h"
 #include "graph/graph_series.h"
+#include "graph/gui/graph_plot.h"
 #include "graph/gui/graph_traces.h"
 
 #include "ui/file_dialog_settings.h"
@@ -103,7 +104,32 @@ class FrmGraph : public QMainWindow {
   void ForgetBuiltGraph();
   void RememberChannels() const;
   void ChooseRememberedChannels();
+  // What the cursor reads at `place`: the record or frame of the traced
+  // point nearest it, and for each line the point of its own trace nearest
+  // it (in a capture, frames carry some channels each). Kept in
+  // frm_graph_cursor.cpp.
+  struct CursorPoints {
+    std::int64_t item = -1;  // the record or frame the cursor stands on
+    std::array<std::optional<std::int64_t>, 5> lines{};  // each line's record or frame
+  };
+  std::optional<CursorPoints> PointsAt(double place) const;
+  std::optional<double> CursorSnap(double place) const;
+  GraphPlot::Readout CursorReadout(double place) const;
   void CopyValues();
+  // The three ticks between the ends of the time axis (a label, a mark below
+  // the plot, a grid line in it) at the quarter points as designed, or where
+  // `ticks` has them, each labelled; those not needed are hidden. Kept in
+  // frm_graph_axis.cpp.
+  void KeepTickPlaces();
+  void PlaceTicks(const GraphSpan& span, const std::optional<std::vector<GraphFeed::Tick>>& ticks);
+  struct TickWidgets {
+    QLabel* label = nullptr;
+    QWidget* mark = nullptr;
+    QWidget* grid = nullptr;
+    QRect labelAt, markAt, gridAt;  // as designed
+    bool used = true;
+  };
+  std::array<TickWidgets, 3> ticks_{};
   void SaveImage();
   void SaveVisibleRange();
   void ShowMenu(const QPoint& globalPos);

@@ -1,5 +1,6 @@
 #include "graph/gui/frm_graph.h"
 
+#include <QLabel>
 #include <QStatusBar>
 #include <algorithm>
 
@@ -72,7 +73,16 @@ void FrmGraph::ShowStatus() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("barStatus"));
   bar->setSizeGripEnabled(false);
-  bar->showMessage(text);
+  // A widget of the bar rather than its message: a menu item's status tip
+  // passing over the bar replaces the message for good, but only covers a
+  // widget while the tip shows.
+  auto* label = bar->findChild<QLabel*>(QStringLiteral("lblStatus"));
+  if (!label) {
+    label = new QLabel(bar);
+    label->setObjectName(QStringLiteral("lblStatus"));
+    bar->addWidget(label, 1);
+  }
+  label->setText(text);
   bar->setVisible(!text.isEmpty());
   // The client area keeps its size; the window grows by the bar.
   const QSize client = centralWidget()->size();

@@ -9,6 +9,7 @@
 
 #include "core/limits.h"
 #include "graph/graph_data.h"
+#include "graph/gui/plot_area.h"
 
 class QPainter;
 
@@ -17,11 +18,15 @@ namespace pindaro {
 // Red limits in long dashes, yellow in short, so that the two stay apart
 // where colour does not.
 void DrawLimitLines(QPainter& painter, const ChannelLimits& limits, const ValueAxis& axis, const QColor& colour,
-                    int width, int height);
+                    const PlotArea& area);
 void DrawOutOfLimits(QPainter& painter, const ReducedTrace& trace, const ChannelLimits& limits, const ValueAxis& axis,
-                     const QColor& colour, int height, int line);
+                     const QColor& colour, const PlotArea& area, int line);
 
 // The height of each line's band, in pixels.
 inline constexpr int kLimitBandHeight = 4;
+// A lone point beyond the limits (one record or frame, a spike) would be a
+// dot of the thick pen's width: it is marked by a diamond this far from its
+// centre to each corner, over a band at least twice as wide.
+inline constexpr int kLoneMarkReach = 5;
 
 }  // namespace pindaro

@@ -1,14 +1,19 @@
 #include "graph/gui/graph_picture.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
+#include <cstring>
+#include <string_view>
 
+#include "export/export_file.h"
 #include "graph/gui/frm_graph.h"
 #include "ui/app_context.h"
+#include "ui/regular_file.h"
 
 namespace pindaro {
 namespace {
@@ -24,9 +29,17 @@ std::optional<PictureFormat> PictureFormatOf(const QString& path) {
   return std::nullopt;
 }
 
-std::optional<QString> WriteGraphPicture(FrmGraph& graph, const QString& path, PictureFormat format, QSize size) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+// The picture is made in memory first: a file that is refused is refused
+// before anything is drawn, and one that is written is written whole.
+std::optional<QString> WriteGraphPicture(FrmGraph& graph, const std::string& path, PictureFormat format, QSize size) {
+  ExportFile file;
+  if (!file.Open(path)) {
+    const std::optional<std::string> kind = NotARegularFile(path);
+    return QString::fromStdString(kind.value_or("cannot be written (not writable, or in a folder that is not)"));
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
   const QSize own = graph.PictureSize();
   if (size.isEmpty()) size = own;
   // Drawn at the window's size, scaled to the one asked for.
@@ -47,12 +60,12 @@ std::optional<QString> WriteGraphPicture(FrmGraph& graph, const QString& path, P
         QPainter painter(&picture);
         drawn = paint(painter);
       }
-      drawn = drawn && picture.save(&file, "PNG");
+      drawn = drawn && picture.save(&buffer, "PNG");
       break;
     }
     case PictureFormat::Svg: {
       QSvgGenerator svg;
-      svg.setOutputDevice(&file);
+      svg.setOutputDevice(&buffer);
       svg.setSize(size);
       svg.setViewBox(QRect(QPoint(0, 0), size));
       svg.setTitle(graph.windowTitle());
@@ -62,7 +75,7 @@ std::optional<QString> WriteGraphPicture(FrmGraph& graph, const QString& path, P
     }
     case PictureFormat::Pdf: {
       // One page the picture's size, at the screen's 96 dots per inch.
-      QPdfWriter pdf(&file);
+      QPdfWriter pdf(&buffer);
       pdf.setResolution(96);
       pdf.setPageSize(QPageSize(QSizeF(size.width() / 96.0, size.height() / 96.0), QPageSize::Inch));
       pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -73,7 +86,9 @@ std::optional<QString> WriteGraphPicture(FrmGraph& graph, const QString& path, P
     }
   }
   if (!drawn) return QStringLiteral("the picture could not be drawn");
-  if (!file.commit()) return file.errorString();
+  int err = file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (err == 0) err = file.Commit();
+  if (err != 0) return QString::fromLocal8Bit(std::strerror(err));
   return std::nullopt;
 }
 
@@ -87,7 +102,7 @@ void SaveGraphPicture(AppContext& app, QWidget* parent, FileDialogSettings& dial
     if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + QLatin1String(kExtensions[chosen]);
   }
   dialog.fileName = path.toStdString();
-  if (const std::optional<QString> why = WriteGraphPicture(graph, path, *format))
+  if (const std::optional<QString> why = WriteGraphPicture(graph, dialog.fileName, *format))
     app.platform.messages->ShowMessage(
         parent, UserMessage{"Unable to save the image to " + dialog.fileName + ": " + why->toStdString(),
                             "Pindaro Graph", MessageIcon::Error});

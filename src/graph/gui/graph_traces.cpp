@@ -11,10 +11,11 @@ namespace pindaro {
 
 void PaintTraces(QPainter& painter, const TraceDrawing& d) {
   painter.setRenderHint(QPainter::Antialiasing, false);
+  const PlotArea area{.width = d.width, .height = d.height, .cut = d.cut};
   if (d.drawLimits) {
     for (std::size_t j = 0; j < d.traces.size(); ++j)
       if (d.shown[j] && d.limits[j])
-        DrawLimitLines(painter, *d.limits[j], d.axis, QColor::fromRgb(kLineColours[j]), d.width, d.height);
+        DrawLimitLines(painter, *d.limits[j], d.axis, QColor::fromRgb(kLineColours[j]), area);
   }
   QVector<QLineF> segments;
   for (std::size_t j = 0; j < d.traces.size(); ++j) {
@@ -53,9 +54,9 @@ void PaintTraces(QPainter& painter, const TraceDrawing& d) {
       k = end;
     }
     painter.setPen(QPen(QColor::fromRgb(kLineColours[j]), 0));
-    painter.drawLines(segments);
+    DrawCutLines(painter, segments, area);
     if (d.drawLimits && d.limits[j])
-      DrawOutOfLimits(painter, d.traces[j], *d.limits[j], d.axis, QColor::fromRgb(kLineColours[j]), d.height,
+      DrawOutOfLimits(painter, d.traces[j], *d.limits[j], d.axis, QColor::fromRgb(kLineColours[j]), area,
                       static_cast<int>(j));
   }
 }

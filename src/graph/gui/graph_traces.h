@@ -23,6 +23,9 @@ struct TraceDrawing {
   bool drawLimits = false;
   int width = 0;  // the plot area in pixels
   int height = 0;
+  // Whether the lines are cut at the plot's edges as they are drawn, for a
+  // painter that does not cut them itself (see plot_area.h).
+  bool cut = false;
 };
 
 // The limit lines, then each trace as one batch of the segments between its
