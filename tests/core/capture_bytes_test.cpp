@@ -127,7 +127,8 @@ TEST(CaptureBytes, AgwFramesBecomeKissFramesInAnyPieces) {
   const ByteString a = Frame("RUDAKA", {0x03, 0xF0, 0xC0, 0xDB});
   const ByteString b = Frame("W1AW", {0x03, 0xF0});
   const ByteString in = Cat({Agw('R', 0, {1, 0, 0, 0, 0, 0, 0, 0}), Agw('K', 0, Cat({{0}, a})),
-                             Agw('U', 1, {'h', 'i', 0}), Agw('K', 1, Cat({{0x10}, b})), Agw('K', 0, {})});
+                             Agw('U', 1, {'h', 'i', 0}), Agw('K', 1, Cat({{0x10}, b})), Agw('K', 0, {}),
+                             Agw('K', 0, {0})});
   ByteString plain, marked;
   for (const ByteString* f : {&a, &b}) {
     plain.push_back(kFend);
@@ -136,17 +137,14 @@ TEST(CaptureBytes, AgwFramesBecomeKissFramesInAnyPieces) {
     AppendKissFrame(marked, Marker(1710064383007), kReceiveTimeCommand);
     AppendKissFrame(marked, *f);
   }
-  // A frame message without even its port byte is an empty frame: malformed, not lost.
-  plain.insert(plain.end(), {kFend, 0x00, kFend});
-  marked.insert(marked.end(), {kFend});
-  AppendKissFrame(marked, Marker(1710064383007), kReceiveTimeCommand);
-  marked.insert(marked.end(), {0x00, kFend});
+  // A frame message of its port byte alone, or without even that, carries no
+  // frame: it leaves nothing in the capture, not even a marker.
   for (const ByteString& out : Translations(CaptureBytes(true, false), in, 1710064383007, 5)) EXPECT_EQ(out, plain);
   for (const ByteString& out : Translations(CaptureBytes(true, true), in, 1710064383007, 5)) EXPECT_EQ(out, marked);
   const CaptureResult read = ParseCaptureBytes(marked);
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(read.file.lines, (std::vector<std::string>{"TLMI - RUDAKA", "TLMI - W1AW"}));
-  EXPECT_EQ(read.file.malformed, 1);
+  EXPECT_EQ(read.file.malformed, 0);
   EXPECT_EQ(read.file.received.At(0), 1710064383007);
 
   // The raw frames are asked for once, after the first version answer.

@@ -151,6 +151,7 @@ struct LimitCase {
   const char* name;
   std::string frame;  // between a frame before and one after
   bool kept;
+  MalformedFrame why = MalformedFrame::TooLong;  // when not kept
 };
 
 std::vector<LimitCase> LimitCases() {
@@ -170,8 +171,10 @@ std::vector<LimitCase> LimitCases() {
       {"an escape pair past the limit", Frame("BIGONE", n + 1, "\xDB\xDC", 1), false},
       {"a pair kept as two bytes up to the limit", Frame("BIGONE", n, "\xDB\x41", 2), true},
       {"a pair kept as two bytes past the limit", Frame("BIGONE", n + 1, "\xDB\x41", 2), false},
-      {"a FESC before the FEND up to the limit", Frame("BIGONE", n, "\xDB", 1), true},
-      {"a FESC before the FEND past the limit", Frame("BIGONE", n + 1, "\xDB", 1), false},
+      // FESC FEND ends a frame cut, whatever its length.
+      {"a FESC before the FEND up to the limit", Frame("BIGONE", n, "\xDB", 1), false, MalformedFrame::Cut},
+      {"a FESC before the FEND past the limit", Frame("BIGONE", n + 1, "\xDB", 1), false, MalformedFrame::Cut},
+      {"a FESC pair before the FEND", Frame("BIGONE", n, "\xDB\xDB", 2), true},
   };
 }
 
@@ -200,8 +203,7 @@ TEST(KissDecoder, FramesPastTheLimitAreMalformedWhateverThePieces) {
       for (std::size_t cut = piece; cut < bytes.size(); cut += piece) cuts.push_back(cut);
       const Decoded fed = FeedInPieces(bytes, cuts);
       ExpectSame(fed, whole.file);
-      EXPECT_EQ(fed.malformed,
-                c.kept ? std::vector<MalformedFrame>{} : std::vector<MalformedFrame>{MalformedFrame::TooLong});
+      EXPECT_EQ(fed.malformed, c.kept ? std::vector<MalformedFrame>{} : std::vector<MalformedFrame>{c.why});
     }
     const std::size_t start = bytes.find(kFend, 1) + 1;
     for (std::size_t cut = start + kMaxFrameBytes - 3; cut <= start + kMaxFrameBytes + 4 && cut < bytes.size(); ++cut) {
