@@ -106,12 +106,12 @@ CaptureFile Read(const std::string& bytes) {
   return read.file;
 }
 
-// The file ends inside a frame an earlier recording left, and the link drops
-// in the middle of an escape pair and comes back with the frames after it, as
-// a TNC's port serves a new connection: each unfinished frame is closed off
-// as cut, so the file reads as the whole frames around them, with the two cut
-// ones malformed, and never joins one to the bytes after it. Nothing goes
-// back to the TNC.
+// The file ends inside a frame an earlier recording left, the link drops in
+// the middle of an escape pair and comes back with the frames after it, as a
+// TNC's port serves a new connection, and the recording is stopped inside a
+// frame: each unfinished frame is closed off as cut, so the file reads as the
+// whole frames around them, with the cut ones malformed, and never joins one
+// to the bytes after it. Nothing goes back to the TNC.
 TEST_F(RecordCliTest, TcpLinkDroppedInsideAFrameLeavesItCut) {
   const std::string old = Slurp(kFixtures / "capture-a.kiss");
   const std::string sent = Slurp(kFixtures / "capture-b.kiss");
@@ -141,9 +141,13 @@ TEST_F(RecordCliTest, TcpLinkDroppedInsideAFrameLeavesItCut) {
   const CaptureFile whole = Read(sentWhole);
   ASSERT_TRUE(WaitFor([&] { return static_cast<std::int64_t>(Lines(child.Out()).size()) == whole.framesRead - whole.malformed; }))
       << child.Out();
+  // A stop inside a frame closes it off too.
+  const std::string begun = sent.substr(1, 30);
+  SendInPieces(second.get(), begun);
+  ASSERT_TRUE(WaitFor([&] { return FileSize() == closed.size() + begun.size(); }));
 
   EXPECT_TRUE(ExitedWith(child.Stop(SIGTERM), 0));
-  EXPECT_EQ(Slurp(File()), closed);
+  EXPECT_EQ(Slurp(File()), closed + begun + "\xDB\xC0");
   std::vector<std::string> listed;
   for (const std::string& line : Lines(child.Out())) listed.push_back(line.substr(0, line.find('\t')));
   EXPECT_EQ(listed, whole.lines);
@@ -163,9 +167,9 @@ TEST_F(RecordCliTest, TcpLinkDroppedInsideAFrameLeavesItCut) {
                              "connection closed by the other end; trying again in 1 s\n" + source +
                              "connected again\n"
                              "pindaro-cli: " +
-                             File().string() + ": " + std::to_string(closed.size() - oldCut.size()) +
-                             " bytes received, " + std::to_string(whole.framesRead + 1) + " frames read, " +
-                             std::to_string(whole.Stored()) + " stored, " + std::to_string(whole.malformed + 1) +
+                             File().string() + ": " + std::to_string(closed.size() + begun.size() + 2 - oldCut.size()) +
+                             " bytes received, " + std::to_string(whole.framesRead + 2) + " frames read, " +
+                             std::to_string(whole.Stored()) + " stored, " + std::to_string(whole.malformed + 2) +
                              " malformed\n");
   char byte;
   EXPECT_EQ(::recv(second.get(), &byte, 1, MSG_DONTWAIT), 0) << "the recorder sent a byte";
