@@ -117,6 +117,11 @@ std::string IsoUtcText(std::int64_t unixSeconds);
 // kMaxIsoUtc + 4 bytes at `p` at most.
 char* WriteIsoUtcMs(char* p, std::int64_t unixMs);
 std::string IsoUtcMsText(std::int64_t unixMs);
+// Whether a time in ms falls in years 0 to 9999, the only years that form
+// writes as four digits.
+constexpr bool IsoYearsHold(std::int64_t unixMs) {
+  return unixMs >= -62'167'219'200'000 && unixMs <= 253'402'300'799'999;
+}
 // The seconds of that form, read strictly (four-digit year, a real calendar
 // day, 00:00:00 to 23:59:59, the T and the Z); none for anything else.
 std::optional<std::int64_t> ParseIsoUtc(std::string_view text);

@@ -1,5 +1,7 @@
 #include "tlm/capture_bytes.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "tlm/kiss_decoder.h"
@@ -32,6 +34,28 @@ ByteString AgwRawFramesRequest() {
   ByteString request(kAgwHeaderBytes, 0);
   request[4] = 'k';
   return request;
+}
+
+void KissStreamEnd::Saw(ByteView bytes) {
+  std::size_t from = 0;
+  if (const void* fend = ::memrchr(bytes.data(), kFend, bytes.size()); fend != nullptr) {
+    seenFend_ = true;
+    inFrame_ = false;
+    escape_ = false;
+    from = static_cast<std::size_t>(static_cast<const std::uint8_t*>(fend) - bytes.data()) + 1;
+  }
+  if (!seenFend_) return;
+  // FESC FESC is a pair kept as two bytes; the second starts no escape.
+  for (std::size_t i = from; i < bytes.size(); ++i) {
+    inFrame_ = true;
+    escape_ = bytes[i] == kFesc && !escape_;
+  }
+}
+
+ByteString KissStreamEnd::CloseOff() const {
+  if (!inFrame_) return {};
+  if (escape_) return {kFend};
+  return {kFesc, kFend};
 }
 
 void CaptureBytes::Restart() {
@@ -96,12 +120,14 @@ bool CaptureBytes::TakeAgw(ByteView piece, std::int64_t nowMs, ByteString& out, 
       rawAsked_ = true;
       request_ = AgwRawFramesRequest();
     }
-    if (header_[4] == 'K') {
-      // A FEND of its own first: the file may end inside a frame another
-      // link left unfinished.
+    // A frame message of its port byte alone (or less) carries no frame at
+    // all: nothing of it goes to the capture, not even a marker.
+    if (header_[4] == 'K' && data_.size() > 1) {
+      // A FEND of its own first: the frames are written whole, each opened
+      // and closed by its own FENDs.
       out.push_back(kFend);
       if (receiveTimes_) AppendMarker(out, nowMs);
-      AppendKissFrame(out, data_.empty() ? ByteView() : ByteView(data_).subspan(1));
+      AppendKissFrame(out, ByteView(data_).subspan(1));
     }
     headerHave_ = 0;
   }

@@ -29,6 +29,27 @@ ByteString AgwVersionRequest();
 // server is reading this client's requests.
 ByteString AgwRawFramesRequest();
 
+// Where the KISS stream a capture holds stands at its end: between frames, or
+// inside one (perhaps just after an escape byte). A link that drops inside a
+// frame, a stop or a full disk leaves that frame unfinished, and the bytes of
+// the next link would join it: a KISS host drops such a frame, so the
+// recorder closes it off as cut (FESC FEND, which no TNC sends), and every
+// reader counts it malformed (tlm/kiss_decoder.h).
+class KissStreamEnd {
+ public:
+  // The stream goes on with `bytes`. Bytes before its first FEND belong to no
+  // frame, so a tail that holds no FEND leaves nothing to close.
+  void Saw(ByteView bytes);
+  // What closes off the frame left open, as the stream goes on: nothing
+  // between frames, FEND after an unpaired FESC, FESC FEND otherwise.
+  ByteString CloseOff() const;
+
+ private:
+  bool seenFend_ = false;
+  bool inFrame_ = false;  // bytes followed the last FEND
+  bool escape_ = false;   // the last of them is an unpaired FESC
+};
+
 class CaptureBytes {
  public:
   CaptureBytes(bool agw, bool receiveTimes) : agw_(agw), receiveTimes_(receiveTimes) {}
@@ -41,8 +62,13 @@ class CaptureBytes {
 
   // Appends to `out` what `piece`, read at `nowMs` (ms since 1970 UTC), makes
   // of the capture. False, with `reason`, when the bytes are none an AGW port
-  // sends: the link is then not worth reading on.
+  // sends: the link is then not worth reading on, though `out` still holds
+  // the frames of every whole message before them.
   bool Take(ByteView piece, std::int64_t nowMs, ByteString& out, std::string& reason);
+
+  // An AGW port has not answered the version request on this connection yet:
+  // until it does, it is not known to hear this client at all.
+  bool AwaitingAnswer() const { return agw_ && !rawAsked_; }
 
   // What is to be sent to the link now, if anything (the AGW raw-frames
   // request once the version answer came); taken once.

@@ -179,6 +179,23 @@ bool CaptureSink::MakeAgain(off_t size) {
   return true;
 }
 
+ByteString CaptureSink::Tail(std::size_t most) const {
+  struct stat st {};
+  if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode) || (::fcntl(fd_.get(), F_GETFL) & O_ACCMODE) == O_WRONLY)
+    return {};
+  const auto size = static_cast<std::size_t>(st.st_size);
+  const std::size_t want = std::min(most, size);
+  ByteString tail(want);
+  std::size_t have = 0;
+  while (have < want) {
+    const ssize_t got = ::pread(fd_.get(), tail.data() + have, want - have, static_cast<off_t>(size - want + have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return {};
+    have += static_cast<std::size_t>(got);
+  }
+  return tail;
+}
+
 bool CaptureSink::RemoveIfUnused() {
   if (!created_ || fd_.get() < 0 || appended_ != 0) return false;
   struct stat st {};

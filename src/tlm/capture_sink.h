@@ -56,6 +56,10 @@ class CaptureSink {
   Sync MakeDurable();
   std::int64_t madeAgainWith() const { return madeAgainWith_; }
 
+  // The last `most` bytes the file holds, or fewer: none when it cannot be
+  // read back (a FIFO, a terminal, a file open for writing only).
+  ByteString Tail(std::size_t most) const;
+
   // A file made by this run that holds nothing is removed again; true then.
   bool RemoveIfUnused();
 

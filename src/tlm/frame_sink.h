@@ -28,6 +28,7 @@ enum class MalformedFrame {
   TooLong,         // over the decoder's frame length limit; its bytes were skipped
   TooShort,        // within the limit, but under 15 bytes: no room for the command byte and both addresses
   BadTimeMarker,   // a KISS receive-time marker (command byte 09) of other than 8 data bytes
+  Cut,             // ended by FESC FEND: a frame the recorder closed off when its link dropped inside it
   BadArchiveLine,  // a line of a frame archive that is not "YYYY-MM-DD HH:MM:SS|HEX"
 };
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "core/text.h"
+
 namespace pindaro {
 namespace {
 
@@ -36,16 +38,19 @@ void KissDecoder::Feed(ByteView piece) {
     } else {
       if (!skipping_) Unescape(p, stop);
       if (fend == nullptr) return;
-      // FESC FEND: the FEND still ends the frame, and the FESC stays in it.
-      if (escape_ && Room(1)) frame_.push_back(kFesc);
-      escape_ = false;
       if (skipping_) {
         skipping_ = false;
         receivedMs_.reset();  // the frame it timed was this one
         sink_.OnMalformed(MalformedFrame::TooLong);
+      } else if (escape_) {
+        // FESC FEND, which no TNC sends: the frame was cut (the recorder
+        // closes off so a frame its link dropped part way), and is no frame.
+        receivedMs_.reset();
+        sink_.OnMalformed(MalformedFrame::Cut);
       } else {
         CloseFrame(frame_);
       }
+      escape_ = false;
       ForgetFrame();
     }
     p = fend + 1;
@@ -120,7 +125,10 @@ void KissDecoder::CloseFrame(ByteView f) {
     }
     std::uint64_t ms = 0;
     for (std::size_t i = 1; i <= kReceiveTimeBytes; ++i) ms = ms << 8 | f[i];
+    // A time no date of years 0 to 9999 can show is no time: the next frame
+    // has none, in every listing and file alike.
     receivedMs_ = static_cast<std::int64_t>(ms);
+    if (!IsoYearsHold(*receivedMs_)) receivedMs_.reset();
     return;
   }
   // After the command byte, the AX.25 frame; its line goes in a buffer kept

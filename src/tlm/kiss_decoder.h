@@ -38,10 +38,15 @@ inline constexpr std::size_t kMaxFrameBytes = std::size_t{64} << 10;
 // A FEND both ends the frame before it and opens the next; bytes before the
 // first FEND belong to no frame. Every non-empty frame closed is handed to the
 // sink, as it closes: as malformed when shorter than 15 bytes or longer than
-// the limit, else as the AX.25 frame after its command byte reads
+// the limit, or when its last byte is an unpaired FESC (FESC FEND, a frame
+// cut: see below), else as the AX.25 frame after its command byte reads
 // (tlm/ax25_frame.h). Nothing of a frame is kept once it has been handed over.
+// A frame a link dropped part way is closed off by the recorder with FESC
+// FEND (tlm/capture_bytes.h), so that no reader joins what it held to the
+// bytes of the next link.
 // A receive-time marker is no frame: it gives the next frame its receive
-// time, and is forgotten by whatever frame closes next.
+// time (none when the time lies outside years 0 to 9999), and is forgotten
+// by whatever frame closes next.
 class KissDecoder final : public FrameDecoder {
  public:
   // `maxFrameBytes` other than kMaxFrameBytes lets a check reach the limit

@@ -35,6 +35,12 @@ bool WaitStop(int stopFd, int ms) {
   return ready > 0 && (p.revents & POLLIN);
 }
 
+RecordNotice Simple(RecordNotice::Kind kind) {
+  RecordNotice n;
+  n.kind = kind;
+  return n;
+}
+
 // The decoder's frames are reported as they close, and kept no further: a
 // recording may run for days.
 class Recorder final : public FrameSink {
@@ -46,7 +52,12 @@ class Recorder final : public FrameSink {
         events_(events),
         source_(KissFrames(*this)),
         bytes_(source.kind == KissSource::Kind::Agw, source.markReceiveTimes),
-        clockMs_(std::move(clockMs)) {}
+        clockMs_(std::move(clockMs)),
+        networked_(source.Networked()) {
+    // An escaped frame takes twice its length at most: a FEND further back
+    // than that ends no frame that is still to close.
+    end_.Saw(file.Tail(2 * kMaxFrameBytes + 2));
+  }
 
   // Drained: nothing left to read for now; More: the link held more than one
   // turn takes, so that a flood still lets a stop be seen; Stopped: the file
@@ -59,23 +70,7 @@ class Recorder final : public FrameSink {
     for (int turn = 0; turn < 16;) {
       const ssize_t got = ::read(fd, buffer_, sizeof buffer_);
       if (got > 0) {
-        const ByteView piece(buffer_, static_cast<std::size_t>(got));
-        Read r;
-        if (bytes_.Unchanged()) {
-          r = Take(piece);
-        } else {
-          translated_.clear();
-          if (!bytes_.Take(piece, Now(), translated_, broken_)) return Read::Broken;
-          r = translated_.empty() ? Read::More : Take(translated_);
-          if (const ByteString request = bytes_.TakeRequest(); !request.empty() && r == Read::More) {
-            // A few dozen bytes on a socket that has sent nothing else: the
-            // buffer takes them whole.
-            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-              error = errno != 0 ? errno : EIO;
-              return Read::Failed;
-            }
-          }
-        }
+        const Read r = TakePiece(fd, ByteView(buffer_, static_cast<std::size_t>(got)), error);
         if (r != Read::More) return r;
         ++turn;
         continue;
@@ -87,6 +82,17 @@ class Recorder final : public FrameSink {
       return Read::Failed;
     }
     return Read::More;
+  }
+
+  // A frame the link left unfinished (or an earlier recording left at the
+  // end of the file) is closed off as cut, so that the next link's bytes
+  // never join it. False when the file took no more.
+  bool CloseOff() {
+    if (fileFailed_) return false;
+    const ByteString closing = end_.CloseOff();
+    if (closing.empty()) return true;
+    const Read r = Take(closing);
+    return r == Read::More;
   }
 
   // Syncs, checks that the file still has its name, and fills in the counts.
@@ -113,16 +119,48 @@ class Recorder final : public FrameSink {
 
   // Frames that came through whole: a malformed one does not show a working link.
   std::int64_t wholeFrames() const { return counts_.framesRead - counts_.malformed; }
-  void Connected() { result_.connected = true; }
   // A new link: nothing half read of the last one belongs to it.
-  void Restart() { bytes_.Restart(); }
+  void Restart() {
+    bytes_.Restart();
+    announced_ = false;
+  }
   const std::string& broken() const { return broken_; }
+  bool connected() const { return result_.connected; }
+  bool announced() const { return announced_; }
+  // The link is known to work: told once per link, before its first frame.
+  void Announce() {
+    announced_ = true;
+    Notice(Simple(result_.connected ? RecordNotice::Kind::ConnectedAgain : RecordNotice::Kind::Connected));
+    result_.connected = true;
+  }
+  bool Networked() const { return networked_; }
+  bool AwaitingAnswer() const { return bytes_.AwaitingAnswer(); }
 
   void Notice(const RecordNotice& notice) const {
     if (events_.onNotice) events_.onNotice(notice);
   }
 
  private:
+  Read TakePiece(int fd, ByteView piece, int& error) {
+    if (bytes_.Unchanged()) return Take(piece);
+    translated_.clear();
+    // The whole messages before bytes no AGW port sends are kept all the same.
+    const bool spoken = bytes_.Take(piece, Now(), translated_, broken_);
+    if (!announced_ && !bytes_.AwaitingAnswer()) Announce();
+    const Read r = translated_.empty() ? Read::More : Take(translated_);
+    if (r != Read::More) return r;
+    if (!spoken) return Read::Broken;
+    if (const ByteString request = bytes_.TakeRequest(); !request.empty()) {
+      // A few dozen bytes on a socket that has sent nothing else: the
+      // buffer takes them whole.
+      if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        error = errno != 0 ? errno : EIO;
+        return Read::Failed;
+      }
+    }
+    return Read::More;
+  }
+
   // Written and, at a frame end, synced before the frames are decoded, so a
   // frame is reported only once it is on the disk.
   Read Take(ByteView piece) {
@@ -139,6 +177,7 @@ class Recorder final : public FrameSink {
         fileFailed_ = true;
         return Read::FileFailed;
     }
+    end_.Saw(piece);
     if (std::memchr(piece.data(), kFend, piece.size()) != nullptr && !Sync()) return Read::FileFailed;
     source_->Feed(piece);
     return Read::More;
@@ -146,7 +185,9 @@ class Recorder final : public FrameSink {
 
   void TakeWritten(ByteView piece, std::int64_t before) {
     const auto written = static_cast<std::size_t>(file_.appended() - before);
-    if (written > 0) source_->Feed(piece.first(std::min(written, piece.size())));
+    if (written == 0) return;
+    end_.Saw(piece.first(std::min(written, piece.size())));
+    source_->Feed(piece.first(std::min(written, piece.size())));
   }
 
   bool Sync() {
@@ -194,7 +235,10 @@ class Recorder final : public FrameSink {
   const RecordEvents& events_;
   std::unique_ptr<FrameDecoder> source_;
   CaptureBytes bytes_;
+  KissStreamEnd end_;  // of the file, as far as it has been written
+  bool announced_ = false;  // this link
   std::function<std::int64_t()> clockMs_;
+  bool networked_;
   ByteString translated_;  // a piece as the capture keeps it, when not as it came
   std::string broken_;
   FrameCounts counts_;
@@ -203,10 +247,54 @@ class Recorder final : public FrameSink {
   std::uint8_t buffer_[kPiece];
 };
 
-RecordNotice Simple(RecordNotice::Kind kind) {
-  RecordNotice n;
-  n.kind = kind;
-  return n;
+// How one link ended.
+struct LinkEnd {
+  enum class Kind { Stopped, FileFailed, Dropped };
+  Kind kind = Kind::Dropped;
+  std::string reason;  // Dropped: in words
+  bool error = false;  // Dropped by an error rather than an orderly close
+};
+
+LinkEnd Ended(LinkEnd::Kind kind) { return {kind, {}, false}; }
+LinkEnd Dropped(std::string reason, bool error) { return {LinkEnd::Kind::Dropped, std::move(reason), error}; }
+
+std::string NoAnswerText(int ms) { return "the AGW port did not answer the version request in " + PauseText(ms); }
+
+// The link is announced once it is known to work (an AGW port once it has
+// answered the version request, which it must within `answerMs`) and read
+// until it ends.
+LinkEnd Serve(Recorder& recorder, int fd, int stopFd, int answerMs) {
+  const auto begun = std::chrono::steady_clock::now();
+  if (!recorder.AwaitingAnswer()) recorder.Announce();
+  for (;;) {
+    int waitMs = -1;
+    if (!recorder.announced()) {
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
+      if (waited.count() >= answerMs) return Dropped(NoAnswerText(answerMs), true);
+      waitMs = answerMs - static_cast<int>(waited.count());
+    }
+    pollfd waits[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    int ready;
+    do {
+      ready = ::poll(waits, stopFd >= 0 ? 2 : 1, waitMs);
+    } while (ready < 0 && errno == EINTR);
+    int error = 0;
+    if (stopFd >= 0 && (waits[1].revents & POLLIN)) {
+      // Bytes the link already holds were received: they go to the file too.
+      if (recorder.TakeAvailable(fd, error) == Recorder::Read::FileFailed) return Ended(LinkEnd::Kind::FileFailed);
+      return Ended(LinkEnd::Kind::Stopped);
+    }
+    if (waits[0].revents == 0) continue;
+    const Recorder::Read read = recorder.TakeAvailable(fd, error);
+    if (read == Recorder::Read::FileFailed) return Ended(LinkEnd::Kind::FileFailed);
+    if (read == Recorder::Read::Stopped) return Ended(LinkEnd::Kind::Stopped);
+    if (read == Recorder::Read::More) continue;
+    // A hang-up with nothing left to read is a drop, however the read ended.
+    if (read == Recorder::Read::Drained && !(waits[0].revents & (POLLHUP | POLLERR))) continue;
+    if (read == Recorder::Read::Failed) return Dropped(std::strerror(error), true);
+    if (read == Recorder::Read::Broken) return Dropped(recorder.broken(), true);
+    return Dropped(recorder.Networked() ? "connection closed by the other end" : "the line hung up", false);
+  }
 }
 
 }  // namespace
@@ -215,6 +303,7 @@ std::string RecordNotice::Text() const {
   switch (kind) {
     case Kind::Connected: return "connected";
     case Kind::ConnectedAgain: return "connected again";
+    case Kind::AwaitingAnswer: return "connected; waiting for the AGW port to answer the version request";
     case Kind::Retrying: return reason + "; trying again in " + PauseText(pauseMs);
     case Kind::FileMadeAgain:
       return "the file was removed during the recording; made again with the " + std::to_string(bytes) +
@@ -230,8 +319,6 @@ RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd,
   LinkOpen link = OpenKissSource(source, stopFd, pacing.connectTimeoutMs, pacing.lookup);
   if (link.stopped) return recorder->Finish();
   if (link.fd.get() < 0) return recorder->Fail(RecordEnd::OpenFailed, link.reason);
-  recorder->Connected();
-  recorder->Notice(Simple(RecordNotice::Kind::Connected));
 
   const int firstPause = std::max(pacing.firstPauseMs, 1);
   const int maxPause = std::max(pacing.maxPauseMs, firstPause);
@@ -240,41 +327,23 @@ RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd,
   int pause = firstPause;
   std::int64_t framesAtConnect = 0;
   for (;;) {
-    pollfd waits[2] = {{link.fd.get(), POLLIN, 0}, {stopFd, POLLIN, 0}};
-    int ready;
-    do {
-      ready = ::poll(waits, stopFd >= 0 ? 2 : 1, -1);
-    } while (ready < 0 && errno == EINTR);
-    int error = 0;
-    if (stopFd >= 0 && (waits[1].revents & POLLIN)) {
-      // Bytes the link already holds were received: they go to the file too.
-      if (recorder->TakeAvailable(link.fd.get(), error) == Recorder::Read::FileFailed) return recorder->FailFile();
-      return recorder->Finish();
-    }
-    if (waits[0].revents == 0) continue;
-    const Recorder::Read read = recorder->TakeAvailable(link.fd.get(), error);
-    if (read == Recorder::Read::FileFailed) return recorder->FailFile();
-    if (read == Recorder::Read::Stopped) return recorder->Finish();
-    if (read == Recorder::Read::More) continue;
-    // A hang-up with nothing left to read is a drop, however the read ended.
-    if (read == Recorder::Read::Drained && !(waits[0].revents & (POLLHUP | POLLERR))) continue;
-    std::string reason;
-    if (read == Recorder::Read::Failed) {
-      reason = std::strerror(error);
-    } else if (read == Recorder::Read::Broken) {
-      reason = recorder->broken();
-    } else if (source.Networked()) {
-      reason = "connection closed by the other end";
-    } else {
-      reason = "the line hung up";
-    }
+    recorder->Restart();
+    if (!recorder->CloseOff()) return recorder->FailFile();
+    if (recorder->AwaitingAnswer()) recorder->Notice(Simple(RecordNotice::Kind::AwaitingAnswer));
+    const LinkEnd end = Serve(*recorder, link.fd.get(), stopFd, pacing.agwAnswerTimeoutMs);
     link.fd.reset();
+    if (end.kind == LinkEnd::Kind::FileFailed) return recorder->FailFile();
+    if (!recorder->CloseOff()) return recorder->FailFile();
+    if (end.kind == LinkEnd::Kind::Stopped) return recorder->Finish();
+    // An AGW port that never answered was never a link that worked.
+    if (!recorder->connected()) return recorder->Fail(RecordEnd::OpenFailed, end.reason);
     if (once) {
-      RecordResult& r = recorder->Fail(RecordEnd::LinkEnded, reason);
-      r.linkError = read == Recorder::Read::Failed || read == Recorder::Read::Broken;
+      RecordResult& r = recorder->Fail(RecordEnd::LinkEnded, end.reason);
+      r.linkError = end.error;
       return r;
     }
     if (recorder->wholeFrames() > framesAtConnect) pause = firstPause;
+    std::string reason = end.reason;
     for (;;) {
       RecordNotice retrying = Simple(RecordNotice::Kind::Retrying);
       retrying.reason = reason;
@@ -288,9 +357,7 @@ RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd,
       if (link.fd.get() >= 0) break;
       reason = link.reason;
     }
-    recorder->Restart();
     framesAtConnect = recorder->wholeFrames();
-    recorder->Notice(Simple(RecordNotice::Kind::ConnectedAgain));
   }
 }
 

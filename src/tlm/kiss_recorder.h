@@ -18,7 +18,8 @@ namespace pindaro {
 // A change of the link or of the file, for the one recording.
 struct RecordNotice {
   enum class Kind {
-    Connected,       // the first link opened
+    AwaitingAnswer,  // an AGW port took the connection; its answer to the version request is awaited
+    Connected,       // the first link opened (an AGW port's once it answered)
     ConnectedAgain,  // a link opened after a drop
     Retrying,        // the link is down; `reason` says why, `pauseMs` how long until the next attempt
     FileMadeAgain,   // the file was removed meanwhile and made again with `bytes`
@@ -48,6 +49,9 @@ struct RecordPacing {
   int firstPauseMs = 1000;  // before the first new attempt after a drop
   int maxPauseMs = 30000;   // the pause doubles up to this
   int connectTimeoutMs = 10000;
+  // An AGW port that has not answered the version request by then is taken
+  // for one that does not hear this client: the link is dropped.
+  int agwAnswerTimeoutMs = 10000;
   NameLookup lookup = {};  // the system's resolver when empty
   // The time a piece was read, in ms since 1970 UTC, for the receive-time
   // markers; the system's clock when empty.
@@ -76,8 +80,11 @@ struct RecordResult {
 // `once`, until the first drop. Without `once` a dropped link is tried again
 // after a pause that doubles from the first to the longest, and starts from
 // the first again once a link has delivered a whole frame. The first link
-// must open; after that, every failure is retried. Before it returns,
-// whatever the link had already delivered is written and the file synced.
+// must open (an AGW port must answer); after that, every failure is retried.
+// Before it returns, whatever the link had already delivered is written and
+// the file synced. A frame left unfinished at the end of the file, by an
+// earlier recording or by a link that ended inside it, is closed off as cut
+// (tlm/capture_bytes.h) before anything else is written or the recording ends.
 RecordResult RecordKiss(const KissSource& source, CaptureSink& file, int stopFd, bool once, const RecordEvents& events,
                         const RecordPacing& pacing = {});
 

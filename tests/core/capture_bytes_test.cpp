@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -127,7 +130,8 @@ TEST(CaptureBytes, AgwFramesBecomeKissFramesInAnyPieces) {
   const ByteString a = Frame("RUDAKA", {0x03, 0xF0, 0xC0, 0xDB});
   const ByteString b = Frame("W1AW", {0x03, 0xF0});
   const ByteString in = Cat({Agw('R', 0, {1, 0, 0, 0, 0, 0, 0, 0}), Agw('K', 0, Cat({{0}, a})),
-                             Agw('U', 1, {'h', 'i', 0}), Agw('K', 1, Cat({{0x10}, b})), Agw('K', 0, {})});
+                             Agw('U', 1, {'h', 'i', 0}), Agw('K', 1, Cat({{0x10}, b})), Agw('K', 0, {}),
+                             Agw('K', 0, {0})});
   ByteString plain, marked;
   for (const ByteString* f : {&a, &b}) {
     plain.push_back(kFend);
@@ -136,29 +140,32 @@ TEST(CaptureBytes, AgwFramesBecomeKissFramesInAnyPieces) {
     AppendKissFrame(marked, Marker(1710064383007), kReceiveTimeCommand);
     AppendKissFrame(marked, *f);
   }
-  // A frame message without even its port byte is an empty frame: malformed, not lost.
-  plain.insert(plain.end(), {kFend, 0x00, kFend});
-  marked.insert(marked.end(), {kFend});
-  AppendKissFrame(marked, Marker(1710064383007), kReceiveTimeCommand);
-  marked.insert(marked.end(), {0x00, kFend});
+  // A frame message of its port byte alone, or without even that, carries no
+  // frame: it leaves nothing in the capture, not even a marker.
   for (const ByteString& out : Translations(CaptureBytes(true, false), in, 1710064383007, 5)) EXPECT_EQ(out, plain);
   for (const ByteString& out : Translations(CaptureBytes(true, true), in, 1710064383007, 5)) EXPECT_EQ(out, marked);
   const CaptureResult read = ParseCaptureBytes(marked);
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(read.file.lines, (std::vector<std::string>{"TLMI - RUDAKA", "TLMI - W1AW"}));
-  EXPECT_EQ(read.file.malformed, 1);
+  EXPECT_EQ(read.file.malformed, 0);
   EXPECT_EQ(read.file.received.At(0), 1710064383007);
 
-  // The raw frames are asked for once, after the first version answer.
+  // The raw frames are asked for once, after the first version answer, and
+  // on no other message an AGW port sends.
   CaptureBytes asking(true, false);
   ByteString none;
   std::string why;
-  ASSERT_TRUE(asking.Take(Agw('K', 0, Cat({{0}, a})), 0, none, why));
-  EXPECT_TRUE(asking.TakeRequest().empty());
+  for (const char kind : {'K', 'k', 'G', 'g', 'X', 'U', 'T', 'S', 'y', 'Y', 'H', 'C', 'D', 'd', 'I', 'V', 'M'}) {
+    ASSERT_TRUE(asking.Take(Agw(kind, 0, Cat({{0}, a})), 0, none, why)) << kind;
+    EXPECT_TRUE(asking.TakeRequest().empty()) << kind;
+    EXPECT_TRUE(asking.AwaitingAnswer()) << kind;
+  }
   ASSERT_TRUE(asking.Take(Cat({Agw('R', 0, ByteString(8, 0)), Agw('R', 0, ByteString(8, 0))}), 0, none, why));
   EXPECT_EQ(asking.TakeRequest(), AgwRawFramesRequest());
   EXPECT_TRUE(asking.TakeRequest().empty());
+  EXPECT_FALSE(asking.AwaitingAnswer());
   asking.Restart();
+  EXPECT_TRUE(asking.AwaitingAnswer());
   ASSERT_TRUE(asking.Take(Agw('R', 0, ByteString(8, 0)), 0, none, why));
   EXPECT_EQ(asking.TakeRequest(), AgwRawFramesRequest());
 
@@ -172,12 +179,19 @@ TEST(CaptureBytes, AgwFramesBecomeKissFramesInAnyPieces) {
   EXPECT_EQ(out, ByteString(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(a.size() + 5)));
 }
 
+// The longest frame message is a port byte and a frame of the decoder's
+// limit (which then counts the command byte too: the frame is malformed, not
+// the link); a longer length is no AGW port's.
 TEST(CaptureBytes, BytesNoAgwPortSendsAreRefused) {
   ByteString kiss{kFend};
   AppendKissFrame(kiss, Frame("RUDAKA", ByteString(40, 0x41)));
   ByteString huge = Agw('K', 0, {});
   huge[31] = 0x01;  // 16 MiB of data
-  for (const ByteString& in : {kiss, huge}) {
+  const auto message = [](std::size_t data) {
+    return Agw('K', 0, Cat({{0}, Frame("RUDAKA", Cat({{0x03, 0xF0}, ByteString(data - 17, 0x41)}))}));
+  };
+  const ByteString tooLong = message(kMaxFrameBytes + 2);
+  for (const ByteString& in : {kiss, huge, tooLong}) {
     CaptureBytes b(true, false);
     ByteString out;
     std::string reason;
@@ -185,6 +199,20 @@ TEST(CaptureBytes, BytesNoAgwPortSendsAreRefused) {
     EXPECT_EQ(reason, "not an AGW port: it sent a message head no AGW port sends");
     EXPECT_TRUE(out.empty());
   }
+  CaptureBytes b(true, false);
+  ByteString out;
+  std::string reason;
+  ASSERT_TRUE(b.Take(Cat({message(kMaxFrameBytes), message(kMaxFrameBytes + 1)}), 0, out, reason)) << reason;
+  const CaptureResult read = ParseCaptureBytes(out);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.file.Stored(), 1);
+  EXPECT_EQ(read.file.malformed, 1);
+
+  // Whole messages before a bad head still make their frames.
+  CaptureBytes before(true, false);
+  ByteString kept;
+  EXPECT_FALSE(before.Take(Cat({message(20), message(20), huge}), 0, kept, reason));
+  EXPECT_EQ(ParseCaptureBytes(kept).file.Stored(), 2);
 }
 
 using AgwRecorderTest = testing::TempDirTest;
@@ -268,6 +296,94 @@ TEST_F(AgwRecorderTest, RecordsAnAgwPortAcrossADrop) {
   EXPECT_EQ(read.file.framesRead, 4);
   EXPECT_EQ(read.file.malformed, 0);
   for (std::int64_t k = 0; k < 4; ++k) EXPECT_EQ(read.file.received.At(k), 1710064383007);
+}
+
+// The recording of one AGW link, run on a thread of its own.
+class AgwRecording {
+ public:
+  AgwRecording(const std::filesystem::path& file, const LoopbackTnc& port, RecordPacing pacing = {}) {
+    auto opened = CaptureSink::Open(file.string());
+    EXPECT_TRUE(std::holds_alternative<CaptureSink>(opened));
+    sink_.emplace(std::move(std::get<CaptureSink>(opened)));
+    const KissSource source = std::get<KissSource>(ParseKissSource("agw://" + port.Address()));
+    events_.onNotice = [this](const RecordNotice& n) {
+      const std::lock_guard hold(lock_);
+      notices_.push_back(n.Text());
+    };
+    thread_ = std::thread([this, source, pacing] {
+      result_ = RecordKiss(source, *sink_, -1, true, events_, pacing);
+      done_ = true;
+    });
+  }
+  ~AgwRecording() {
+    if (thread_.joinable()) thread_.join();
+  }
+  AgwRecording(const AgwRecording&) = delete;
+  AgwRecording& operator=(const AgwRecording&) = delete;
+
+  // Whether the recording ended by itself within a generous limit.
+  bool Ended() { return WaitFor([this] { return done_.load(); }); }
+  const RecordResult& Result() {
+    thread_.join();
+    return result_;
+  }
+  std::vector<std::string> Notices() {
+    const std::lock_guard hold(lock_);
+    return notices_;
+  }
+
+ private:
+  std::optional<CaptureSink> sink_;
+  RecordEvents events_;
+  std::mutex lock_;
+  std::vector<std::string> notices_;
+  RecordResult result_;
+  std::atomic<bool> done_ = false;
+  std::thread thread_;
+};
+
+// Ten frames and a head no AGW port sends, in one write: the ten are kept,
+// then the link is taken for failed.
+TEST_F(AgwRecorderTest, WholeMessagesBeforeABadHeadAreKept) {
+  LoopbackTnc port;
+  AgwRecording recording(dir_ / "pass.kiss", port);
+  FileHandle link = port.Accept();
+  ASSERT_GE(link.get(), 0);
+  ASSERT_TRUE(Greet(link.get()));
+  ByteString flood;
+  for (int k = 0; k < 10; ++k) flood = Cat({flood, Agw('K', 0, Cat({{0}, Frame("RUDAKA", {0x03, 0xF0, 0x01})}))});
+  ByteString bad = Agw('K', 0, {});
+  std::fill_n(bad.begin() + 28, 4, 0xFF);
+  flood = Cat({flood, bad});
+  ASSERT_TRUE(SendAll(link.get(), std::string_view(reinterpret_cast<const char*>(flood.data()), flood.size())));
+  const RecordResult& result = recording.Result();
+  EXPECT_EQ(result.end, RecordEnd::LinkEnded);
+  EXPECT_TRUE(result.linkError);
+  EXPECT_EQ(result.reason, "not an AGW port: it sent a message head no AGW port sends");
+  EXPECT_EQ(result.stored, 10);
+  const CaptureResult read = ReadCaptureFile((dir_ / "pass.kiss").string());
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.file.Stored(), 10);
+  EXPECT_EQ(read.file.malformed, 0);
+}
+
+// A port that takes the connection and never answers the version request is
+// said to be awaited, then given up: the first link never worked.
+TEST_F(AgwRecorderTest, APortThatNeverAnswersIsGivenUp) {
+  LoopbackTnc port;
+  AgwRecording recording(dir_ / "pass.kiss", port, {.agwAnswerTimeoutMs = 200});
+  FileHandle link = port.Accept();
+  ASSERT_GE(link.get(), 0);
+  ASSERT_TRUE(ReadRequest(link.get(), AgwVersionRequest()));
+  const bool ended = recording.Ended();
+  link.reset();
+  EXPECT_TRUE(ended);
+  const RecordResult& result = recording.Result();
+  EXPECT_EQ(result.end, RecordEnd::OpenFailed);
+  EXPECT_EQ(result.reason, "the AGW port did not answer the version request in 0.2 s");
+  EXPECT_FALSE(result.connected);
+  EXPECT_EQ(recording.Notices(),
+            std::vector<std::string>{"connected; waiting for the AGW port to answer the version request"});
 }
 
 }  // namespace

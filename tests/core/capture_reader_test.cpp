@@ -169,8 +169,14 @@ std::vector<FrameCase> FramingCases() {
       {"an escape before another byte keeps both",
        kFend + Head("TLMI", "RUDAKA") + ByteString{0x03, 0xF0, 0xDB, 0x41, 0xDB, 0xDB, 0xDC} + kFend,
        {"TLMI - RUDAKA"}, {{"RUDAKA", {0x03, 0xF0, 0xDB, 0x41, 0xDB, 0xDB, 0xDC}}}, 1, 0},
-      {"an escape before the closing FEND is kept",
+      // FESC FEND, which no TNC sends, is a frame cut (the recorder closes
+      // off so a frame its link dropped part way): malformed, and the next
+      // frame whole.
+      {"an escape before the closing FEND cuts the frame",
        kFend + Head("TLMI", "RUDAKA") + ByteString{0x03, 0xF0, 0xDB} + kFend + kRudakB + kFend,
+       {"TLMI - RUDAKB"}, {{"RUDAKB", kBody}}, 2, 1},
+      {"an escaped FESC before the closing FEND is kept",
+       kFend + Head("TLMI", "RUDAKA") + ByteString{0x03, 0xF0, 0xDB, 0xDD} + kFend + kRudakB + kFend,
        {"TLMI - RUDAKA", "TLMI - RUDAKB"}, {{"RUDAKA", {0x03, 0xF0, 0xDB}}, {"RUDAKB", kBody}}, 2, 0},
       {"an escaped 03 F0 start",
        kFend + Head("TLMI", "RUDAKA") + ByteString{0xDB, 0x03, 0xF0} + kFend,
@@ -206,15 +212,15 @@ TEST(CaptureFramingTest, FramesAreReadAsAKissHostReadsThem) {
 // first boundary one byte at a time.
 TEST(CaptureFramingTest, BlockBoundariesChangeNothing) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
-  const ByteString frames = kFend + Head("TLMI", "RUDAKA") +
-                            ByteString{0x03, 0xF0, 0xDB, 0xDC, 0xDB, 0xDD, 0xDB, 0x41, 0xDB} + kFend + kFend + kBeacon +
-                            kFend + ByteString{0x00, 0x01} + kFend + kRudakB + kFend;
+  const ByteString frames = kFend + Head("TLMI", "RUDAKA") + ByteString{0x03, 0xF0, 0xDB, 0xDC, 0xDB, 0xDD, 0xDB, 0x41} +
+                            kFend + kFend + kBeacon + kFend + ByteString{0x00, 0x01} + kFend + kRudakA +
+                            ByteString{0xDB} + kFend + kRudakB + kFend;
   const FrameCase expected{"",
                            {},
                            {"TLMI - RUDAKA", "BEACON - OTHER", "TLMI - RUDAKB"},
-                           {{"RUDAKA", {0x03, 0xF0, 0xC0, 0xDB, 0xDB, 0x41, 0xDB}}, {"RUDAKB", kBody}},
-                           4,
-                           1};
+                           {{"RUDAKA", {0x03, 0xF0, 0xC0, 0xDB, 0xDB, 0x41}}, {"RUDAKB", kBody}},
+                           5,
+                           2};
   for (std::size_t shift = 0; shift <= frames.size(); ++shift) {
     SCOPED_TRACE(shift);
     const ByteString input = ByteString(kBlock - frames.size() + shift, 0x55) + frames;

@@ -151,6 +151,7 @@ struct LimitCase {
   const char* name;
   std::string frame;  // between a frame before and one after
   bool kept;
+  MalformedFrame why = MalformedFrame::TooLong;  // when not kept
 };
 
 std::vector<LimitCase> LimitCases() {
@@ -170,8 +171,10 @@ std::vector<LimitCase> LimitCases() {
       {"an escape pair past the limit", Frame("BIGONE", n + 1, "\xDB\xDC", 1), false},
       {"a pair kept as two bytes up to the limit", Frame("BIGONE", n, "\xDB\x41", 2), true},
       {"a pair kept as two bytes past the limit", Frame("BIGONE", n + 1, "\xDB\x41", 2), false},
-      {"a FESC before the FEND up to the limit", Frame("BIGONE", n, "\xDB", 1), true},
-      {"a FESC before the FEND past the limit", Frame("BIGONE", n + 1, "\xDB", 1), false},
+      // FESC FEND ends a frame cut, whatever its length.
+      {"a FESC before the FEND up to the limit", Frame("BIGONE", n, "\xDB", 1), false, MalformedFrame::Cut},
+      {"a FESC before the FEND past the limit", Frame("BIGONE", n + 1, "\xDB", 1), false, MalformedFrame::Cut},
+      {"a FESC pair before the FEND", Frame("BIGONE", n, "\xDB\xDB", 2), true},
   };
 }
 
@@ -200,8 +203,7 @@ TEST(KissDecoder, FramesPastTheLimitAreMalformedWhateverThePieces) {
       for (std::size_t cut = piece; cut < bytes.size(); cut += piece) cuts.push_back(cut);
       const Decoded fed = FeedInPieces(bytes, cuts);
       ExpectSame(fed, whole.file);
-      EXPECT_EQ(fed.malformed,
-                c.kept ? std::vector<MalformedFrame>{} : std::vector<MalformedFrame>{MalformedFrame::TooLong});
+      EXPECT_EQ(fed.malformed, c.kept ? std::vector<MalformedFrame>{} : std::vector<MalformedFrame>{c.why});
     }
     const std::size_t start = bytes.find(kFend, 1) + 1;
     for (std::size_t cut = start + kMaxFrameBytes - 3; cut <= start + kMaxFrameBytes + 4 && cut < bytes.size(); ++cut) {
@@ -265,21 +267,47 @@ TEST(KissDecoder, ReceiveTimeMarkersTimeTheNextFrame) {
   };
   const auto marker = [&escape](std::uint64_t ms, std::size_t bytes = 8) {
     std::string m(1, '\x09');
-    for (std::size_t i = bytes; i-- > 0;) m += static_cast<char>((ms >> (8 * i)) & 0xFF);
+    for (std::size_t i = bytes; i-- > 0;) m += static_cast<char>(i < 8 ? (ms >> (8 * i)) & 0xFF : 0);
     return escape(m);
   };
   const std::string escaped = escape(Head("RUDAKA") + "\x03\xF0\xC0\x02");                // a FEND in it
   const std::string bytes = "\xC0" + marker(0x0000018E2A1B3C4DULL) + escaped + escaped +  //
                             marker(1) + marker(0x01C0DBC0) + escaped +                    // doubled
                             marker(7, 7) + escaped +                                      // too short
-                            marker(8) + std::string("\x00\x01\xC0", 3) + escaped;         // lost to a bad frame
+                            marker(8) + std::string("\x00\x01\xC0", 3) + escaped +        // lost to a bad frame
+                            marker(9, 9) + escaped +                                      // too long
+                            // Years 0 to 9999 and no further: beyond, no time.
+                            marker(static_cast<std::uint64_t>(253'402'300'799'999)) + escaped +
+                            marker(static_cast<std::uint64_t>(253'402'300'800'000)) + escaped +
+                            marker(static_cast<std::uint64_t>(-62'167'219'200'000)) + escaped +
+                            marker(static_cast<std::uint64_t>(-62'167'219'200'001)) + escaped +
+                            marker(0x7FFF'FFFF'FFFF'FFFFULL) + escaped;
   for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
     SCOPED_TRACE(cut);
     const Decoded d = FeedInPieces(bytes, {cut});
-    EXPECT_EQ(d.received, (std::vector<std::optional<std::int64_t>>{0x0000018E2A1B3C4DLL, std::nullopt, 0x01C0DBC0,
-                                                                    std::nullopt, std::nullopt}));
-    EXPECT_EQ(d.malformed, (std::vector<MalformedFrame>{MalformedFrame::BadTimeMarker, MalformedFrame::TooShort}));
-    EXPECT_EQ(d.file.framesRead, 7);
+    EXPECT_EQ(d.received, (std::vector<std::optional<std::int64_t>>{
+                              0x0000018E2A1B3C4DLL, std::nullopt, 0x01C0DBC0, std::nullopt, std::nullopt, std::nullopt,
+                              253'402'300'799'999, std::nullopt, -62'167'219'200'000, std::nullopt, std::nullopt}));
+    EXPECT_EQ(d.malformed, (std::vector<MalformedFrame>{MalformedFrame::BadTimeMarker, MalformedFrame::TooShort,
+                                                        MalformedFrame::BadTimeMarker}));
+    EXPECT_EQ(d.file.framesRead, 14);
+  }
+}
+
+// A marker is forgotten by a frame skipped for its length, however the reads
+// break it: the frame after that has no time.
+TEST(KissDecoder, AMarkerIsForgottenByASkippedFrame) {
+  std::string bytes = "\xC0\x09";
+  for (int i = 0; i < 8; ++i) bytes += static_cast<char>(i == 7 ? 5 : 0);
+  bytes += "\xC0" + Frame("BIGONE", 40) + "\xC0" + Frame("RUDAKA", 20) + "\xC0";
+  for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    Decoded d;
+    KissDecoder decoder(d, 30);
+    decoder.Feed(View(bytes.substr(0, cut)));
+    decoder.Feed(View(bytes.substr(cut)));
+    EXPECT_EQ(d.malformed, std::vector<MalformedFrame>{MalformedFrame::TooLong});
+    EXPECT_EQ(d.received, std::vector<std::optional<std::int64_t>>{std::nullopt});
   }
 }
 

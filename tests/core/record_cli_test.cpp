@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "record_harness.h"
 #include "spawn_cli.h"
 #include "test_files.h"
+#include "tlm/capture_reader.h"
 #include "tlm/kiss_link.h"
 
 namespace pindaro {
@@ -97,15 +99,30 @@ class RecordCliTest : public testing::TempDirTest {
   }
 };
 
-// The link drops in the middle of an escape pair and comes back: the file is
-// the old bytes and every byte sent, and the frames are listed as a file read
-// lists them. Nothing goes back to the TNC.
-TEST_F(RecordCliTest, TcpLinkDroppedInsideAFrameIsRecordedWhole) {
+// What a file read finds in `bytes`.
+CaptureFile Read(const std::string& bytes) {
+  const CaptureResult read = ParseCaptureBytes(ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  EXPECT_TRUE(read.ok());
+  return read.file;
+}
+
+// The file ends inside a frame an earlier recording left, the link drops in
+// the middle of an escape pair and comes back with the frames after it, as a
+// TNC's port serves a new connection, and the recording is stopped inside a
+// frame: each unfinished frame is closed off as cut, so the file reads as the
+// whole frames around them, with the cut ones malformed, and never joins one
+// to the bytes after it. Nothing goes back to the TNC.
+TEST_F(RecordCliTest, TcpLinkDroppedInsideAFrameLeavesItCut) {
   const std::string old = Slurp(kFixtures / "capture-a.kiss");
   const std::string sent = Slurp(kFixtures / "capture-b.kiss");
-  Spit(File(), old);
+  const std::string oldCut = old.substr(0, old.size() - 20);
+  Spit(File(), oldCut);
   const std::size_t cut = sent.find('\xDB', 1000) + 1;
   ASSERT_LT(cut, sent.size());
+  const std::size_t opened = sent.rfind('\xC0', cut), next = sent.find('\xC0', cut);
+  ASSERT_NE(next, std::string::npos);
+  const std::string oldWhole = oldCut.substr(0, oldCut.rfind('\xC0') + 1);
+  const std::string sentWhole = sent.substr(0, opened + 1) + sent.substr(next + 1);
 
   LoopbackTnc tnc;
   Child child(dir_, {"record", tnc.Address(), File().string()});
@@ -114,23 +131,46 @@ TEST_F(RecordCliTest, TcpLinkDroppedInsideAFrameIsRecordedWhole) {
     FileHandle first = tnc.Accept();
     ASSERT_GE(first.get(), 0) << child.Err();
     SendInPieces(first.get(), std::string_view(sent).substr(0, cut));
-    ASSERT_TRUE(WaitFor([&] { return FileSize() == old.size() + cut; }));
+    ASSERT_TRUE(WaitFor([&] { return FileSize() == oldCut.size() + 2 + cut; }));
   }
   FileHandle second = tnc.Accept(15000);
   ASSERT_GE(second.get(), 0) << child.Err();
-  SendInPieces(second.get(), std::string_view(sent).substr(cut));
-  ASSERT_TRUE(WaitFor([&] { return FileSize() == old.size() + sent.size(); }));
-  ASSERT_TRUE(WaitFor([&] { return Lines(child.Out()).size() == 58; })) << child.Out();
+  SendInPieces(second.get(), std::string_view(sent).substr(next));
+  const std::string closed = oldCut + "\xDB\xC0" + sent.substr(0, cut) + "\xC0" + sent.substr(next);
+  ASSERT_TRUE(WaitFor([&] { return FileSize() == closed.size(); }));
+  const CaptureFile whole = Read(sentWhole);
+  ASSERT_TRUE(WaitFor([&] { return static_cast<std::int64_t>(Lines(child.Out()).size()) == whole.framesRead - whole.malformed; }))
+      << child.Out();
+  // A stop inside a frame closes it off too.
+  const std::string begun = sent.substr(1, 30);
+  SendInPieces(second.get(), begun);
+  ASSERT_TRUE(WaitFor([&] { return FileSize() == closed.size() + begun.size(); }));
 
   EXPECT_TRUE(ExitedWith(child.Stop(SIGTERM), 0));
-  EXPECT_EQ(Slurp(File()), old + sent);
-  ExpectListedAsGolden(child.Out(), "capture-b.kiss");
+  EXPECT_EQ(Slurp(File()), closed + begun + "\xDB\xC0");
+  std::vector<std::string> listed;
+  for (const std::string& line : Lines(child.Out())) listed.push_back(line.substr(0, line.find('\t')));
+  EXPECT_EQ(listed, whole.lines);
+  const CaptureFile recorded = Read(closed);
+  const CaptureFile before = Read(oldWhole);
+  EXPECT_EQ(recorded.malformed, before.malformed + whole.malformed + 2);
+  ASSERT_EQ(recorded.Stored(), before.Stored() + whole.Stored());
+  for (std::int64_t k = 0; k < recorded.Stored(); ++k) {
+    const bool earlier = k < before.Stored();
+    EXPECT_TRUE(std::ranges::equal(recorded.records[static_cast<std::size_t>(k)],
+                                   earlier ? before.records[static_cast<std::size_t>(k)]
+                                           : whole.records[static_cast<std::size_t>(k - before.Stored())]))
+        << k;
+  }
   const std::string source = "pindaro-cli: " + tnc.Address() + ": ";
   EXPECT_EQ(child.Err(), source + "connected; recording to " + File().string() + "\n" + source +
                              "connection closed by the other end; trying again in 1 s\n" + source +
                              "connected again\n"
                              "pindaro-cli: " +
-                             File().string() + ": 5124 bytes received, 60 frames read, 24 stored, 2 malformed\n");
+                             File().string() + ": " + std::to_string(closed.size() + begun.size() + 2 - oldCut.size()) +
+                             " bytes received, " + std::to_string(whole.framesRead + 2) + " frames read, " +
+                             std::to_string(whole.Stored()) + " stored, " + std::to_string(whole.malformed + 2) +
+                             " malformed\n");
   char byte;
   EXPECT_EQ(::recv(second.get(), &byte, 1, MSG_DONTWAIT), 0) << "the recorder sent a byte";
 }

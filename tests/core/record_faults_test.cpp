@@ -184,7 +184,7 @@ TEST_F(RecordFaultsTest, UnreadListingHoldsUpNothing) {
     char buffer[65536];
     for (ssize_t got; (got = ::read(reader.get(), buffer, sizeof buffer)) > 0;) printed.append(buffer, got);
     EXPECT_GT(dropped, 0);
-    EXPECT_EQ(CountLines(printed) + static_cast<std::size_t>(dropped), 120000u) << dropped;
+    EXPECT_EQ(CountLines(printed) + static_cast<std::size_t>(dropped), 120000u) << dropped << err;
     EXPECT_NE(err.find(" lines of the listing dropped\n", at), std::string::npos) << err;
   }
 }

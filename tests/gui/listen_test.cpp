@@ -193,10 +193,14 @@ class ListenTest : public QObject {
 
     // The whole pass, sent in three parts, the first in pieces of a few bytes
     // and cut off inside a frame by a drop. It arrives before anything was
-    // shown, so the window shows its newest frame.
+    // shown, so the window shows its newest frame. The new connection goes on
+    // with the frames after the one cut, which is closed off as cut: 29 are
+    // kept.
     const QByteArray pass = Capture(Counting(30));
     const qsizetype third = pass.size() / 3;
-    const qsizetype cut = pass.indexOf('\xC0', third) - 5;  // inside a frame
+    const qsizetype next = pass.indexOf('\xC0', third);
+    const qsizetype cut = next - 5;  // inside a frame
+    QVERIFY(pass[cut - 1] != '\xDB');
     for (qsizetype at = 0; at < cut;) {
       const qsizetype piece = std::min<qsizetype>(at % 5 + 1, cut - at);
       QVERIFY(SendAll(tncEnd.get(), pass.mid(at, piece)));
@@ -218,18 +222,19 @@ class ListenTest : public QObject {
     h.Click("cmdRev");
     const QString stayed = h.Text("lblPos");
     const std::int32_t before = h.state.loaded.gRecordCount();
-    QVERIFY(SendAll(tncEnd.get(), pass.mid(cut, 2 * third - cut)));
+    QVERIFY(SendAll(tncEnd.get(), pass.mid(next, 2 * third - next)));
     QTRY_VERIFY(h.state.loaded.gRecordCount() > before);
     QCOMPARE(h.Text("lblPos"), stayed);
 
     // ">|" goes to the newest and follows again.
     h.Click("cmdEnd");
     QVERIFY(SendAll(tncEnd.get(), pass.mid(2 * third)));
-    QTRY_COMPARE(h.state.loaded.gRecordCount(), 30);
-    QTRY_COMPARE(h.Text("lblPos"), QStringLiteral("30"));
-    QCOMPARE(h.Text("lblReadCount"), QStringLiteral("30"));
+    QTRY_COMPARE(h.state.loaded.gRecordCount(), 29);
+    QTRY_COMPARE(h.Text("lblPos"), QStringLiteral("29"));
+    QCOMPARE(h.Text("lblReadCount"), QStringLiteral("29"));
+    QCOMPARE(CurrentListenState(h.windows.tlm).counts.malformed, 1);
     QString listed = QStringLiteral("Label1");
-    for (int k = 0; k < 30; ++k) listed += QStringLiteral("TLMI - RUDAKA\n");
+    for (int k = 0; k < 29; ++k) listed += QStringLiteral("TLMI - RUDAKA\n");
     QCOMPARE(h.windows.tlm.frmDebug->Text(), listed);
 
     // Nothing else is opened while listening.
@@ -249,11 +254,40 @@ class ListenTest : public QObject {
     QVERIFY(!h.app.busy.Listening());
     QFile file(capture);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), pass);
-    QCOMPARE(h.state.loaded.gRecordCount(), 30);
+    QCOMPARE(file.readAll(), pass.left(cut) + QByteArray("\xDB\xC0") + pass.mid(next));
+    QCOMPARE(h.state.loaded.gRecordCount(), 29);
     h.Click("cmdZero");
     QCOMPARE(h.Text("lblPos"), QStringLiteral("1"));
     QCOMPARE(h.Text("lblTime"), TimeText(kT0));
+  }
+
+  // An AGW port that has taken the connection but not answered the version
+  // request is said to be awaited, not "connected"; one that goes before it
+  // answers never made a link, and that is told as a refused one would be.
+  void anAgwPortNotYetAnsweringIsSaidToBeAwaited() {
+    Harness h;
+    testing::LoopbackTnc port;
+    const QString capture = h.dir.filePath(QStringLiteral("pass.kiss"));
+    const std::string source = "agw://" + port.Address();
+    StartListening(h.app, h.windows.tlm, source, capture.toStdString(), Quick());
+    FileHandle portEnd = port.Accept();
+    QVERIFY(portEnd.get() >= 0);
+    QTRY_COMPARE(ListenStateText(CurrentListenState(h.windows.tlm), Listening(h.windows.tlm)).section(u'\n', 0, 0),
+                 QStringLiteral("Listening to %1: connected; waiting for the AGW port to answer the version request")
+                     .arg(QString::fromStdString(source)));
+    // The version request read, the port goes.
+    char request[36];
+    for (std::size_t have = 0; have < sizeof request;) {
+      const ssize_t got = ::read(portEnd.get(), request + have, sizeof request - have);
+      QVERIFY(got > 0);
+      have += static_cast<std::size_t>(got);
+    }
+    portEnd.reset();
+    QTRY_VERIFY(!Listening(h.windows.tlm));
+    QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(h.fake.messages.shown[0].text),
+             QStringLiteral("Cannot listen to %1:\nconnection closed by the other end.").arg(QString::fromStdString(source)));
+    QVERIFY(!QFile::exists(capture));
   }
 
   // The program's recording makes the file durable at every frame, not only

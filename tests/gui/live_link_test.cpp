@@ -79,9 +79,14 @@ class LiveLinkTest : public QObject {
     LiveLink link(std::get<KissSource>(source), std::get<CaptureSink>(std::move(file)), handlers, pacing);
     link.Start();
 
-    // Awkward pieces, and the link dropped inside the sixth frame.
+    // Awkward pieces, and the link dropped inside the second frame: the new
+    // connection goes on with the frames after it, as a TNC's port serves a
+    // new client, and the one cut is closed off as cut (malformed).
     const QByteArray pass = Pass();
-    const qsizetype cut = pass.indexOf("RUDAKB") + 40;
+    const qsizetype cut = pass.indexOf('\xC0', 1) + 20;
+    const qsizetype next = pass.indexOf('\xC0', cut);
+    QVERIFY(pass[cut - 1] != '\xDB');
+    const QByteArray recorded = pass.left(cut) + QByteArray("\xDB\xC0") + pass.mid(next);
     {
       FileHandle first = tnc.Accept();
       QVERIFY(first.get() >= 0);
@@ -97,19 +102,20 @@ class LiveLinkTest : public QObject {
     QVERIFY(second.get() >= 0);
     const int batchesBefore = batchesWithFrames;
     const std::int64_t framesBefore = all.counts.framesRead;
-    QVERIFY(SendAll(second.get(), pass.mid(cut)));
+    QVERIFY(SendAll(second.get(), pass.mid(next)));
 
-    const CaptureResult expected = ParseCaptureBytes(
-        ByteView(reinterpret_cast<const std::uint8_t*>(pass.constData()), static_cast<std::size_t>(pass.size())));
+    const CaptureResult expected = ParseCaptureBytes(ByteView(reinterpret_cast<const std::uint8_t*>(recorded.constData()),
+                                                              static_cast<std::size_t>(recorded.size())));
+    QCOMPARE(expected.file.malformed, 1);
     QTRY_COMPARE(all.counts.framesRead, expected.file.framesRead);
     link.Stop();
     QTRY_VERIFY(done.has_value());
 
     QCOMPARE(done->end, RecordEnd::Stopped);
-    QCOMPARE(done->bytes, pass.size());
+    QCOMPARE(done->bytes, recorded.size());
     QFile written(QString::fromStdString(path));
     QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(written.readAll(), pass);
+    QCOMPARE(written.readAll(), recorded);
     QCOMPARE(all.lines.size(), expected.file.lines.size());
     for (std::size_t k = 0; k < all.lines.size(); ++k) QCOMPARE(all.lines[k], std::string_view(expected.file.lines[k]));
     QCOMPARE(all.sources, expected.file.sources);
@@ -117,8 +123,9 @@ class LiveLinkTest : public QObject {
     for (std::size_t k = 0; k < all.frames.size(); ++k)
       QVERIFY2(std::ranges::equal(all.frames[k], expected.file.records[k]), qPrintable(QString::number(k)));
     // The sixth frame's escaped time byte arrives as the byte it stands for.
-    QCOMPARE(all.frames[5][2], std::uint8_t{0xC0});
-    QCOMPARE(all.counts.stored, std::int64_t{12});
+    QCOMPARE(all.frames[4][2], std::uint8_t{0xC0});
+    QCOMPARE(all.counts.stored, std::int64_t{11});
+    QCOMPARE(all.counts.malformed, std::int64_t{1});
     // The rest of the pass came in one piece: its frames reach the windows in
     // a batch or two, not in an event a frame.
     const std::int64_t framesAfter = all.counts.framesRead - framesBefore;

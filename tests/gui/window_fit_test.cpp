@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,11 +16,13 @@
 #include "app/program_windows.h"
 #include "gui_test_registry.h"
 #include "test_support.h"
+#include "tlm/gui/frm_listen.h"
 #include "tlm/gui/frm_tlm_data.h"
 #include "tlm/gui/tlm_listen.h"
 #include "tlm/gui/tlm_windows.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
+#include "ui/window_places.h"
 #include "wod/gui/frm_wod_file.h"
 #include "wod/gui/wod_windows.h"
 
@@ -111,6 +114,27 @@ class WindowFitTest : public QObject {
     FrmWODFile* w = ShowWindow(windows.wod.frmWODFile, [&] { return new FrmWODFile(app, windows.wod); });
     for (const char* name : {"lblReadCount", "lblWriteCount"})
       QVERIFY2(FitsOneLine(w->Label(name), QStringLiteral("1000000")), name);
+    testing::DeleteAllWindows();
+  }
+
+  // The Listen dialog left with its buttons past the bottom of the screen
+  // (its title bar still in reach, so its place is kept) comes back whole.
+  void theListenDialogComesBackWhollyOnTheScreen() {
+    SharedState state;
+    testing::FakePlatform fake;
+    AppContext app{.state = state, .platform = fake.platform()};
+    ProgramWindows windows{app};
+    WindowPlaces places;
+    qApp->installEventFilter(&places);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString key = WindowPlaces::Key(QStringLiteral("frmListen")) + QStringLiteral("/place");
+    QSettings().setValue(key, QRect(area.left() + 20, area.bottom() - 60, 376, 176));
+    FrmListen* dialog = ShowListenDialog(app, windows.tlm);
+    const QRect frame = dialog->frameGeometry();
+    QVERIFY2(area.contains(frame),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    qApp->removeEventFilter(&places);
+    QSettings().remove(key);
     testing::DeleteAllWindows();
   }
 

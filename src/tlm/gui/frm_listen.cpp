@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 
 #include "tlm/gui/tlm_listen.h"
 #include "tlm/gui/tlm_windows.h"
@@ -106,6 +108,21 @@ FrmListen::FrmListen(AppContext& app, TlmWindows& windows) : app_(app), windows_
   source_->setInsertPolicy(QComboBox::NoInsert);
   connect(source_->lineEdit(), &QLineEdit::returnPressed, this, &FrmListen::Listen);
   connect(capture_, &QLineEdit::returnPressed, this, &FrmListen::Listen);
+}
+
+void FrmListen::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // A dialog is of use only whole: wherever it was left (a place is kept
+  // while its title bar can be gripped), it comes back wholly on the screen,
+  // its buttons in reach. Before the window manager has framed it, room is
+  // left for a title bar and borders.
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = frameGeometry() == geometry() ? geometry().marginsAdded(QMargins(8, 32, 8, 8)) : frameGeometry();
+  const int x = std::max(area.left(), std::min(frame.x(), area.right() + 1 - frame.width()));
+  const int y = std::max(area.top(), std::min(frame.y(), area.bottom() + 1 - frame.height()));
+  if (x != frame.x() || y != frame.y()) move(pos() + QPoint(x - frame.x(), y - frame.y()));
 }
 
 void FrmListen::Browse() {

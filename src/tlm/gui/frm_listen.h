@@ -25,6 +25,9 @@ class FrmListen : public QMainWindow {
   QComboBox* Source() const { return source_; }
   QLineEdit* Capture() const { return capture_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void Browse();
   void Listen();

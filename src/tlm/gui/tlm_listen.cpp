@@ -41,6 +41,10 @@ class ListenRun {
     for (const RecordNotice& n : batch.notices) {
       ListenState& state = windows_.listen;
       switch (n.kind) {
+        case RecordNotice::Kind::AwaitingAnswer:
+          state.link = QString::fromStdString(n.Text());
+          state.retryAtMs = -1;
+          break;
         case RecordNotice::Kind::Connected: Begin(); [[fallthrough]];
         case RecordNotice::Kind::ConnectedAgain:
           state.link = QString::fromStdString(n.Text());
