@@ -47,6 +47,10 @@ pindaro_quick() {
 
   step "tests the change can reach"
   known=$(cd build && ctest --print-labels | sed -n 's/^  *//p')
+  if ! git rev-parse --verify -q HEAD >/dev/null; then
+    echo "no git history to tell the change by, so every test"
+    all=1
+  fi
   for file in "${changed[@]}"; do
     case "$file" in
       src/*)
