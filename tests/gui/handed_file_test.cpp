@@ -283,7 +283,7 @@ class HandedFileTest : public QObject {
     QVERIFY(run.windows.tlm.frmTLMData && run.windows.tlm.frmTLMData->isVisible());
     QCOMPARE(run.windows.tlm.frmTLMData->windowTitle(), QStringLiteral("Rudak Telemetry Data"));
     QCOMPARE(run.TlmText("lblReadCount"), QStringLiteral("4"));
-    QCOMPARE(run.TlmText("lblInputFileName"), path);
+    QCOMPARE(testing::ShownPath(run.windows.tlm.frmTLMData->Label("lblInputFileName")), path);
     QCOMPARE(run.state.loaded.gRecordCount(), 4);
     QCOMPARE(QString::fromStdString(run.app.cdDataFile.fileName), path);
     QVERIFY(!run.windows.wod.frmWODFile);

@@ -346,7 +346,7 @@ class ListenTest : public QObject {
     data->trigger();
     debug->trigger();
     QVERIFY(h.tlm() && h.windows.tlm.frmDebug);
-    QCOMPARE(h.Text("lblInputFileName"), capture);
+    QCOMPARE(h.ShownFile(), capture);
     QCOMPARE(h.Text("lblReadCount"), QString::number(first));
     QVERIFY(SendAll(tncEnd.get(), pass.mid(half)));
     QTRY_COMPARE(h.state.loaded.gRecordCount(), 8);
@@ -363,7 +363,7 @@ class ListenTest : public QObject {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(data->isEnabled());
     data->trigger();
-    QCOMPARE(h.Text("lblInputFileName"), capture);
+    QCOMPARE(h.ShownFile(), capture);
     QCOMPARE(h.Text("lblReadCount"), QStringLiteral("8"));
   }
 

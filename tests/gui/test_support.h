@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -31,6 +33,29 @@ inline QByteArray ReadFile(const QString& path) {
 inline void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+}
+
+// The path a label shows, as a person reads it: the whole path in its tool
+// tip, and in the label that path, or, where the label is too narrow, the path
+// with its middle cut out for an ellipsis, so that both its start and its end
+// (the file's name) stay in sight. A label that shows anything else,
+// or overruns its width, comes back as its text and tool tip, so that the
+// comparison with the path fails whatever folder the files lie in.
+inline QString ShownPath(const QLabel* label) {
+  const QString text = label->text();
+  const QString tip = label->toolTip();
+  const QChar ellipsis(0x2026);
+  const qsizetype cut = text.indexOf(ellipsis);
+  const bool fits = label->fontMetrics().horizontalAdvance(text) <= label->width();
+  const bool whole = text == tip;
+  const bool shortened = cut > 0 && cut < text.size() - 1 && text.count(ellipsis) == 1 && text.size() < tip.size() &&
+                         tip.startsWith(text.left(cut)) && tip.endsWith(text.mid(cut + 1));
+  if (fits && !tip.isEmpty() && (whole || shortened)) return tip;
+  return QStringLiteral("label \"%1\" (%2 of %3 px), tool tip \"%4\"")
+      .arg(text)
+      .arg(label->fontMetrics().horizontalAdvance(text))
+      .arg(label->width())
+      .arg(tip);
 }
 
 // Lets the program's events run until no data file is being read: a capture

@@ -172,7 +172,7 @@ class TlmDataWindowTest : public QObject {
     QCOMPARE(h.Pos(), QStringLiteral("23"));
     QVERIFY(h.Text("lblTemp").startsWith(QStringLiteral("Telemetry Record #23  From: RUDAKA\r\n")));
     h.Load(Counting(frames));
-    QCOMPARE(h.Text("lblInputFileName"), h.dir.filePath(QStringLiteral("capture2.kiss")));
+    QCOMPARE(h.ShownFile(), h.dir.filePath(QStringLiteral("capture2.kiss")));
     QCOMPARE(h.Text("lblReadCount"), QString::number(frames));
     QCOMPARE(h.Pos(), QStringLiteral("-"));
     QCOMPARE(h.Text("lblTemp"), QString());
@@ -254,7 +254,7 @@ class TlmDataWindowTest : public QObject {
 
     h.Load(Counting(3));
     QCOMPARE(h.NavigationEnabled(), QList<bool>(7, true));
-    QCOMPARE(h.Text("lblInputFileName"), h.dir.filePath(QStringLiteral("capture3.kiss")));
+    QCOMPARE(h.ShownFile(), h.dir.filePath(QStringLiteral("capture3.kiss")));
     QCOMPARE(h.Text("lblReadCount"), QStringLiteral("3"));
     h.Click("cmdFwd");
     QCOMPARE(h.Pos(), QStringLiteral("1"));

@@ -178,6 +178,8 @@ struct Harness {
 
   FrmTLMData* tlm() const { return windows.tlm.frmTLMData.data(); }
   QString Text(const char* label) const { return tlm()->Label(label)->text(); }
+  // The capture's path as the window shows it (the label may shorten it).
+  QString ShownFile() const { return testing::ShownPath(tlm()->Label("lblInputFileName")); }
   QString DebugScreenText() const { return windows.tlm.frmDebug ? windows.tlm.frmDebug->Text() : QString(); }
   int DebugLines() const { return static_cast<int>(DebugScreenText().count(QLatin1Char('\n'))); }
   // The six navigation buttons and the scroll bar, each enabled or not.
@@ -276,7 +278,7 @@ class TlmLoadTest : public QObject {
     FrmTLMData* w = h.tlm();
     QVERIFY(w && w->isVisible());
     QCOMPARE(w->windowTitle(), QStringLiteral("Rudak Telemetry Data"));
-    QCOMPARE(h.Text("lblInputFileName"), capture);
+    QCOMPARE(h.ShownFile(), capture);
     QCOMPARE(h.Text("lblReadCount"), QString::number(stored));
     QCOMPARE(h.Text("lblTime"), QStringLiteral("Data Ready for Viewing"));
     QCOMPARE(h.TimeColor(), QColor(Qt::black));
@@ -380,7 +382,7 @@ class TlmLoadTest : public QObject {
       navigation = h.NavigationEnabled();
       time = h.Text("lblTime");
       color = h.TimeColor();
-      file = h.Text("lblInputFileName");
+      file = h.ShownFile();
       count = h.Text("lblReadCount");
       busy = h.Busy();
       running = h.app.busy.Loading();
@@ -504,7 +506,7 @@ class TlmLoadTest : public QObject {
     QCOMPARE(h.tlm() != data.data(), closeData);
     QCOMPARE(h.Text("lblTime"), QStringLiteral("Data Ready for Viewing"));
     QCOMPARE(h.Text("lblReadCount"), QString::number(bigFrames_));
-    QCOMPARE(h.Text("lblInputFileName"), big_);
+    QCOMPARE(h.ShownFile(), big_);
     QCOMPARE(h.Text("lblPos"), QStringLiteral("-"));
     QCOMPARE(h.NavigationEnabled(), kAllOn);
 
@@ -619,7 +621,7 @@ class TlmLoadTest : public QObject {
     QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
     QCOMPARE(h.state.loaded.gRecordCount(), 4);
     QCOMPARE(QString::fromStdString(h.state.loaded.gInputFileName), good);
-    QCOMPARE(h.Text("lblInputFileName"), good);
+    QCOMPARE(h.ShownFile(), good);
     QCOMPARE(h.Text("lblReadCount"), QStringLiteral("4"));
     QCOMPARE(h.Text("lblTime"), time);
     QCOMPARE(h.Text("lblPos"), QStringLiteral("4"));
@@ -637,7 +639,7 @@ class TlmLoadTest : public QObject {
     QCOMPARE(QString::fromStdString(h.state.loaded.gInputFileName), empty_);
     QVERIFY(h.tlm() && h.tlm()->isVisible());
     QCOMPARE(h.Text("lblTime"), QStringLiteral("Data Ready for Viewing"));
-    QCOMPARE(h.Text("lblInputFileName"), empty_);
+    QCOMPARE(h.ShownFile(), empty_);
     QCOMPARE(h.Text("lblReadCount"), QStringLiteral("0"));
     QCOMPARE(h.NavigationEnabled(), kAllOn);
     QCOMPARE(h.DebugScreenText(), QStringLiteral("Label1"));
@@ -653,7 +655,7 @@ class TlmLoadTest : public QObject {
     QCOMPARE(h.state.loaded.gRecordCount(), 0);
     QCOMPARE(h.Text("lblReadCount"), QStringLiteral("0"));
     QCOMPARE(h.Text("lblTime"), QStringLiteral("Data Ready for Viewing"));
-    QCOMPARE(h.Text("lblInputFileName"), empty_);
+    QCOMPARE(h.ShownFile(), empty_);
   }
 };
 

@@ -157,6 +157,8 @@ struct Harness {
     return on;
   }
   QString Text(const char* label) const { return tlm()->Label(label)->text(); }
+  // The capture's path as the window shows it (the label may shorten it).
+  QString ShownFile() const { return testing::ShownPath(tlm()->Label("lblInputFileName")); }
   QString Pos() const { return Text("lblPos"); }
   void Click(const char* button) const { tlm()->findChild<QPushButton*>(QString::fromLatin1(button))->click(); }
   QCheckBox* Box(const char* name) const { return tlm()->findChild<QCheckBox*>(QString::fromLatin1(name)); }
