@@ -96,7 +96,7 @@ std::optional<LimitsTable> ToolFiles::Limits() const {
     return std::nullopt;
   }
   const LimitsTable& table = std::get<LimitsTable>(read);
-  if (table.empty()) {
+  if (!table.AnyLimit()) {
     Report(path, "no channel has limits; there is nothing to check against");
     return std::nullopt;
   }

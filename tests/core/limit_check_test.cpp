@@ -258,6 +258,7 @@ TEST_F(CheckCliTest, FailuresAndUsage) {
   Spit(dir_ / "short.wod", "abc");
   Spit(dir_ / "bad.csv", "WOD,0,,,40,50\nWOD,1,5,0,,\n");
   Spit(dir_ / "none.csv", "Source,Channel,RedLow,YellowLow,YellowHigh,RedHigh\n# none yet\n");
+  Spit(dir_ / "blank.csv", "A,5,,,,\nWOD,0,,,,\n");  // channels named, every limit left blank
   Spit(dir_ / "wod-only.csv", "WOD,0,,,40,50\n");
   const std::string coefficients = " --coefficients echocoef.csv --rudak-coefficients rudak.csv";
   const std::vector<Case> cases = {
@@ -270,6 +271,8 @@ TEST_F(CheckCliTest, FailuresAndUsage) {
        "pindaro-cli: bad.csv, line 2: the limits are out of order (RedLow 5 is above YellowLow 0)\n"},
       {"check o.wod --limits none.csv" + coefficients, 1, "",
        "pindaro-cli: none.csv: no channel has limits; there is nothing to check against\n"},
+      {"check o.wod c.kiss --limits blank.csv" + coefficients, 1, "",
+       "pindaro-cli: blank.csv: no channel has limits; there is nothing to check against\n"},
       {"check o.wod --limits missing.csv" + coefficients, 1, "",
        "pindaro-cli: missing.csv: No such file or directory\n"},
       // Looked for where echocoef.csv is, and not found.
