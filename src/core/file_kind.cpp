@@ -85,7 +85,7 @@ SniffResult SniffDataFilePath(const std::string& path) {
     filled += static_cast<std::size_t>(got);
     kind = JudgeHead(ByteView(head.data(), filled), got == 0 || filled == head.size());
   }
-  return {KindOfHead(kind), {}};
+  return {KindOfHead(kind), {}, kind == HeadKind::Archive};
 }
 
 }  // namespace pindaro

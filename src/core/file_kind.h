@@ -41,7 +41,8 @@ DataFileKind SniffDataFile(ByteView bytes);
 
 struct SniffResult {
   DataFileKind kind = DataFileKind::Unknown;
-  std::string error;  // why the file could not be read; empty when it could
+  std::string error;     // why the file could not be read; empty when it could
+  bool archive = false;  // a capture that is a frame archive, not a KISS stream
 };
 // Reads as much of the head of `path` as JudgeHead needs.
 SniffResult SniffDataFilePath(const std::string& path);
