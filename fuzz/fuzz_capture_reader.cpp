@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/archive_line.h"
+#include "core/file_kind.h"
 #include "fuzz_checks.h"
 #include "tlm/capture_reader.h"
 #include "tlm/rudak_csv.h"
@@ -25,9 +25,9 @@ std::string AsFile(ByteView bytes) { return fuzz::AsMemoryFile(bytes.data(), byt
 void CheckFile(ByteView in, const CaptureFile& f) {
   // Every frame needs a FEND after it, so there are fewer frames than FENDs;
   // in a frame archive, a line of its own.
-  const std::string_view text(reinterpret_cast<const char*>(in.data()), in.size());
-  const bool archive = LooksLikeArchive(text, true);
-  const auto ends = archive ? std::count(in.begin(), in.end(), '\n') + 2 : std::count(in.begin(), in.end(), kFend);
+  const bool archive = JudgeHead(in, true) == HeadKind::Archive;
+  const auto ends = archive ? std::count(in.begin(), in.end(), '\n') + std::count(in.begin(), in.end(), '\r') + 2
+                            : std::count(in.begin(), in.end(), kFend);
   FUZZ_CHECK(f.framesRead == f.Listed() + f.malformed, std::to_string(f.framesRead) + " read, " +
                                                            std::to_string(f.Listed()) + " listed, " +
                                                            std::to_string(f.malformed) + " malformed");

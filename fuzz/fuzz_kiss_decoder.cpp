@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/archive_line.h"
+#include "core/file_kind.h"
 #include "fuzz_checks.h"
 #include "tlm/capture_reader.h"
 #include "tlm/frame_sink.h"
@@ -160,8 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(SameFrames(fed, plain), std::string(how) + ": " + Counts(fed) + " against " + Counts(plain));
   }
   // The capture reader reads a stream that begins as a frame archive as one.
-  const std::string_view text(reinterpret_cast<const char*>(in.data()), in.size());
-  if (limit == kMaxFrameBytes && !LooksLikeArchive(text, true) && !LooksLikeArchive(text, false)) {
+  if (limit == kMaxFrameBytes && JudgeHead(in, true) != HeadKind::Archive) {
     CaptureResult read = ParseCaptureBytes(in);
     FUZZ_CHECK(read.ok(), read.error->reason);
     Decoded fromReader;

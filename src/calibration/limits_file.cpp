@@ -93,6 +93,9 @@ std::string LimitsError::Text(const std::string& path) const {
 }
 
 std::variant<LimitsTable, LimitsError> ParseLimits(std::string_view text) {
+  // Spreadsheets write "CSV UTF-8" with a byte order mark, as the coefficient
+  // files may begin.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   const bool utf8 = IsValidUtf8(text);
   LimitsTable table;
   bool first = true;

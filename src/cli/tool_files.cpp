@@ -90,7 +90,7 @@ std::optional<LimitsTable> ToolFiles::Limits() const {
     return std::nullopt;
   }
   std::optional<LimitsTable> table = ReadLimits(path);
-  if (table && table->empty()) {
+  if (table && !table->AnyLimit()) {
     Report(path, "no channel has limits; there is nothing to check against");
     return std::nullopt;
   }

@@ -8,7 +8,6 @@ namespace pindaro {
 namespace {
 
 bool Hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
@@ -27,14 +26,6 @@ std::optional<ArchiveLine> ParseArchiveLine(std::string_view line) {
   for (const char c : hex)
     if (!Hex(c)) return std::nullopt;
   return ArchiveLine{*seconds, hex};
-}
-
-bool LooksLikeArchive(std::string_view text, bool whole) {
-  std::size_t at = 0;
-  while (at < text.size() && Blank(text[at])) ++at;
-  const std::size_t end = text.find('\n', at);
-  if (at == text.size() || (end == std::string_view::npos && !whole)) return false;
-  return ParseArchiveLine(text.substr(at, end == std::string_view::npos ? text.size() - at : end - at)).has_value();
 }
 
 }  // namespace pindaro

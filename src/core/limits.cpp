@@ -1,5 +1,6 @@
 #include "core/limits.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/text.h"
@@ -98,6 +99,13 @@ bool LimitsTable::Set(LimitSource source, int channel, const ChannelLimits& limi
   (source == LimitSource::Wod ? wod_[k] : source == LimitSource::A ? a_[k] : b_[k]) = limits;
   ++count_;
   return true;
+}
+
+bool LimitsTable::AnyLimit() const {
+  const auto any = [](const std::optional<ChannelLimits>& slot) {
+    return slot && (slot->redLow || slot->yellowLow || slot->yellowHigh || slot->redHigh);
+  };
+  return std::ranges::any_of(wod_, any) || std::ranges::any_of(a_, any) || std::ranges::any_of(b_, any);
 }
 
 }  // namespace pindaro

@@ -65,6 +65,9 @@ class LimitsTable {
   // False when the channel already has limits or is out of range.
   bool Set(LimitSource source, int channel, const ChannelLimits& limits);
   bool empty() const { return count_ == 0; }
+  // Whether some channel has a limit on some side: a file may name channels
+  // and leave every limit blank.
+  bool AnyLimit() const;
   int size() const { return count_; }
 
  private:

@@ -38,4 +38,18 @@ void LoadedData::AppendFrame(ByteView payload, std::string_view source, std::opt
   gRecordSource.Append(source);
 }
 
+int WodChannelPosition(const LoadedData& loaded, int id) {
+  const int n = std::clamp<int>(loaded.gNumChannels, 0, LoadedData::kMaxChannels);
+  for (int p = 1; p <= n; ++p)
+    if (loaded.gChannelIds[static_cast<std::size_t>(p)] == id) return p;
+  return 0;
+}
+
+int WodChannelPosition(ByteView ids, int id) {
+  const std::size_t n = std::min<std::size_t>(ids.size(), LoadedData::kMaxChannels);
+  for (std::size_t k = 0; k < n; ++k)
+    if (ids[k] == id) return static_cast<int>(k) + 1;
+  return 0;
+}
+
 }  // namespace pindaro

@@ -123,6 +123,17 @@ struct LoadedData {
   bool HasTlmData() const { return gDataLoaded && gLoadedKind == DataKind::Tlm; }
 };
 
+// The position (1..100) at which a WOD file's record holds channel `id`; 0
+// when none does. A file may list an id at more than one position. What shows
+// every position shows each (the Echo TLM panel, the comma-delimited export, a
+// tidy file of every channel, the graph's lists); whatever takes a channel by
+// its id (the limit check, the gauges, plot, a tidy file's chosen channels)
+// reads the first position that holds it, the one a reader scanning the
+// channel list meets first, so that one id has one value wherever it is named.
+int WodChannelPosition(const LoadedData& loaded, int id);
+// The same over a WOD header's ids, `ids[0]` being position 1.
+int WodChannelPosition(ByteView ids, int id);
+
 // Which record the windows show, and which RUDAK unit's panels are in use.
 struct Cursor {
   std::int32_t gCurrentRecord = 0;       // 0-based index of the record on show

@@ -23,13 +23,9 @@ void Widen(std::optional<double>& lo, std::optional<double>& hi, double v) {
   hi = hi ? std::max(*hi, v) : v;
 }
 
-// The last position of the record that holds channel `id`, as the exports
-// and the check take it; 0 when the file has none.
-int PositionOf(const LoadedData& loaded, int id) {
-  for (int p = std::min<int>(loaded.gNumChannels, LoadedData::kMaxChannels); p >= 1; --p)
-    if (loaded.gChannelIds[static_cast<std::size_t>(p)] == id) return p;
-  return 0;
-}
+// The position of the record that holds channel `id`, as every reader by id
+// takes it; 0 when the file has none.
+int PositionOf(const LoadedData& loaded, int id) { return WodChannelPosition(loaded, id); }
 
 }  // namespace
 

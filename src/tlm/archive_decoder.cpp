@@ -11,9 +11,7 @@
 namespace pindaro {
 namespace {
 
-// The longest line read: a frame of the KISS limit in hex, its time and some
-// fields after it. A longer one is malformed, and none is held whole.
-constexpr std::size_t kMaxLineBytes = 2 * kMaxFrameBytes + 256;
+static_assert(kMaxArchiveLineBytes == 2 * kMaxFrameBytes + 256, "an archive line holds any frame KISS carries");
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -25,27 +23,27 @@ bool BlankLine(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
-// Holds the first bytes until they tell a frame archive from a KISS stream,
-// then hands everything to the decoder for that kind.
+// Holds the first bytes until they tell a frame archive from a KISS stream
+// (JudgeHead), then hands everything to the decoder for that kind.
 class SniffingDecoder final : public FrameDecoder {
  public:
   explicit SniffingDecoder(FrameSink& sink) : sink_(sink) {}
 
   void Feed(ByteView piece) override {
     if (decoder_) return decoder_->Feed(piece);
-    head_.append(reinterpret_cast<const char*>(piece.data()), piece.size());
-    const std::size_t start = head_.find_first_not_of(" \t\r\n");
-    const bool digitFirst = start != std::string::npos && head_[start] >= '0' && head_[start] <= '9';
-    // A KISS stream begins with anything but a date; an archive's first line
-    // must be whole to be judged.
-    if (start != std::string::npos && !digitFirst) return Decide(false);
-    if (digitFirst && head_.find('\n', start) != std::string::npos) return Decide(LooksLikeArchive(head_, false));
-    if (head_.size() >= kSniffBytes) Decide(false);
+    head_.insert(head_.end(), piece.begin(), piece.end());
+    // Judged again when a line may have ended, or the head has doubled, so
+    // that a head fed a byte at a time is not judged a byte at a time.
+    const bool lineEnd = std::ranges::any_of(piece, [](std::uint8_t b) { return b == '\n' || b == '\r'; });
+    if (!lineEnd && head_.size() < 2 * judged_) return;
+    judged_ = head_.size();
+    const HeadKind kind = JudgeHead(head_, false);
+    if (kind != HeadKind::NeedMore) Decide(kind == HeadKind::Archive);
   }
 
   bool Finish() override {
     const bool held = !decoder_ && !head_.empty();
-    if (!decoder_) Decide(LooksLikeArchive(head_, true));
+    if (!decoder_) Decide(JudgeHead(head_, true) == HeadKind::Archive);
     return decoder_->Finish() || held;
   }
 
@@ -55,14 +53,15 @@ class SniffingDecoder final : public FrameDecoder {
       decoder_ = std::make_unique<ArchiveDecoder>(sink_);
     else
       decoder_ = KissFrames(sink_);
-    std::string head;
+    ByteString head;
     head.swap(head_);
-    decoder_->Feed(ByteView(reinterpret_cast<const std::uint8_t*>(head.data()), head.size()));
+    decoder_->Feed(head);
   }
 
   FrameSink& sink_;
   std::unique_ptr<FrameDecoder> decoder_;
-  std::string head_;
+  ByteString head_;
+  std::size_t judged_ = 0;  // the head's size when last judged
 };
 
 }  // namespace
@@ -79,20 +78,29 @@ void ArchiveLines::AppendKissBytes(ByteString& out, std::int64_t receivedMs, Byt
 void ArchiveLines::Feed(ByteView piece) {
   const char* p = reinterpret_cast<const char*>(piece.data());
   const char* const end = p + piece.size();
+  if (afterCr_ && p < end) {
+    afterCr_ = false;
+    if (*p == '\n') ++p;  // the LF of a CR LF split between pieces
+  }
   while (p < end) {
-    const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    const char* stop = newline != nullptr ? newline : end;
+    const char* stop = std::find_if(p, end, IsArchiveLineEnd);
     if (!tooLong_) {
-      if (line_.size() + static_cast<std::size_t>(stop - p) > kMaxLineBytes) {
+      if (line_.size() + static_cast<std::size_t>(stop - p) > kMaxArchiveLineBytes) {
         tooLong_ = true;
         std::string().swap(line_);
       } else {
         line_.append(p, stop);
       }
     }
-    if (newline == nullptr) return;
+    if (stop == end) return;
     EndLine();
-    p = newline + 1;
+    p = stop + 1;
+    if (*stop == '\r') {
+      if (p == end)
+        afterCr_ = true;
+      else if (*p == '\n')
+        ++p;
+    }
   }
 }
 

@@ -48,6 +48,7 @@ class ArchiveLines {
 
   std::string line_;        // the unended line so far
   bool tooLong_ = false;    // the unended line has passed any frame's length: it is dropped
+  bool afterCr_ = false;    // the text so far ends with a CR, which a LF next would join
   std::int64_t lines_ = 0;  // lines ended so far
   ByteString bytes_;        // a line's frame as KISS bytes
 };

@@ -84,11 +84,15 @@ std::variant<CaptureSink, CaptureOpenError> CaptureSink::Open(const std::string&
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
       // Appending KISS bytes to another kind of file would spoil it: a WOD
       // file would then read as thousands of bogus records.
-      const DataFileKind kind = SniffDataFilePath(path).kind;
-      if (kind == DataFileKind::Wod)
+      const SniffResult sniff = SniffDataFilePath(path);
+      if (sniff.kind == DataFileKind::Wod)
         return OpenError(CaptureOpenErrorKind::NotACapture,
                          "this is a WOD file, not a capture; nothing was added to it");
-      if (kind != DataFileKind::Capture)
+      // A frame archive would read the KISS bytes after it as bad lines.
+      if (sniff.archive)
+        return OpenError(CaptureOpenErrorKind::NotACapture,
+                         "this is a frame archive, not a KISS capture; nothing was added to it");
+      if (sniff.kind != DataFileKind::Capture)
         return OpenError(CaptureOpenErrorKind::NotACapture,
                          "this file holds something other than a KISS capture; nothing was added to it");
     }

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/archive_line.h"
 #include "core/file_handle.h"
 #include "core/file_kind.h"
 #include "export/export_file.h"
@@ -17,6 +16,7 @@ namespace pindaro {
 namespace {
 
 constexpr std::size_t kBlock = std::size_t{1} << 20;
+static_assert(kBlock >= kMaxHeadBytes, "the head is read into the first block");
 
 // The frames of each block are gathered and written once per block.
 class KissCollector final : public ArchiveLines {
@@ -55,9 +55,11 @@ KissFileResult WriteKissFile(const std::string& archive, const std::string& out,
   ByteString block(kBlock);
   std::size_t filled = 0;
   bool ended = false;
-  // The head first, to tell an archive before any file is made.
-  while (filled < kSniffBytes && !ended) {
-    const ssize_t got = ::read(in.get(), block.data() + filled, kSniffBytes - filled);
+  // The head first, to tell an archive before any file is made, as every
+  // command tells it.
+  HeadKind kind = HeadKind::NeedMore;
+  while (kind == HeadKind::NeedMore) {
+    const ssize_t got = ::read(in.get(), block.data() + filled, kMaxHeadBytes - filled);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       result.error = KissFileError{archive, std::string("read error: ") + std::strerror(errno)};
@@ -65,10 +67,10 @@ KissFileResult WriteKissFile(const std::string& archive, const std::string& out,
     }
     ended = got == 0;
     filled += static_cast<std::size_t>(got);
+    kind = JudgeHead(ByteView(block.data(), filled), ended || filled == kMaxHeadBytes);
   }
-  const std::string_view head(reinterpret_cast<const char*>(block.data()), filled);
-  if (!LooksLikeArchive(head, ended)) {
-    result.error = KissFileError{archive, "not a frame archive: its first line is not YYYY-MM-DD HH:MM:SS|HEX"};
+  if (kind != HeadKind::Archive) {
+    result.error = KissFileError{archive, "not a frame archive: none of its first lines is YYYY-MM-DD HH:MM:SS|HEX"};
     return result;
   }
 

@@ -170,7 +170,9 @@ std::variant<ExportContent, std::string> TidyCsvContent(const SharedState& state
     if (p >= 1 && p <= n) positions.push_back(p);
   for (int p = 1; p <= n && options.positions.empty(); ++p) {
     const int id = state.loaded.gChannelIds[static_cast<std::size_t>(p)];
-    if (options.channels.empty() || std::ranges::find(options.channels, id) != options.channels.end())
+    // A chosen id is read where its id names it, as every reader by id does.
+    if (options.channels.empty() ||
+        (std::ranges::find(options.channels, id) != options.channels.end() && WodChannelPosition(state.loaded, id) == p))
       positions.push_back(p);
   }
   for (const int id : options.channels) {

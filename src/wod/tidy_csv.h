@@ -20,8 +20,8 @@ namespace pindaro {
 struct TidyOptions {
   char delimiter = ',';  // ',', ';' or '\t'
   bool raw = false;      // each value followed by its raw count
-  // The channel ids to keep, as numbers; empty keeps every position. A
-  // position is kept when it holds one of them.
+  // The channel ids to keep, as numbers; empty keeps every position. Each is
+  // kept at the position its id names (WodChannelPosition), in file order.
   std::vector<int> channels{};
   // Unix seconds; the records whose time lies between them, both included.
   std::optional<std::int64_t> from{};

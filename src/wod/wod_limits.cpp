@@ -1,9 +1,7 @@
 #include "wod/wod_limits.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <utility>
 
 #include "calibration/conversion.h"
 #include "core/text.h"
@@ -17,14 +15,12 @@ WodLimitCheck::WodLimitCheck(const Calibration& calibration, const WodHeader& he
       recordLength_(2 * header.channelIds.size()),
       startSeconds_(WodStartSeconds(header.startTime)),
       interval_(header.collInterval) {
-  // From the last position back, so that a channel held twice is judged by
-  // its last one.
-  std::array<bool, 256> taken{};
   const int n = static_cast<int>(std::min<std::size_t>(header.channelIds.size(), LoadedData::kMaxChannels));
-  for (int p = n; p >= 1; --p) {
+  for (int p = 1; p <= n; ++p) {
     const int id = header.channelIds[static_cast<std::size_t>(p) - 1];
     const ChannelLimits* limits = watch.limits().Find(LimitSource::Wod, id);
-    if (limits == nullptr || std::exchange(taken[static_cast<std::size_t>(id)], true)) continue;
+    // A channel held twice is judged at the position its id names.
+    if (limits == nullptr || WodChannelPosition(header.channelIds, id) != p) continue;
     if (WodCoeffRow(calibration, id) == nullptr) {
       unconverted_.push_back(id);
     } else {
@@ -32,7 +28,6 @@ WodLimitCheck::WodLimitCheck(const Calibration& calibration, const WodHeader& he
       if (id != kDualRangeChannel) judged_.back().levels.assign(std::size_t{1} << 16, kUnknown);
     }
   }
-  std::ranges::reverse(judged_);
   std::ranges::sort(unconverted_);
 }
 

@@ -24,8 +24,8 @@ class WodLimitCheck {
 
   // Judges whole records, the first of them record `first` (from 0), and
   // hands each change of level to `onChange`. A channel held at more than one
-  // position is judged once a record, by its last one; a value that is no
-  // finite number is not judged.
+  // position is judged once a record, at the position its id names
+  // (WodChannelPosition); a value that is no finite number is not judged.
   void Judge(ByteView records, std::int64_t first, const LimitChangeFn& onChange);
 
  private:

@@ -100,7 +100,90 @@ TEST(Archive, LinesThatAreNoFramesAreCountedAndNamed) {
     EXPECT_EQ(sink.file.Stored(), 2);
     EXPECT_EQ(sink.file.malformed, 4);
   }
-  EXPECT_EQ(SniffDataFile(View("not a line\n" + good)), DataFileKind::Unknown);
+}
+
+// A long first frame (a 64 KiB frame is allowed) in hex.
+std::string LongLine() {
+  ByteString body(2500, 0x41);
+  body[0] = 0x03;
+  body[1] = 0xF0;
+  return "2024-03-10 09:53:03|" + Hex(Frame("RUDAKA", body), false);
+}
+
+// One rule for every command: a line of the form beginning in the first 4 kB,
+// before any FEND, makes an archive, however long it is and whatever lines
+// come before it; those lines are its first bad lines.
+TEST(Archive, TheHeadTellsAnArchiveReadingAsFarAsItsLinesNeed) {
+  const std::string good = "2024-03-10 09:53:03|" + Hex(Frame("RUDAKA", {0x03, 0xF0}), false);
+  const std::string fend(1, '\xC0');
+  struct Case {
+    const char* what;
+    std::string head;
+    bool whole;
+    HeadKind kind;
+  };
+  const std::vector<Case> cases = {
+      {"a line", good + "\n", true, HeadKind::Archive},
+      {"a line without its line end", good, true, HeadKind::Archive},
+      {"a line not yet ended", good, false, HeadKind::NeedMore},
+      {"a 5 kB first line", LongLine() + "\n", true, HeadKind::Archive},
+      {"a 5 kB first line, its first 4 kB", LongLine().substr(0, kSniffBytes), false, HeadKind::NeedMore},
+      {"a heading", "time|frame\n" + good + "\n", true, HeadKind::Archive},
+      {"a leap second first", "2016-12-31 23:59:60|A8\n" + good + "\n", true, HeadKind::Archive},
+      {"a NUL in the first line", std::string("2024-03-10 09:53:03|A8\0\n", 24) + good, true, HeadKind::Archive},
+      {"lines ended by CR", "time|frame\r" + good + "\r" + good + "\r", true, HeadKind::Archive},
+      {"blank lines first", "\n \r\n\t\n" + good, true, HeadKind::Archive},
+      {"text", "not a line\nnor this\n", true, HeadKind::Unknown},
+      {"text without a FEND, not yet 4 kB", "not a line\n", false, HeadKind::NeedMore},
+      {"a line indented", " " + good + "\n", true, HeadKind::Unknown},
+      {"a line after 4 kB of others", std::string(kSniffBytes, '\n') + good + "\n", true, HeadKind::Unknown},
+      {"a line longer than any frame", good + std::string(kMaxArchiveLineBytes, '0') + "\n" + good, true,
+       HeadKind::Unknown},
+      {"KISS", fend + good + "\n", true, HeadKind::Kiss},
+      {"line noise, then KISS", "ATZ\r\nOK\r\n" + fend + "\n" + good + "\n", true, HeadKind::Kiss},
+      {"a line with a FEND in a field after its frame", good + "|\xC0lvaro\n", true, HeadKind::Archive},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(static_cast<int>(JudgeHead(View(c.head), c.whole)), static_cast<int>(c.kind));
+  }
+}
+
+// Each line's number counts every line end (LF, CR LF or a lone CR) and every
+// blank line; a first line that is no frame is named like any other.
+TEST(Archive, BadLinesAreNamedByTheirNumberWhateverEndsThem) {
+  const std::string good = "2024-03-10 09:53:03|" + Hex(Frame("RUDAKA", {0x03, 0xF0}), false);
+  const std::string tooLong = "2024-03-10 09:53:03|" + std::string(kMaxArchiveLineBytes, '0');
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::vector<std::int64_t> bad;
+    std::int64_t stored;
+  };
+  const std::vector<Case> cases = {
+      {"a heading", "time|frame\n" + good + "\n" + good + "\n", {1}, 2},
+      {"a leap second first", "2016-12-31 23:59:60|A8\n" + good + "\n", {1}, 1},
+      {"a NUL in the first line", std::string("2024-03-10 09:53:03|A8\0\n", 24) + good, {1}, 1},
+      {"a 5 kB first line", LongLine() + "\nx\n" + good, {2}, 2},
+      {"blank lines counted", good + "\n\n  \n\t\nx\n", {5}, 1},
+      {"CR LF and a lone CR line", good + "\r\n\r\n" + good + "\r\nx\r\n", {4}, 2},
+      {"lone CRs", "time|frame\r" + good + "\r\rx\r" + good, {1, 4}, 2},
+      {"a line longer than any frame", good + "\n" + tooLong + "\n" + good + "\n", {2}, 2},
+      {"a last line without its line end", good + "\n" + good, {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Wherever the pieces break: a CR LF split in two is one line end.
+    for (std::size_t cut = 1; cut < c.archive.size(); cut += 1 + c.archive.size() / 40) {
+      BadLines sink;
+      std::unique_ptr<FrameDecoder> decoder = CaptureFrames(sink);
+      decoder->Feed(View(c.archive.substr(0, cut)));
+      decoder->Feed(View(c.archive.substr(cut)));
+      decoder->Finish();
+      EXPECT_EQ(sink.lines, c.bad) << cut;
+      EXPECT_EQ(sink.file.Stored(), c.stored) << cut;
+    }
+  }
 }
 
 }  // namespace

@@ -265,10 +265,72 @@ TEST_F(CaptureCliTest, FrameArchivesAreReadEverywhereAndWrittenAsKiss) {
   const CliResult refused = Cli("kiss capture-a.kiss nowhere.txt");
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
-            "pindaro-cli: capture-a.kiss: not a frame archive: its first line is not YYYY-MM-DD HH:MM:SS|HEX\n"
+            "pindaro-cli: capture-a.kiss: not a frame archive: none of its first lines is YYYY-MM-DD HH:MM:SS|HEX\n"
             "pindaro-cli: nowhere.txt: No such file or directory\n");
   EXPECT_FALSE(fs::exists(dir_ / "capture-a.kiss.kiss"));
   EXPECT_FALSE(fs::exists(dir_ / "nowhere.txt.kiss"));
+}
+
+// Whatever its first line, an archive is one to every command: a first frame
+// longer than the 4 kB a kind was once told by, and a heading, which is named
+// as line 1 like any other bad line.
+TEST_F(CaptureCliTest, ArchivesWithALongOrAHeadingFirstLineGoThroughEveryCommand) {
+  const auto hexOf = [](const std::vector<std::uint8_t>& triplets) {
+    ByteString frame;
+    AppendAx25Address(frame, "TLMI", 0xE0);
+    AppendAx25Address(frame, "RUDAKA", 0xE1);
+    frame.insert(frame.end(), {0x03, 0xF0, 0xFF, 0x82, 0xED, 0x65});  // 2024-03-10T09:53:03Z
+    frame.insert(frame.end(), triplets.begin(), triplets.end());
+    std::string hex;
+    for (const std::uint8_t b : frame) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02X", b);
+      hex += two;
+    }
+    return hex;
+  };
+  std::vector<std::uint8_t> many = {5, 0, 10};
+  while (many.size() < 2500) many.insert(many.end(), {7, 0, 1});
+  const std::string shortLine = "2024-03-10 09:53:05|" + hexOf({5, 0, 10}) + "\n";
+  Spit(dir_ / "long.txt", "2024-03-10 09:53:03|" + hexOf(many) + "\n" + shortLine);
+  // The last line without its line end.
+  Spit(dir_ / "heading.txt", "time|frame\n" + shortLine + shortLine.substr(0, shortLine.size() - 1));
+  Spit(dir_ / "rudak.csv", "Unit,Channel,Description,CoefA,CoefB,CoefC\nA,5,Bus voltage,0,0.5,0,,,,V\n");
+  Spit(dir_ / "limits.csv", "A,5,,,,1\n");
+  struct Case {
+    std::string args;
+    int status;
+    std::string out;  // standard output, when it is text
+    std::string err;
+  };
+  for (const std::string file : {"long.txt", "heading.txt"}) {
+    SCOPED_TRACE(file);
+    const bool heading = file == "heading.txt";
+    const std::string named =
+        heading ? "pindaro-cli: " + file + ", line 1: not a frame archive line (YYYY-MM-DD HH:MM:SS|HEX)\n" : "";
+    const std::string counts =
+        "pindaro-cli: " + file + (heading ? ": 3 frames read, 2 stored, 1 malformed\n" : ": 2 frames read, 2 stored, 0 malformed\n");
+    const std::string rudak = " --rudak-coefficients rudak.csv";
+    const std::vector<Case> cases = {
+        {"frames " + file, 0, "TLMI - RUDAKA\nTLMI - RUDAKA\n", named + counts},
+        {"dump " + file, 0, "", named + counts},
+        {"export " + file + rudak, 0, "", named},
+        {"check " + file + rudak + " --limits limits.csv", 3, file + "\t1\t2024-03-10T09:53:03Z\tA:5\t5\tred-high\n",
+         named + "pindaro-cli: " + file + ": A:5: 2 frames: 2 red-high\n"},
+        {"plot " + file + rudak + " --channels A05 -o " + file + ".png", 0, "", named},
+        {"kiss " + file, 0, "", named},
+    };
+    for (const Case& c : cases) {
+      const CliResult r = Cli(c.args);
+      EXPECT_EQ(r.status, c.status) << c.args;
+      if (!c.out.empty()) {
+        EXPECT_EQ(r.out, c.out) << c.args;
+      }
+      EXPECT_EQ(r.err, c.err) << c.args;
+    }
+    for (const char* written : {".csv", ".png", ".kiss"}) EXPECT_TRUE(fs::exists(dir_ / (file + written))) << written;
+    EXPECT_EQ(Cli("frames " + file + ".kiss").out, "TLMI - RUDAKA\nTLMI - RUDAKA\n");
+  }
 }
 
 // plot refuses what it cannot draw with the usual statuses, and writes only

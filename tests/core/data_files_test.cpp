@@ -290,6 +290,11 @@ TEST_F(SniffDataFilePathTest, TheGoldenFilesAndShortOnes) {
   Spit(dir_ / "short.wod", std::string("\x9A\x5F\x01\x00\xEA\x82\x2A\xF0\x3C\x00", 10));
   Spit(dir_ / "header.wod", std::string("\x9A\x5F\x01\x00\xEA\x82\x2A\xF0\x3C\x00\x23", 11));
   Spit(dir_ / "notes.txt", "Pindaro notes\n");
+  // Frame archives whose first line is long (a frame of 3 kB) or a heading:
+  // the program opens them as the commands read them.
+  const std::string line = "2024-03-10 09:53:03|" + std::string(6000, 'A') + "\n";
+  Spit(dir_ / "long.txt", line + line);
+  Spit(dir_ / "heading.txt", "time|frame\n" + line);
   const std::vector<Case> cases = {
       {(kFixtures / "orbit-a.wod").string(), DataFileKind::Wod},
       {(kFixtures / "orbit-b.wod").string(), DataFileKind::Wod},
@@ -304,6 +309,8 @@ TEST_F(SniffDataFilePathTest, TheGoldenFilesAndShortOnes) {
       {(dir_ / "short.wod").string(), DataFileKind::Unknown},
       {(dir_ / "header.wod").string(), DataFileKind::Wod},
       {(dir_ / "notes.txt").string(), DataFileKind::Unknown},
+      {(dir_ / "long.txt").string(), DataFileKind::Capture},
+      {(dir_ / "heading.txt").string(), DataFileKind::Capture},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -213,11 +213,14 @@ TEST(GaugeBoard, WodValuesTrendAndSpanByChannelId) {
     bytes.push_back(0);
     bytes.push_back(static_cast<std::uint8_t>(200 - k));  // position 2: id 7
     bytes.push_back(0);
+    bytes.push_back(7);  // position 3: id 7 again, which its id does not name
+    bytes.push_back(0);
   }
-  s.loaded.gRecords = RecordStore::FixedLength(std::move(bytes), 4);
-  s.loaded.gNumChannels = 2;
+  s.loaded.gRecords = RecordStore::FixedLength(std::move(bytes), 6);
+  s.loaded.gNumChannels = 3;
   s.loaded.gChannelIds[1] = 2;
   s.loaded.gChannelIds[2] = 7;
+  s.loaded.gChannelIds[3] = 7;
   s.loaded.gDataLoaded = true;
   s.loaded.gLoadedKind = DataKind::Wod;
   GaugeBoard board;

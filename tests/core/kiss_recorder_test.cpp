@@ -304,6 +304,9 @@ TEST_F(KissRecorderTest, OnlyACaptureIsAddedTo) {
   const Case cases[] = {
       {"orbit.wod", wod, "this is a WOD file, not a capture; nothing was added to it"},
       {"notes.txt", "pass notes\n", "this file holds something other than a KISS capture; nothing was added to it"},
+      // Its reader would take the KISS bytes for bad lines.
+      {"pass.txt", "2024-03-10 09:53:03|A8989A924040E0A4AA88829682E103F0\n",
+       "this is a frame archive, not a KISS capture; nothing was added to it"},
       {"earlier.kiss", Slurp(kFixtures / "capture-a.kiss"), std::nullopt},
       {"empty.kiss", "", std::nullopt},
   };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/limit_watch.h"
@@ -57,6 +58,18 @@ TEST(LimitWatch, AChangeIsAFirstLevelOutsideOrAnyLevelUnlikeTheOneBefore) {
   EXPECT_EQ(left[0].Total(), 5);
   EXPECT_EQ(left[1].source, LimitSource::A);
   EXPECT_EQ(left[1].At(L::RedLow), 2);
+}
+
+// The summary reaches the last channel of every source.
+TEST(LimitWatch, TheTopChannelOfEachSourceIsTallied) {
+  const LimitsTable table;
+  LimitWatch watch(table);
+  EXPECT_TRUE(watch.Enter(LimitSource::Wod, 100, LimitLevel::RedHigh));
+  EXPECT_TRUE(watch.Enter(LimitSource::A, 62, LimitLevel::YellowLow));
+  EXPECT_TRUE(watch.Enter(LimitSource::B, 41, LimitLevel::RedLow));
+  std::vector<std::pair<LimitSource, int>> left;
+  for (const LimitTally& tally : watch.LeftOk()) left.emplace_back(tally.source, tally.channel);
+  EXPECT_EQ(left, (std::vector<std::pair<LimitSource, int>>{{LimitSource::Wod, 100}, {LimitSource::A, 62}, {LimitSource::B, 41}}));
 }
 
 struct CliResult {
@@ -195,14 +208,47 @@ void Expect(const Case& c, const CliResult& r) {
 
 TEST_F(CheckCliTest, ChangesOfLevelAndTheirCounts) {
   Spit(dir_ / "wide.csv", "WOD,0,-1e6,,,1e6\nA,5,,,,1e6\n");
+  Spit(dir_ / "wod-only.csv", "WOD,0,,,40,50\n");
+  // Channel 0 at positions 1 and 3, one record: 50.5 where its id names it,
+  // 30 at the other.
+  const ByteString twice = {0x00, 0xCA, 0x9A, 0x3B, 0, 0, 0, 0, 60, 0, 3, 0, 1, 0, 101, 0, 10, 0, 60, 0};
+  Spit(dir_ / "twice.wod", std::string(twice.begin(), twice.end()));
+  const std::string twiceLine = "twice.wod\t1\t2001-09-09T01:46:40Z\tWOD:0\t50.5\tred-high\n";
+  const std::string twiceSummary = "pindaro-cli: twice.wod: WOD:0: 1 record: 1 red-high\n";
+  const std::string coefficients = " --coefficients echocoef.csv --rudak-coefficients rudak.csv";
   const std::vector<Case> cases = {
       {"check o.wod c.kiss" + kFiles, 3, kWodLines + kCaptureLines, kWodSummary + kCaptureSummary},
       {"check c.kiss o.wod" + kFiles + " --limits wide.csv", 0, "", ""},
+      // A value that left ok in an earlier file decides, whatever the last.
+      {"check twice.wod c.kiss --limits wod-only.csv" + coefficients, 3, twiceLine,
+       twiceSummary + "pindaro-cli: c.kiss: no value of a channel with limits; nothing was judged\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     Expect(c, Cli(c.args));
   }
+}
+
+// Channel 28 reads the range from the channel two positions later: the same
+// count of its own is another value, and another level, once that one
+// passes 800.
+TEST_F(CheckCliTest, TheDualRangeChannelIsJudgedByBothItsCounts) {
+  std::string coefficients;
+  for (int row = 0; row <= 30; ++row)
+    coefficients += "C" + std::to_string(row) + "," + std::to_string(row) + ",Row,0,1,0,0,0,0,,0,0,end\n";
+  coefficients += "C128,128,High range,0,10,0,0,0,0,,0,0,end\nNOTES,,,,,,,,,,,,\n";
+  Spit(dir_ / "dual.csv", coefficients);
+  Spit(dir_ / "dual-limits.csv", "WOD,28,,,,500\n");
+  // Ids 28, 0 and 30; 28 reads 100 in every record, 30 reads 0, 900, 0.
+  ByteString wod = {0x00, 0xCA, 0x9A, 0x3B, 0, 0, 0, 0, 60, 0, 3, 28, 0, 30};
+  for (const int other : {0, 900, 0})
+    wod.insert(wod.end(), {100, 0, 0, 0, static_cast<std::uint8_t>(other), static_cast<std::uint8_t>(other >> 8)});
+  Spit(dir_ / "dual.wod", std::string(wod.begin(), wod.end()));
+  Expect({"", 3,
+          "dual.wod\t2\t2001-09-09T01:47:40Z\tWOD:28\t1000\tred-high\n"
+          "dual.wod\t3\t2001-09-09T01:48:40Z\tWOD:28\t100\tok\n",
+          "pindaro-cli: dual.wod: WOD:28: 3 records: 2 ok, 1 red-high\n"},
+         Cli("check dual.wod --limits dual-limits.csv --coefficients dual.csv"));
 }
 
 // A failure makes the status 1 however many values left ok; the other files
@@ -212,6 +258,7 @@ TEST_F(CheckCliTest, FailuresAndUsage) {
   Spit(dir_ / "short.wod", "abc");
   Spit(dir_ / "bad.csv", "WOD,0,,,40,50\nWOD,1,5,0,,\n");
   Spit(dir_ / "none.csv", "Source,Channel,RedLow,YellowLow,YellowHigh,RedHigh\n# none yet\n");
+  Spit(dir_ / "blank.csv", "A,5,,,,\nWOD,0,,,,\n");  // channels named, every limit left blank
   Spit(dir_ / "wod-only.csv", "WOD,0,,,40,50\n");
   const std::string coefficients = " --coefficients echocoef.csv --rudak-coefficients rudak.csv";
   const std::vector<Case> cases = {
@@ -224,6 +271,8 @@ TEST_F(CheckCliTest, FailuresAndUsage) {
        "pindaro-cli: bad.csv, line 2: the limits are out of order (RedLow 5 is above YellowLow 0)\n"},
       {"check o.wod --limits none.csv" + coefficients, 1, "",
        "pindaro-cli: none.csv: no channel has limits; there is nothing to check against\n"},
+      {"check o.wod c.kiss --limits blank.csv" + coefficients, 1, "",
+       "pindaro-cli: blank.csv: no channel has limits; there is nothing to check against\n"},
       {"check o.wod --limits missing.csv" + coefficients, 1, "",
        "pindaro-cli: missing.csv: No such file or directory\n"},
       // Looked for where echocoef.csv is, and not found.

@@ -102,10 +102,12 @@ TEST(LimitsFile, AFileWithHeadingCommentsQuotesAndBlanksIsRead) {
       "WOD,28,-40,-20,45,60\r\n"
       "A,5,\"3.1\",,,3.5\r\n"
       "b,41,,,,1e3\n"
+      "A,6,2,2,2,2\n"  // equal limits leave one value inside
       "  WOD , 0 , , , 7 , \r");
   ASSERT_TRUE(std::holds_alternative<LimitsTable>(parsed)) << std::get<LimitsError>(parsed).Text("limits.csv");
   const LimitsTable& t = std::get<LimitsTable>(parsed);
-  EXPECT_EQ(t.size(), 4);
+  EXPECT_EQ(t.size(), 5);
+  EXPECT_EQ(*t.Find(LimitSource::A, 6)->yellowHigh, 2);
   const ChannelLimits* bus = t.Find(LimitSource::Wod, 28);
   ASSERT_NE(bus, nullptr);
   EXPECT_EQ(*bus->redLow, -40);
@@ -135,6 +137,11 @@ TEST(LimitsFile, EachFaultIsNamedWithItsLine) {
       {"A,5,,,,0x10\n", "limits.csv, line 1: RedHigh \"0x10\" is not a number"},
       {"A,5,5,3,,\n", "limits.csv, line 1: the limits are out of order (RedLow 5 is above YellowLow 3)"},
       {"A,5,1,,9,8\n", "limits.csv, line 1: the limits are out of order (YellowHigh 9 is above RedHigh 8)"},
+      {"A,5,9,,,8\n", "limits.csv, line 1: the limits are out of order (RedLow 9 is above RedHigh 8)"},
+      // Every line end and every blank or comment line counts.
+      {"\r\n# c\r\n\r\nX,1,,,,\r\n", "limits.csv, line 4: source \"X\" is none of WOD, A and B"},
+      {"A,1,,,,\r\rA,2,,,,\rX,1,,,,\n", "limits.csv, line 4: source \"X\" is none of WOD, A and B"},
+      {"A,1,,,,\n\n \n\tX,1,,,,\n", "limits.csv, line 4: source \"X\" is none of WOD, A and B"},
       {"A,5,,,,\nA,5,1,,,\n", "limits.csv, line 2: channel A:5 is given limits a second time"},
       {"A,5,1,2\n",
        "limits.csv, line 1: the line holds 4 fields, not the six of "
@@ -152,6 +159,21 @@ TEST(LimitsFile, EachFaultIsNamedWithItsLine) {
     ASSERT_TRUE(std::holds_alternative<LimitsError>(parsed)) << c.text;
     EXPECT_EQ(std::get<LimitsError>(parsed).Text("limits.csv"), c.message) << c.text;
   }
+}
+
+// A spreadsheet's "CSV UTF-8" begins with a byte order mark; a heading or a
+// first channel after it reads as without it.
+TEST(LimitsFile, AByteOrderMarkIsNoPartOfTheFirstLine) {
+  for (const char* text : {"\xEF\xBB\xBFSource,Channel,RedLow,YellowLow,YellowHigh,RedHigh\r\nA,5,3.1,,,3.5\r\n",
+                           "\xEF\xBB\xBF" "A,5,3.1,,,3.5\n"}) {
+    const auto parsed = ParseLimits(text);
+    ASSERT_TRUE(std::holds_alternative<LimitsTable>(parsed)) << std::get<LimitsError>(parsed).Text("limits.csv");
+    EXPECT_EQ(*std::get<LimitsTable>(parsed).Find(LimitSource::A, 5)->redHigh, 3.5);
+  }
+  // Only at the start.
+  const auto inside = ParseLimits("A,4,,,,\n\xEF\xBB\xBF" "A,5,3.1,,,3.5\n");
+  ASSERT_TRUE(std::holds_alternative<LimitsError>(inside));
+  EXPECT_EQ(std::get<LimitsError>(inside).line, 2);
 }
 
 using LimitsFileTest = testing::TempDirTest;

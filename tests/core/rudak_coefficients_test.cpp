@@ -119,6 +119,8 @@ TEST(ParseRudakCoefficients, EachFaultIsToldWithItsLine) {
   const std::vector<Case> cases = {
       {"Unit,Channel\r\n# note\r\n\r\nC,4,x\r\n", K::BadUnit, 4, "line 4: unit \"C\" is neither A nor B"},
       {"a,1\n", K::BadUnit, 1, "line 1: unit \"a\" is neither A nor B"},
+      // A spreadsheet's byte order mark is no part of the heading.
+      {"\xEF\xBB\xBFUnit,Channel\nC,4\n", K::BadUnit, 2, "line 2: unit \"C\" is neither A nor B"},
       {",1\n", K::BadUnit, 1, "line 1: unit \"\" is neither A nor B"},
       // A heading is only taken as the first line that is neither blank nor a comment.
       {"A,1,d,0,0,0,0,0,0,V\nUnit,Channel\n", K::BadUnit, 2, "line 2: unit \"Unit\" is neither A nor B"},

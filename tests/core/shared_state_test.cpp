@@ -104,5 +104,22 @@ TEST(LoadedData, FramesAppendedThenReplacedByALoad) {
   EXPECT_TRUE(d.HasWodData());
 }
 
+// plot, the gauges, the check and a tidy file's channels all take an id
+// where this says; positions past the channel count hold nothing.
+TEST(LoadedData, AChannelIdNamesTheFirstPositionThatHoldsIt) {
+  LoadedData d;
+  d.gNumChannels = 3;
+  d.gChannelIds[1] = 5;
+  d.gChannelIds[2] = 28;
+  d.gChannelIds[3] = 28;
+  d.gChannelIds[4] = 9;
+  EXPECT_EQ(WodChannelPosition(d, 28), 2);
+  EXPECT_EQ(WodChannelPosition(d, 5), 1);
+  EXPECT_EQ(WodChannelPosition(d, 9), 0);
+  const ByteString header = {5, 28, 28};
+  EXPECT_EQ(WodChannelPosition(header, 28), 2);
+  EXPECT_EQ(WodChannelPosition(header, 9), 0);
+}
+
 }  // namespace
 }  // namespace pindaro

@@ -124,6 +124,18 @@ TEST(TidyCsv, EachOptionAndAllTogether) {
   for (const Case& c : cases) EXPECT_EQ(Tidy(s, c.options), c.expected) << c.what;
 }
 
+// A chosen id that the file lists twice is read where every reader by id
+// reads it: at its first position, in one column.
+TEST(TidyCsv, AChosenIdHeldTwiceIsReadAtItsFirstPosition) {
+  SharedState s = SmallFile();
+  s.loaded.gChannelIds[1] = 3;  // positions 1 and 3 both hold Sun
+  EXPECT_EQ(Tidy(s, {.channels = {3}}),
+            "time_utc,Sun (deg)\r\n"
+            "2001-09-09T01:46:40Z,100\r\n"
+            "2001-09-09T01:47:40Z,1\r\n"
+            "2001-09-09T01:48:40Z,0\r\n");
+}
+
 // A name is quoted when it holds the delimiter in use, and only then: a
 // semicolon or a tab alone calls for quotes under its own delimiter, and
 // under the others it is plain text.

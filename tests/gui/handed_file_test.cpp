@@ -290,6 +290,31 @@ class HandedFileTest : public QObject {
     QVERIFY(!run.app.busy.Loading());
   }
 
+  // A frame archive is a capture to the program as to every command,
+  // whatever its first line: a frame longer than 4 kB, or a heading.
+  void anArchiveOpensWhateverItsFirstLine_data() {
+    QTest::addColumn<QByteArray>("first");  // the line before two short frames
+    QByteArray longFrame = "2024-03-10 09:53:03|A8989A924040E0A4AA88829682E103F0FF82ED65";
+    longFrame += QByteArray(5000, '0');
+    QTest::newRow("a frame of 2.5 kB") << longFrame;
+    QTest::newRow("a heading") << QByteArray("time|frame");
+  }
+  void anArchiveOpensWhateverItsFirstLine() {
+    QFETCH(QByteArray, first);
+    Run run;
+    run.Start(false);
+    const std::size_t before = run.Shown().size();
+    const QByteArray line = "2024-03-10 09:53:05|A8989A924040E0A4AA88829682E103F0FF82ED65050010";
+    const QString path = run.work.filePath(QStringLiteral("pass.txt"));
+    WriteFile(path, first + "\n" + line + "\n" + line + "\n");
+    OpenHandedFile(run.app, run.windows, path);
+    testing::WaitForLoad(run.app);
+
+    QCOMPARE(run.Shown().size(), before);
+    QVERIFY(run.windows.tlm.frmTLMData && run.windows.tlm.frmTLMData->isVisible());
+    QCOMPARE(run.state.loaded.gRecordCount(), first.startsWith("2024") ? 3 : 2);
+  }
+
   // Named relative to the working folder on the command line ("pindaro
   // orbit.wod"), a file is opened under its full path, as the open dialogs
   // hand it back and as pindaro-cli names it: the export's second line names

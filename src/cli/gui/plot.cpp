@@ -145,9 +145,7 @@ int Plot(const Arguments& arguments) {
   if (!capture) {
     // Item k of the lists stands for record position k + 1.
     for (std::size_t i = 0; i < wodIds.size(); ++i) {
-      int found = -1;
-      for (int p = 1; p <= state.loaded.gNumChannels && found < 0; ++p)
-        if (state.loaded.gChannelIds[static_cast<std::size_t>(p)] == wodIds[i]) found = p - 1;
+      const int found = WodChannelPosition(state.loaded, wodIds[i]) - 1;
       if (found < 0) {
         Report(file, "the file has no channel " + ids[i]);
         return 1;

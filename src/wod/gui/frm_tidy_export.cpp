@@ -178,8 +178,8 @@ void FrmTidyExport::SetAllChecked(bool checked) {
   for (int r = 0; r < channels_->count(); ++r) channels_->item(r)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
-// The export keeps or leaves out an id at every position that holds it, so a
-// file listing an id twice ticks both rows together.
+// The export keeps or leaves out a channel by its id, so a file listing an id
+// twice ticks both rows together.
 void FrmTidyExport::ChannelChanged(QListWidgetItem* item) {
   if (syncing_) return;
   syncing_ = true;
