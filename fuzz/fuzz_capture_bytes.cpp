@@ -2,9 +2,9 @@
 // byte at a time and in pieces whose sizes the input chooses, it must write
 // the same capture, ask for the same things and refuse at the same point.
 // With receive times, a KISS stream must read back as the same frames, each
-// timed; an AGW stream must give one frame closed for each frame message
-// before a refusal, each timed when asked, and one raw-frames request once a
-// version answer came.
+// timed; an AGW stream must give one frame closed for each frame message that
+// carries a frame before a refusal, each timed when asked, and one raw-frames
+// request once a version answer came.
 //
 // Input: byte 0 bit 0 an AGW port, bit 1 receive times; byte 1 the count of
 // piece sizes that follow (each 0..255, used in turn), then the stream.
@@ -82,7 +82,8 @@ AgwCounts CountAgw(ByteView in) {
     const bool letter = (kind >= 'A' && kind <= 'Z') || (kind >= 'a' && kind <= 'z');
     if (!letter || len > kMaxFrameBytes + 1) break;
     if (at + kAgwHeaderBytes + len > in.size()) break;
-    if (kind == 'K') ++c.frames;
+    // A frame message of only its port byte, or none, carries no frame.
+    if (kind == 'K' && len >= 2) ++c.frames;
     if (kind == 'R') ++c.versions;
     at += kAgwHeaderBytes + len;
   }
