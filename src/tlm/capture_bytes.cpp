@@ -37,6 +37,7 @@ ByteString AgwRawFramesRequest() {
 }
 
 void KissStreamEnd::Saw(ByteView bytes) {
+  if (bytes.empty()) return;  // an empty view may point nowhere, which memrchr may not be given
   std::size_t from = 0;
   if (const void* fend = ::memrchr(bytes.data(), kFend, bytes.size()); fend != nullptr) {
     seenFend_ = true;
