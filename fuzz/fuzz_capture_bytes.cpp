@@ -24,7 +24,7 @@
 namespace pindaro {
 namespace {
 
-constexpr std::int64_t kNow = 0x0123'45C0'DB67'89AB;  // a FEND and a FESC among its bytes
+constexpr std::int64_t kNow = 0x0000'01C0'DB67'89AB;  // in 2031, with a FEND and a FESC among its bytes
 
 struct Written {
   ByteString capture;

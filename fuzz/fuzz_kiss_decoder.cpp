@@ -2,10 +2,10 @@
 // whose sizes the input chooses, with a frame limit it also chooses (small
 // ones reach the limit from short inputs). Every feeding must give the frames
 // of a plain reading of the whole stream: split at the FENDs, unescaped,
-// frames longer than the limit or shorter than 15 handed to the sink as
-// malformed, for that reason, in the same order; a receive-time marker
-// (command 09, 8 bytes) timing the next frame, one of another length
-// malformed. The memory held between pieces stays within the limit.
+// frames longer than the limit, cut (ended by FESC FEND) or shorter than 15
+// handed to the sink as malformed, for that reason, in the same order; a
+// receive-time marker (command 09, 8 bytes) timing the next frame (when its
+// time falls in years 0 to 9999), one of another length malformed. The memory held between pieces stays within the limit.
 //
 // Input: byte 0 the limit (0..239 as it stands, 240..255 the real one), byte 1
 // the count of piece sizes that follow (each 0..255, used in turn), then the
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/file_kind.h"
+#include "core/text.h"
 #include "fuzz_checks.h"
 #include "tlm/capture_reader.h"
 #include "tlm/frame_sink.h"
@@ -76,9 +77,12 @@ Decoded Plainly(ByteView in, std::size_t limit) {
   for (auto p = first + 1; p != in.end(); ++p) {
     if (*p != kFend) continue;
     frame.clear();
+    bool cut = false;  // ended by FESC FEND
     for (auto q = first + 1; q != p; ++q) {
-      if (*q != kFesc || q + 1 == p) {
+      if (*q != kFesc) {
         frame.push_back(*q);
+      } else if (q + 1 == p) {
+        cut = true;
       } else if (q[1] == kTfend || q[1] == kTfesc) {
         frame.push_back(q[1] == kTfend ? kFend : kFesc);
         ++q;
@@ -88,12 +92,19 @@ Decoded Plainly(ByteView in, std::size_t limit) {
       }
     }
     first = p;
-    if (frame.empty()) continue;
+    if (frame.empty() && !cut) continue;
     const std::optional<std::int64_t> received = std::exchange(pending, std::nullopt);
+    if (cut && frame.size() <= limit) {
+      ++d.file.framesRead;
+      ++d.file.malformed;
+      d.malformed.push_back(MalformedFrame::Cut);
+      continue;
+    }
     if (frame.size() <= limit && frame[0] == kReceiveTimeCommand && frame.size() == 1 + kReceiveTimeBytes) {
       std::uint64_t ms = 0;
       for (std::size_t i = 1; i < frame.size(); ++i) ms = ms * 256 + frame[i];
-      pending = static_cast<std::int64_t>(ms);
+      // A time outside the years 0 to 9999 is no time.
+      if (IsoYearsHold(static_cast<std::int64_t>(ms))) pending = static_cast<std::int64_t>(ms);
       continue;
     }
     ++d.file.framesRead;
