@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calibration/coefficient_fields.h"
+#include "core/channel_key.h"
 #include "core/text.h"
 
 namespace pindaro {
@@ -38,22 +39,11 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
-std::optional<LimitSource> SourceOf(std::string_view field) {
-  std::string upper(field);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (upper == "WOD") return LimitSource::Wod;
-  if (upper == "A") return LimitSource::A;
-  if (upper == "B") return LimitSource::B;
-  return std::nullopt;
-}
-
+// The Source and Channel fields are the two halves of a channel key.
 int ChannelOf(std::string_view field, LimitSource source) {
-  if (field.empty() || field.size() > 3) return -1;
-  int value = -1;
-  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (ec != std::errc() || end != field.data() + field.size()) return -1;
-  return value >= 0 && value < LimitsTable::Channels(source) ? value : -1;
+  const auto parsed = ParseChannelKey(std::string(SourceName(source)) + ":" + std::string(field));
+  const ChannelKey* key = std::get_if<ChannelKey>(&parsed);
+  return key != nullptr && InChannelRange(*key) ? key->channel : -1;
 }
 
 std::string ChannelRange(LimitSource source) {
@@ -120,7 +110,7 @@ std::variant<LimitsTable, LimitsError> ParseLimits(std::string_view text) {
       return LimitsError{number, "the line holds " + std::to_string(given) + (given == 1 ? " field" : " fields") +
                                      ", not the six of Source,Channel,RedLow,YellowLow,YellowHigh,RedHigh"};
     }
-    const std::optional<LimitSource> source = SourceOf(Trimmed(f[0]));
+    const std::optional<LimitSource> source = ChannelSourceOf(Trimmed(f[0]));
     if (!source) return LimitsError{number, "source " + Shown(f[0]) + " is none of WOD, A and B"};
     const int channel = ChannelOf(Trimmed(f[1]), *source);
     if (channel < 0)
@@ -128,8 +118,7 @@ std::variant<LimitsTable, LimitsError> ParseLimits(std::string_view text) {
     auto limits = LimitsOf(f);
     if (const std::string* why = std::get_if<std::string>(&limits)) return LimitsError{number, *why};
     if (!table.Set(*source, channel, std::get<ChannelLimits>(limits))) {
-      return LimitsError{number, "channel " + std::string(SourceName(*source)) + ":" + std::to_string(channel) +
-                                     " is given limits a second time"};
+      return LimitsError{number, "channel " + ChannelKeyName({*source, channel}) + " is given limits a second time"};
     }
   }
   return table;

@@ -13,6 +13,7 @@
 #include "cli/report.h"
 #include "cli/tool_files.h"
 #include "cli/write_all.h"
+#include "core/channel_key.h"
 #include "core/file_kind.h"
 #include "core/limit_watch.h"
 #include "core/text.h"
@@ -34,9 +35,7 @@ void AppendChangeLine(std::string& out, std::string_view file, const LimitChange
   out += '\t';
   if (change.unixSeconds) out.append(buffer, WriteIsoUtc(buffer, *change.unixSeconds));
   out += '\t';
-  out += SourceName(change.source);
-  out += ':';
-  out.append(buffer, std::to_chars(std::begin(buffer), std::end(buffer), change.channel).ptr);
+  out += ChannelKeyName({change.source, change.channel});
   out += '\t';
   out += change.value;
   out += '\t';
@@ -51,8 +50,8 @@ constexpr std::array<LimitLevel, kLimitLevels> kScale = {LimitLevel::RedLow, Lim
 // "WOD:28: 124 records: 120 ok, 3 yellow-high, 1 red-high".
 std::string TallyText(const LimitTally& tally, std::string_view unit) {
   const std::int64_t total = tally.Total();
-  std::string text = std::string(SourceName(tally.source)) + ":" + std::to_string(tally.channel) + ": " +
-                     std::to_string(total) + " " + std::string(unit) + (total == 1 ? "" : "s") + ":";
+  std::string text = ChannelKeyName({tally.source, tally.channel}) + ": " + std::to_string(total) + " " +
+                     std::string(unit) + (total == 1 ? "" : "s") + ":";
   const char* separator = " ";
   for (const LimitLevel level : kScale) {
     if (tally.At(level) == 0) continue;

@@ -84,4 +84,8 @@ int WodKeyPosition(ByteView ids, ChannelKey key) {
   return key.source == LimitSource::Wod ? WodChannelPosition(ids, key.channel) : 0;
 }
 
+int WodKeyPosition(const LoadedData& loaded, ChannelKey key) {
+  return key.source == LimitSource::Wod ? WodChannelPosition(loaded, key.channel) : 0;
+}
+
 }  // namespace pindaro

@@ -59,5 +59,7 @@ std::optional<LimitSource> ChannelSourceOf(std::string_view field);
 // one rule for an id listed twice (WodChannelPosition: its first position);
 // 0 for a RUDAK key or an id the file does not list.
 int WodKeyPosition(ByteView ids, ChannelKey key);
+// The same in the loaded WOD file.
+int WodKeyPosition(const LoadedData& loaded, ChannelKey key);
 
 }  // namespace pindaro

@@ -1,7 +1,5 @@
 #include "gauge/gauge_channels.h"
 
-#include <charconv>
-
 #include "calibration/conversion.h"
 #include "core/text.h"
 #include "tlm/rudak_decoders.h"
@@ -20,28 +18,13 @@ std::string RudakNumber(GaugeChannel c) {
 
 }  // namespace
 
-std::string GaugeChannelKey(GaugeChannel channel) {
-  return std::string(SourceName(channel.source)) + ":" + std::to_string(channel.channel);
-}
+std::string GaugeChannelKey(GaugeChannel channel) { return ChannelKeyName(channel); }
 
 std::optional<GaugeChannel> ParseGaugeChannelKey(std::string_view key) {
-  const std::size_t colon = key.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view source = key.substr(0, colon);
-  const std::string_view number = key.substr(colon + 1);
-  GaugeChannel c;
-  if (source == "WOD")
-    c.source = LimitSource::Wod;
-  else if (source == "A")
-    c.source = LimitSource::A;
-  else if (source == "B")
-    c.source = LimitSource::B;
-  else
-    return std::nullopt;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), c.channel);
-  if (error != std::errc{} || end != number.data() + number.size() || number.empty()) return std::nullopt;
-  if (c.channel < 0 || c.channel >= LimitsTable::Channels(c.source)) return std::nullopt;
-  return c;
+  const auto parsed = ParseChannelKey(key);
+  const ChannelKey* c = std::get_if<ChannelKey>(&parsed);
+  if (c == nullptr || !InChannelRange(*c)) return std::nullopt;
+  return *c;
 }
 
 namespace {

@@ -2,26 +2,24 @@
 // the channels of the two RUDAK units, named as the limits file names them.
 #pragma once
 
-#include <compare>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/channel_key.h"
 #include "core/limits.h"
 #include "core/shared_state.h"
 
 namespace pindaro {
 
-struct GaugeChannel {
-  LimitSource source = LimitSource::Wod;
-  int channel = 0;
-  friend auto operator<=>(const GaugeChannel&, const GaugeChannel&) = default;
-};
+using GaugeChannel = ChannelKey;
 
-// "WOD:28", "A:5", as `check` prints them and the settings keep them.
+// "WOD:28", "A:5": the channel key's text, as `check` prints them and the
+// settings keep them.
 std::string GaugeChannelKey(GaugeChannel channel);
-// The channel a key names; none for a key that names no channel a gauge can show.
+// The channel a key names (its text only); none for a key that names no
+// channel a gauge can show.
 std::optional<GaugeChannel> ParseGaugeChannelKey(std::string_view key);
 
 // What a gauge is headed with: the channel's description and its units. A

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "calibration/conversion.h"
+#include "core/channel_key.h"
 #include "core/text.h"
 #include "export/finite_values.h"
 #include "wod/value_texts.h"
@@ -134,14 +135,13 @@ std::optional<std::vector<int>> ParseChannelIds(std::string_view list, std::stri
     std::string_view item = list.substr(0, comma);
     while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
     while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
-    int id = 0;
-    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), id, 16);
-    if (item.empty() || item.size() > 4 || ec != std::errc() || end != item.data() + item.size() ||
-        item.front() == '-' || item.front() == '+') {
+    const auto parsed = ParseChannelKey(item, ChannelKeyForms::WodHexId);
+    const ChannelKey* key = std::get_if<ChannelKey>(&parsed);
+    if (key == nullptr || key->source != LimitSource::Wod) {
       if (bad) *bad = std::string(item);
       return std::nullopt;
     }
-    ids.push_back(id);
+    ids.push_back(key->channel);
     if (comma == std::string_view::npos) return ids;
     list.remove_prefix(comma + 1);
   }
@@ -171,8 +171,8 @@ std::variant<ExportContent, std::string> TidyCsvContent(const SharedState& state
   for (int p = 1; p <= n && options.positions.empty(); ++p) {
     const int id = state.loaded.gChannelIds[static_cast<std::size_t>(p)];
     // A chosen id is read where its id names it, as every reader by id does.
-    if (options.channels.empty() ||
-        (std::ranges::find(options.channels, id) != options.channels.end() && WodChannelPosition(state.loaded, id) == p))
+    if (options.channels.empty() || (std::ranges::find(options.channels, id) != options.channels.end() &&
+                                     WodChannelPosition(state.loaded, id) == p))
       positions.push_back(p);
   }
   for (const int id : options.channels) {

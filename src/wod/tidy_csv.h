@@ -34,8 +34,9 @@ struct TidyOptions {
   std::optional<std::int64_t> lastRecord{};
 };
 
-// "1C,1d, 3F" as channel ids; none when an item is empty or not hex (one to
-// four digits), with the item in `bad`.
+// "1C,1d, 3F" as channel ids, each item read as a channel key where a bare
+// item is a WOD id in hex (one to four digits) and "WOD:28" names id 28 too;
+// none when an item is empty or names no WOD channel, with the item in `bad`.
 std::optional<std::vector<int>> ParseChannelIds(std::string_view list, std::string* bad = nullptr);
 
 // FILE.tidy.csv, or FILE.tidy.tsv with tabs.

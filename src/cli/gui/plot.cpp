@@ -12,6 +12,7 @@
 
 #include "cli/report.h"
 #include "cli/tool_files.h"
+#include "core/channel_key.h"
 #include "core/file_kind.h"
 #include "core/text.h"
 #include "graph/gui/frm_graph.h"
@@ -68,17 +69,14 @@ std::vector<std::string> Split(const std::string& list) {
   }
 }
 
-// "A05" as the capture graph's list item; none when it is not of that form.
+// "A05" (or the key "A:5") as the capture graph's list item; none when it
+// names no RUDAK channel.
 std::optional<int> RudakItem(const std::string& id, bool& beyond) {
-  if (id.size() < 2 || id.size() > 3 || (id[0] != 'A' && id[0] != 'B' && id[0] != 'a' && id[0] != 'b'))
-    return std::nullopt;
-  int n = 0;
-  const auto r = std::from_chars(id.data() + 1, id.data() + id.size(), n);
-  if (r.ec != std::errc() || r.ptr != id.data() + id.size()) return std::nullopt;
-  const bool a = id[0] == 'A' || id[0] == 'a';
-  const int rows = a ? Calibration::kRudakARows : Calibration::kRudakBRows;
-  beyond = n >= rows;
-  return a ? n : Calibration::kRudakARows + n;
+  const auto parsed = ParseChannelKey(id, ChannelKeyForms::RudakShort);
+  const ChannelKey* key = std::get_if<ChannelKey>(&parsed);
+  if (key == nullptr || key->source == LimitSource::Wod) return std::nullopt;
+  beyond = !InChannelRange(*key);
+  return key->source == LimitSource::A ? key->channel : Calibration::kRudakARows + key->channel;
 }
 
 }  // namespace
@@ -113,7 +111,7 @@ int Plot(const Arguments& arguments) {
   std::vector<int> items;
   std::vector<std::string> ids = Split(arguments.Value("--channels"));
   if (ids.size() > kGraphLines) return arguments.UsageError("--channels: a graph has five lines at most");
-  std::vector<int> wodIds;
+  std::vector<ChannelKey> wodKeys;
   for (const std::string& id : ids) {
     if (capture) {
       bool beyond = false;
@@ -125,12 +123,12 @@ int Plot(const Arguments& arguments) {
       }
       items.push_back(*item);
     } else {
-      std::string bad;
-      const auto parsed = ParseChannelIds(id, &bad);
-      if (!parsed || parsed->size() != 1)
+      const auto parsed = ParseChannelKey(id, ChannelKeyForms::WodHexId);
+      const ChannelKey* key = std::get_if<ChannelKey>(&parsed);
+      if (key == nullptr || key->source != LimitSource::Wod)
         return arguments.UsageError("--channels: \"" + id +
                                     "\" is not a channel id (hex, as the \"Channel:\" line shows it)");
-      wodIds.push_back(parsed->front());
+      wodKeys.push_back(*key);
     }
   }
 
@@ -144,8 +142,8 @@ int Plot(const Arguments& arguments) {
   if (!LoadDataFile(state, file, file, capture)) return 1;
   if (!capture) {
     // Item k of the lists stands for record position k + 1.
-    for (std::size_t i = 0; i < wodIds.size(); ++i) {
-      const int found = WodChannelPosition(state.loaded, wodIds[i]) - 1;
+    for (std::size_t i = 0; i < wodKeys.size(); ++i) {
+      const int found = WodKeyPosition(state.loaded, wodKeys[i]) - 1;
       if (found < 0) {
         Report(file, "the file has no channel " + ids[i]);
         return 1;
@@ -203,8 +201,7 @@ int Plot(const Arguments& arguments) {
   }
   plot->SetSpan(ClampSpan(first, last, extent));
 
-  if (const std::optional<QString> why =
-          WriteGraphPicture(*graph, out, *format, size.value_or(QSize()))) {
+  if (const std::optional<QString> why = WriteGraphPicture(*graph, out, *format, size.value_or(QSize()))) {
     Report(out, why->toStdString());
     return 1;
   }
