@@ -347,6 +347,9 @@ TEST_F(CaptureCliTest, PlotStatuses) {
       {"plot capture-a.kiss --channels A05", 2, "pindaro-cli: plot needs -o OUT"},
       {"plot capture-a.kiss --channels A05 -o out.gif", 2, "pindaro-cli: -o: \"out.gif\" does not end in"},
       {"plot capture-a.kiss --channels A5x -o out.png", 2, "pindaro-cli: --channels: \"A5x\" is not a RUDAK"},
+      // No channel of the other unit in its place.
+      {"plot capture-a.kiss --channels B-1 -o out.png", 2, "pindaro-cli: --channels: \"B-1\" is not a RUDAK"},
+      {"plot orbit-a.wod --channels A:5 -o out.png", 2, "pindaro-cli: --channels: \"A:5\" is not a channel id"},
       {"plot capture-a.kiss --channels A1,A2,A3,A4,A5,A6 -o out.png", 2, "pindaro-cli: --channels: a graph has five"},
       {"plot orbit-a.wod --channels 1 --size 10x10 -o out.png", 2, "pindaro-cli: --size: \"10x10\" is not WxH"},
       {"plot capture-a.kiss --channels A70 -o out.png", 1, "pindaro-cli: capture-a.kiss: there is no channel A70"},
@@ -369,8 +372,9 @@ TEST_F(CaptureCliTest, PlotStatuses) {
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args;
     EXPECT_FALSE(fs::exists(dir_ / "out.png")) << c.args;
   }
-  for (const std::string args : {"capture-a.kiss --channels A05,B26", "capture-a.kiss --channels 'A05, B26'",
-                                 "orbit-a.wod --channels 0,1,2,3,4"}) {
+  for (const std::string args :
+       {"capture-a.kiss --channels A05,B26", "capture-a.kiss --channels 'A05, B26'", "orbit-a.wod --channels 0,1,2,3,4",
+        "capture-a.kiss --channels A:5,B:26", "orbit-a.wod --channels WOD:0,1"}) {
     const CliResult ok = Cli("plot " + args + " -o out.svg");
     EXPECT_EQ(ok.status, 0) << args << "\n" << ok.err;
     EXPECT_EQ(ok.err, "") << args;

@@ -236,6 +236,9 @@ TEST(TidyCsv, ChannelIdsAreHexInAnyCase) {
       {"-1", std::nullopt, "-1"},
       {"0x1C", std::nullopt, "0x1C"},
       {"12345", std::nullopt, "12345"},
+      // The channel key's text names a WOD id in decimal; a RUDAK key names none.
+      {"1C, WOD:28", std::vector<int>{0x1C, 28}, ""},
+      {"1C,A:5", std::nullopt, "A:5"},
   };
   for (const Case& c : cases) {
     std::string bad = "unset";
