@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "calibration/conversion.h"
+#include "core/channel_key.h"
 #include "core/text.h"
 #include "tlm/rudak_decoders.h"
 #include "tlm/rudak_frames.h"
@@ -22,10 +23,6 @@ void Widen(std::optional<double>& lo, std::optional<double>& hi, double v) {
   lo = lo ? std::min(*lo, v) : v;
   hi = hi ? std::max(*hi, v) : v;
 }
-
-// The position of the record that holds channel `id`, as every reader by id
-// takes it; 0 when the file has none.
-int PositionOf(const LoadedData& loaded, int id) { return WodChannelPosition(loaded, id); }
 
 }  // namespace
 
@@ -60,7 +57,7 @@ void GaugeBoard::Reset(const SharedState& state) {
       continue;
     }
     if (!loaded.HasWodData()) continue;
-    const int p = positions_[i] = PositionOf(loaded, g.channel.channel);
+    const int p = positions_[i] = WodKeyPosition(loaded, g.channel);
     g.inData = p > 0;
     if (!g.inData) continue;
     // A file reads the same counts over and over: each count met is converted
