@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -12,22 +13,27 @@ namespace {
 
 // The tables, in SQL that a database server takes as well: the types are the
 // standard ones, and every rule of "nothing twice" is a unique key, so that it
-// holds with two writers at once. A frame's own time lies in its bytes, so
-// the bytes alone key it; a receipt without a receive time is keyed by
-// received_known = 0 and received_ms = 0, as NULLs never clash in a key.
-constexpr std::array<std::string_view, 8> kSchema = {
+// holds with two writers at once. A WOD record is keyed by its whole content,
+// and the table is its key alone (WITHOUT ROWID, the one word a server would
+// drop): a second copy of every record's counts in an index would make the
+// archive three times the size of its files (so there is no index by source
+// either: one holds the whole key). A file's channel list is kept once. A frame's own time lies in its bytes, so the bytes alone key it; a
+// receipt without a receive time is keyed by received_known = 0 and
+// received_ms = 0, as NULLs never clash in a key.
+constexpr std::array<std::string_view, 7> kSchema = {
     "CREATE TABLE schema_version (version INTEGER NOT NULL)",
     "CREATE TABLE sources (id INTEGER PRIMARY KEY, kind VARCHAR(16) NOT NULL, name VARCHAR(4096) NOT NULL,"
     " added_ms BIGINT NOT NULL, UNIQUE (kind, name))",
-    "CREATE TABLE wod_records (id INTEGER PRIMARY KEY, record_time BIGINT NOT NULL, channels BLOB NOT NULL,"
-    " counts BLOB NOT NULL, source_id INTEGER NOT NULL REFERENCES sources (id))",
-    "CREATE UNIQUE INDEX wod_records_once ON wod_records (record_time, channels, counts)",
+    "CREATE TABLE channel_lists (id INTEGER PRIMARY KEY, channels BLOB NOT NULL, UNIQUE (channels))",
+    "CREATE TABLE wod_records (record_time BIGINT NOT NULL,"
+    " list_id INTEGER NOT NULL REFERENCES channel_lists (id), counts BLOB NOT NULL,"
+    " source_id INTEGER NOT NULL REFERENCES sources (id), PRIMARY KEY (record_time, list_id, counts))"
+    " WITHOUT ROWID",
     "CREATE TABLE frames (id INTEGER PRIMARY KEY, frame_bytes BLOB NOT NULL, frame_time BIGINT,"
     " UNIQUE (frame_bytes))",
     "CREATE TABLE receipts (id INTEGER PRIMARY KEY, frame_id INTEGER NOT NULL REFERENCES frames (id),"
     " source_id INTEGER NOT NULL REFERENCES sources (id), received_known SMALLINT NOT NULL,"
     " received_ms BIGINT NOT NULL, UNIQUE (frame_id, source_id, received_known, received_ms))",
-    "CREATE INDEX frames_by_time ON frames (frame_time)",
     "CREATE INDEX receipts_by_source ON receipts (source_id)",
 };
 
@@ -91,7 +97,10 @@ class SqliteArchive final : public ArchiveStore {
 
   std::optional<ArchiveError> Begin() override { return Exec("BEGIN IMMEDIATE"); }
   std::optional<ArchiveError> Commit() override { return Exec("COMMIT"); }
-  void Rollback() override { Exec("ROLLBACK"); }
+  void Rollback() override {
+    Exec("ROLLBACK");
+    lists_.clear();  // a list added in the batch is gone with it
+  }
   std::variant<std::int64_t, ArchiveError> Source(ArchiveSourceKind kind, const std::string& name,
                                                   std::int64_t nowMs) override;
   std::variant<ArchiveAdded, ArchiveError> AddWodRecord(std::int64_t source, std::int64_t time, ByteView channels,
@@ -105,6 +114,8 @@ class SqliteArchive final : public ArchiveStore {
   enum Sql {
     kFindSource,
     kAddSource,
+    kFindList,
+    kAddList,
     kAddWod,
     kOtherCounts,
     kFindFrame,
@@ -125,17 +136,22 @@ class SqliteArchive final : public ArchiveStore {
     return rc == SQLITE_DONE;
   }
   std::optional<std::int64_t> FrameId(ByteView frame);
+  std::optional<std::int64_t> ListId(ByteView channels);
 
   sqlite3* db_;
   std::string path_;
   std::array<std::unique_ptr<Statement>, kSqlCount> statements_{};
+  // The ids of the channel lists met, as every record of a file names its list.
+  std::map<ByteString, std::int64_t> lists_;
 };
 
-constexpr std::array<std::string_view, 8> kStatements = {
+constexpr std::array<std::string_view, 10> kStatements = {
     "SELECT id FROM sources WHERE kind = ? AND name = ?",
     "INSERT INTO sources (kind, name, added_ms) VALUES (?, ?, ?) ON CONFLICT DO NOTHING",
-    "INSERT INTO wod_records (record_time, channels, counts, source_id) VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING",
-    "SELECT COUNT(*) FROM wod_records WHERE record_time = ? AND channels = ? AND counts <> ?",
+    "SELECT id FROM channel_lists WHERE channels = ?",
+    "INSERT INTO channel_lists (channels) VALUES (?) ON CONFLICT DO NOTHING",
+    "INSERT INTO wod_records (record_time, list_id, counts, source_id) VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING",
+    "SELECT COUNT(*) FROM wod_records WHERE record_time = ? AND list_id = ? AND counts <> ?",
     "SELECT id FROM frames WHERE frame_bytes = ?",
     "INSERT INTO frames (frame_bytes, frame_time) VALUES (?, ?) ON CONFLICT DO NOTHING",
     "INSERT INTO receipts (frame_id, source_id, received_known, received_ms) VALUES (?, ?, ?, ?)"
@@ -145,7 +161,7 @@ constexpr std::array<std::string_view, 8> kStatements = {
     "  WHERE r.source_id = s.id)),"
     " COALESCE(MAX(w.record_time), (SELECT MAX(f.frame_time) FROM receipts r JOIN frames f ON f.id = r.frame_id"
     "  WHERE r.source_id = s.id)),"
-    " COUNT(w.id) + (SELECT COUNT(*) FROM receipts r WHERE r.source_id = s.id)"
+    " COUNT(w.record_time) + (SELECT COUNT(*) FROM receipts r WHERE r.source_id = s.id)"
     " FROM sources s LEFT JOIN wod_records w ON w.source_id = s.id GROUP BY s.id, s.kind, s.name, s.added_ms"
     " ORDER BY s.id",
 };
@@ -177,22 +193,39 @@ std::variant<std::int64_t, ArchiveError> SqliteArchive::Source(ArchiveSourceKind
 
 std::variant<ArchiveAdded, ArchiveError> SqliteArchive::AddWodRecord(std::int64_t source, std::int64_t time,
                                                                      ByteView channels, ByteView counts) {
+  const std::optional<std::int64_t> list = ListId(channels);
+  if (!list) return Error();
   Statement& add = *statements_[kAddWod];
   add.Bind(1, time);
-  add.Bind(2, channels);
+  add.Bind(2, *list);
   add.Bind(3, counts);
   add.Bind(4, source);
   if (!Run(add)) return Error();
   if (sqlite3_changes(db_) == 0) return ArchiveAdded::Kept;
   Statement& other = *statements_[kOtherCounts];
   other.Bind(1, time);
-  other.Bind(2, channels);
+  other.Bind(2, *list);
   other.Bind(3, counts);
   const bool row = other.Step() == SQLITE_ROW;
   const std::int64_t others = row ? other.Int(0) : 0;
   other.Reset();
   if (!row) return Error();
   return others > 0 ? ArchiveAdded::Conflict : ArchiveAdded::Added;
+}
+
+std::optional<std::int64_t> SqliteArchive::ListId(ByteView channels) {
+  const ByteString key(channels.begin(), channels.end());
+  if (const auto it = lists_.find(key); it != lists_.end()) return it->second;
+  Statement& add = *statements_[kAddList];
+  add.Bind(1, channels);
+  if (!Run(add)) return std::nullopt;
+  Statement& find = *statements_[kFindList];
+  find.Bind(1, channels);
+  std::optional<std::int64_t> id;
+  if (find.Step() == SQLITE_ROW) id = find.Int(0);
+  find.Reset();
+  if (id) lists_.emplace(key, *id);
+  return id;
 }
 
 std::optional<std::int64_t> SqliteArchive::FrameId(ByteView frame) {
