@@ -110,9 +110,11 @@ struct CliRun {
   std::string err;
 };
 
-CliRun RunCli(const fs::path& dir, const std::string& args) {
+// `env` is the environment's changes, as env(1) takes them.
+CliRun RunCli(const fs::path& dir, const std::string& args, const std::string& env = "") {
   const std::string cli = (fs::path(PINDARO_BIN_DIR) / "pindaro-cli").string();
-  const std::string command = "cd '" + dir.string() + "' && '" + cli + "' " + args + " >out.txt 2>err.txt";
+  const std::string command =
+      "cd '" + dir.string() + "' && env " + env + " '" + cli + "' " + args + " >out.txt 2>err.txt";
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "out.txt"), Slurp(dir / "err.txt")};
 }
@@ -142,6 +144,20 @@ TEST_F(ArchiveStoreTest, CliImportsOnceTellsConflictsAndLists) {
   const std::string at = fs::canonical(dir_).string();
   EXPECT_EQ(r.out, "wod\t1970-01-02T01:00:10Z\t1970-01-02T01:11:10Z\t12\t" + at + "/in/orbit-a.wod\n"
                    "wod\t1970-01-02T01:11:10Z\t1970-01-02T01:11:10Z\t1\t" + at + "/changed.wod\n");
+}
+
+TEST_F(ArchiveStoreTest, CliKeepsItsArchiveInTheUsersDataFolder) {
+  fs::copy_file(fs::path(PINDARO_TEST_DATA_DIR) / "orbit-a.wod", dir_ / "orbit-a.wod");
+  const std::string home = "HOME='" + (dir_ / "home").string() + "'";
+  for (const auto& [env, archive] :
+       {std::pair{"XDG_DATA_HOME='" + (dir_ / "data").string() + "'", dir_ / "data/pindaro/archive.sqlite"},
+        std::pair{"-u XDG_DATA_HOME " + home, dir_ / "home/.local/share/pindaro/archive.sqlite"}}) {
+    SCOPED_TRACE(env);
+    const CliRun r = RunCli(dir_, "archive import orbit-a.wod", env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "orbit-a.wod: 12 records added, 0 already archived\n");
+    EXPECT_TRUE(fs::is_regular_file(archive));
+  }
 }
 
 TEST_F(ArchiveStoreTest, CliRefusesWhatItCannotArchive) {
