@@ -97,7 +97,7 @@ std::optional<std::string> AddFile(ArchiveStore& store, const std::string& path,
     if (auto* e = std::get_if<WodError>(&read)) return e->reason;
     wod = std::get<WodFile>(std::move(read));
   }
-  const ArchiveSourceKind kind = !counts.frames ? ArchiveSourceKind::Wod
+  const ArchiveSourceKind kind = !counts.frames  ? ArchiveSourceKind::Wod
                                  : sniff.archive ? ArchiveSourceKind::FrameArchive
                                                  : ArchiveSourceKind::Capture;
   auto source = store.Source(kind, path, nowMs);

@@ -17,9 +17,10 @@ namespace {
 // and the table is its key alone (WITHOUT ROWID, the one word a server would
 // drop): a second copy of every record's counts in an index would make the
 // archive three times the size of its files (so there is no index by source
-// either: one holds the whole key). A file's channel list is kept once. A frame's own time lies in its bytes, so the bytes alone key it; a
-// receipt without a receive time is keyed by received_known = 0 and
-// received_ms = 0, as NULLs never clash in a key.
+// either: one holds the whole key). A file's channel list is kept once. A
+// frame's own time lies in its bytes, so the bytes alone key it; a receipt
+// without a receive time is keyed by received_known = 0 and received_ms = 0,
+// as NULLs never clash in a key.
 constexpr std::array<std::string_view, 7> kSchema = {
     "CREATE TABLE schema_version (version INTEGER NOT NULL)",
     "CREATE TABLE sources (id INTEGER PRIMARY KEY, kind VARCHAR(16) NOT NULL, name VARCHAR(4096) NOT NULL,"
@@ -318,14 +319,10 @@ std::optional<ArchiveError> Ready(sqlite3* db, const std::string& path) {
 
 std::string_view ArchiveSourceKindText(ArchiveSourceKind kind) {
   switch (kind) {
-    case ArchiveSourceKind::Wod:
-      return "wod";
-    case ArchiveSourceKind::Capture:
-      return "capture";
-    case ArchiveSourceKind::FrameArchive:
-      return "frame-archive";
-    case ArchiveSourceKind::Live:
-      return "live";
+    case ArchiveSourceKind::Wod: return "wod";
+    case ArchiveSourceKind::Capture: return "capture";
+    case ArchiveSourceKind::FrameArchive: return "frame-archive";
+    case ArchiveSourceKind::Live: return "live";
   }
   return "wod";
 }

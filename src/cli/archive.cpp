@@ -83,9 +83,8 @@ int ImportOne(ArchiveStore& store, const fs::path& file) {
   std::error_code ec;
   const fs::path abs = fs::absolute(file, ec);
   const std::string path = ec ? name : abs.lexically_normal().string();
-  const ImportResult r = ImportDataFile(store, path, NowMs(), [&name](std::int64_t line) {
-    ReportBadArchiveLine(name, line);
-  });
+  const ImportResult r =
+      ImportDataFile(store, path, NowMs(), [&name](std::int64_t line) { ReportBadArchiveLine(name, line); });
   if (r.error) {
     Report(name, *r.error);
     return 1;

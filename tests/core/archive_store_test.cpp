@@ -35,9 +35,9 @@ struct Step {
   int writer;
   const char* source;
   bool frame;
-  std::int64_t time;      // a record's time; a frame's own time
-  ByteString channels;    // a record's channel list
-  ByteString bytes;       // a record's counts; a frame's bytes
+  std::int64_t time;    // a record's time; a frame's own time
+  ByteString channels;  // a record's channel list
+  ByteString bytes;     // a record's counts; a frame's bytes
   std::optional<std::int64_t> receivedMs;
   ArchiveAdded expected;
 };
@@ -50,7 +50,14 @@ TEST_F(ArchiveStoreTest, KeepsEachRecordAndFrameOnceWithEveryReceipt) {
       {"the same record from another file", 0, "b.wod", false, 100, ids, {1, 0, 2, 0}, {}, ArchiveAdded::Kept},
       {"the same record by another writer", 1, "b.wod", false, 100, ids, {1, 0, 2, 0}, {}, ArchiveAdded::Kept},
       {"that time with another count", 0, "b.wod", false, 100, ids, {1, 0, 3, 0}, {}, ArchiveAdded::Conflict},
-      {"those counts under another channel list", 1, "a.wod", false, 100, {0x1C, 0x40}, {1, 0, 2, 0}, {},
+      {"those counts under another channel list",
+       1,
+       "a.wod",
+       false,
+       100,
+       {0x1C, 0x40},
+       {1, 0, 2, 0},
+       {},
        ArchiveAdded::Added},
       {"a new frame", 0, "a.kiss", true, 7, {}, frame, {}, ArchiveAdded::Added},
       {"that frame heard by another station", 1, "b.kiss", true, 7, {}, frame, 5000, ArchiveAdded::Kept},
@@ -106,8 +113,7 @@ TEST_F(ArchiveStoreTest, RefusesAFileThatIsNoArchive) {
   Spit(path, text);
   auto opened = OpenSqliteArchive(path.string());
   ASSERT_TRUE(std::holds_alternative<ArchiveError>(opened));
-  EXPECT_EQ(std::get<ArchiveError>(opened).text,
-            path.string() + ": not a Pindaro archive (file is not a database)");
+  EXPECT_EQ(std::get<ArchiveError>(opened).text, path.string() + ": not a Pindaro archive (file is not a database)");
   EXPECT_EQ(Slurp(path), text);
 }
 
@@ -139,18 +145,22 @@ TEST_F(ArchiveStoreTest, CliImportsOnceTellsConflictsAndLists) {
   CliRun r = RunCli(dir_, "archive import in --archive a.sqlite");
   EXPECT_EQ(r.status, 0) << r.err;
   // Frames 1 and 3 of the capture are the same frame: kept once.
-  EXPECT_EQ(r.out, "in/capture-a.kiss: 3 frames added, 1 already archived\n"
-                   "in/orbit-a.wod: 12 records added, 0 already archived\n");
+  EXPECT_EQ(r.out,
+            "in/capture-a.kiss: 3 frames added, 1 already archived\n"
+            "in/orbit-a.wod: 12 records added, 0 already archived\n");
   r = RunCli(dir_, "archive import in/orbit-a.wod changed.wod --archive a.sqlite");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "in/orbit-a.wod: nothing new: 12 records already archived\n"
-                   "changed.wod: 1 record added, 11 already archived, 1 conflict\n");
+  EXPECT_EQ(r.out,
+            "in/orbit-a.wod: nothing new: 12 records already archived\n"
+            "changed.wod: 1 record added, 11 already archived, 1 conflict\n");
   // The capture's frames are of July: a range before it leaves it out.
   r = RunCli(dir_, "archive list --archive a.sqlite --to 1970-03-01T00:00:00Z");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string at = fs::canonical(dir_).string();
-  EXPECT_EQ(r.out, "wod\t1970-01-02T01:00:10Z\t1970-01-02T01:11:10Z\t12\t" + at + "/in/orbit-a.wod\n"
-                   "wod\t1970-01-02T01:11:10Z\t1970-01-02T01:11:10Z\t1\t" + at + "/changed.wod\n");
+  EXPECT_EQ(r.out, "wod\t1970-01-02T01:00:10Z\t1970-01-02T01:11:10Z\t12\t" + at +
+                       "/in/orbit-a.wod\n"
+                       "wod\t1970-01-02T01:11:10Z\t1970-01-02T01:11:10Z\t1\t" +
+                       at + "/changed.wod\n");
 }
 
 TEST_F(ArchiveStoreTest, CliKeepsItsArchiveInTheUsersDataFolder) {
