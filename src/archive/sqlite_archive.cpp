@@ -24,7 +24,8 @@ namespace {
 constexpr std::array<std::string_view, 7> kSchema = {
     "CREATE TABLE schema_version (version INTEGER NOT NULL)",
     "CREATE TABLE sources (id INTEGER PRIMARY KEY, kind VARCHAR(16) NOT NULL, name VARCHAR(4096) NOT NULL,"
-    " added_ms BIGINT NOT NULL, UNIQUE (kind, name))",
+    " added_ms BIGINT NOT NULL, first_time BIGINT, last_time BIGINT, item_count BIGINT NOT NULL,"
+    " UNIQUE (kind, name))",
     "CREATE TABLE channel_lists (id INTEGER PRIMARY KEY, channels BLOB NOT NULL, UNIQUE (channels))",
     "CREATE TABLE wod_records (record_time BIGINT NOT NULL,"
     " list_id INTEGER NOT NULL REFERENCES channel_lists (id), counts BLOB NOT NULL,"
@@ -96,10 +97,14 @@ class SqliteArchive final : public ArchiveStore {
 
   std::optional<ArchiveError> Prepare();
 
-  std::optional<ArchiveError> Begin() override { return Exec("BEGIN IMMEDIATE"); }
-  std::optional<ArchiveError> Commit() override { return Exec("COMMIT"); }
+  std::optional<ArchiveError> Begin() override {
+    tallies_.clear();
+    return Exec("BEGIN IMMEDIATE");
+  }
+  std::optional<ArchiveError> Commit() override;
   void Rollback() override {
     Exec("ROLLBACK");
+    tallies_.clear();
     lists_.clear();  // a list added in the batch is gone with it
   }
   std::variant<std::int64_t, ArchiveError> Source(ArchiveSourceKind kind, const std::string& name,
@@ -123,6 +128,7 @@ class SqliteArchive final : public ArchiveStore {
     kAddFrame,
     kAddReceipt,
     kListSources,
+    kTallySource,
     kSqlCount,
   };
   ArchiveError Error() const { return {path_ + ": " + sqlite3_errmsg(db_)}; }
@@ -142,13 +148,27 @@ class SqliteArchive final : public ArchiveStore {
   sqlite3* db_;
   std::string path_;
   std::array<std::unique_ptr<Statement>, kSqlCount> statements_{};
+  // What each source brought in the batch, written to its row at the commit:
+  // a list of what is kept then reads the sources alone, however many
+  // records they brought.
+  struct Tally {
+    std::int64_t count = 0;
+    std::optional<std::int64_t> first, last;
+  };
+  void Note(std::int64_t source, std::optional<std::int64_t> time) {
+    Tally& t = tallies_[source];
+    ++t.count;
+    if (time && (!t.first || *time < *t.first)) t.first = time;
+    if (time && (!t.last || *time > *t.last)) t.last = time;
+  }
+  std::map<std::int64_t, Tally> tallies_;
   // The ids of the channel lists met, as every record of a file names its list.
   std::map<ByteString, std::int64_t> lists_;
 };
 
-constexpr std::array<std::string_view, 10> kStatements = {
+constexpr std::array<std::string_view, 11> kStatements = {
     "SELECT id FROM sources WHERE kind = ? AND name = ?",
-    "INSERT INTO sources (kind, name, added_ms) VALUES (?, ?, ?) ON CONFLICT DO NOTHING",
+    "INSERT INTO sources (kind, name, added_ms, item_count) VALUES (?, ?, ?, 0) ON CONFLICT DO NOTHING",
     "SELECT id FROM channel_lists WHERE channels = ?",
     "INSERT INTO channel_lists (channels) VALUES (?) ON CONFLICT DO NOTHING",
     "INSERT INTO wod_records (record_time, list_id, counts, source_id) VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING",
@@ -157,14 +177,10 @@ constexpr std::array<std::string_view, 10> kStatements = {
     "INSERT INTO frames (frame_bytes, frame_time) VALUES (?, ?) ON CONFLICT DO NOTHING",
     "INSERT INTO receipts (frame_id, source_id, received_known, received_ms) VALUES (?, ?, ?, ?)"
     " ON CONFLICT DO NOTHING",
-    "SELECT s.kind, s.name, s.added_ms,"
-    " COALESCE(MIN(w.record_time), (SELECT MIN(f.frame_time) FROM receipts r JOIN frames f ON f.id = r.frame_id"
-    "  WHERE r.source_id = s.id)),"
-    " COALESCE(MAX(w.record_time), (SELECT MAX(f.frame_time) FROM receipts r JOIN frames f ON f.id = r.frame_id"
-    "  WHERE r.source_id = s.id)),"
-    " COUNT(w.record_time) + (SELECT COUNT(*) FROM receipts r WHERE r.source_id = s.id)"
-    " FROM sources s LEFT JOIN wod_records w ON w.source_id = s.id GROUP BY s.id, s.kind, s.name, s.added_ms"
-    " ORDER BY s.id",
+    "SELECT kind, name, added_ms, first_time, last_time, item_count FROM sources ORDER BY id",
+    "UPDATE sources SET item_count = item_count + ?,"
+    " first_time = CASE WHEN first_time IS NULL OR first_time > ? THEN ? ELSE first_time END,"
+    " last_time = CASE WHEN last_time IS NULL OR last_time < ? THEN ? ELSE last_time END WHERE id = ?",
 };
 
 std::optional<ArchiveError> SqliteArchive::Prepare() {
@@ -211,7 +227,23 @@ std::variant<ArchiveAdded, ArchiveError> SqliteArchive::AddWodRecord(std::int64_
   const std::int64_t others = row ? other.Int(0) : 0;
   other.Reset();
   if (!row) return Error();
+  Note(source, time);
   return others > 0 ? ArchiveAdded::Conflict : ArchiveAdded::Added;
+}
+
+std::optional<ArchiveError> SqliteArchive::Commit() {
+  Statement& tally = *statements_[kTallySource];
+  for (const auto& [source, t] : tallies_) {
+    tally.Bind(1, t.count);
+    tally.Bind(2, t.first);
+    tally.Bind(3, t.first);
+    tally.Bind(4, t.last);
+    tally.Bind(5, t.last);
+    tally.Bind(6, source);
+    if (!Run(tally)) return Error();
+  }
+  tallies_.clear();
+  return Exec("COMMIT");
 }
 
 std::optional<std::int64_t> SqliteArchive::ListId(ByteView channels) {
@@ -254,6 +286,7 @@ std::variant<ArchiveAdded, ArchiveError> SqliteArchive::AddFrame(std::int64_t so
   receipt.Bind(3, std::int64_t{receivedMs ? 1 : 0});
   receipt.Bind(4, receivedMs.value_or(0));
   if (!Run(receipt)) return Error();
+  if (sqlite3_changes(db_) > 0) Note(source, frameTime);
   return added;
 }
 
