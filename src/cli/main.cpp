@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/archive.h"
 #include "cli/check.h"
 #include "cli/command_table.h"
 #include "cli/listings.h"
@@ -146,6 +147,8 @@ int RunRecord(const Arguments& arguments) {
 int RunCheck(const Arguments& arguments) { return cli::Check(arguments); }
 
 int RunPlot(const Arguments& arguments) { return cli::Plot(arguments); }
+
+int RunArchive(const Arguments& arguments) { return cli::Archive(arguments); }
 
 int RunKiss(const Arguments& arguments) {
   cli::InstallSignalCleanup();
@@ -304,6 +307,30 @@ const Command kCommands[] = {
      .options = {"--limits", "--coefficients", "--rudak-coefficients"},
      .operands = Command::Operands::Files,
      .run = RunCheck},
+    {.name = "archive",
+     .usage = "archive import FILE|FOLDER... [--archive PATH]\n"
+              "       pindaro-cli archive list [--from TIME] [--to TIME] [--archive PATH]",
+     .help = "archive import: keeps each WOD file, TLM capture or frame archive FILE (known\n"
+             "by its content; a FOLDER's files in sorted order, its folders too) in the\n"
+             "telemetry archive, raw as received: a WOD record's time, channel list and\n"
+             "counts, a frame's AX.25 bytes with each receipt (source, receive time). A\n"
+             "record or frame already kept is not added again; a WOD record of a time\n"
+             "already kept with other counts is kept as both and counted as a conflict.\n"
+             "Each file is one transaction: added whole or not at all. One line per file\n"
+             "on standard output:\n"
+             "  FILE: 9,990 records added, 10 already archived, 2 conflicts\n"
+             "  FILE: nothing new: 10,000 records already archived\n"
+             "with \"N refused\" for malformed frames and lines that are no frame.\n"
+             "archive list: one line per file or live source kept, with tabs between: its\n"
+             "kind (wod, capture, frame-archive, live), the UTC times of its first and\n"
+             "last record or frame (empty when it has none), the records it added or the\n"
+             "frames it delivered, and its path; --from and --to keep those whose span\n"
+             "meets that range. An archive of a newer version, or a file that is no\n"
+             "archive, is refused (status 1) and left as it is.\n"
+             "\n",
+     .options = {"--archive", "--from", "--to"},
+     .operands = Command::Operands::Checked,  // import or list, then the files
+     .run = RunArchive},
 };
 
 const Option kOptions[] = {
@@ -355,7 +382,8 @@ const Option kOptions[] = {
      .kind = Option::Kind::Value,
      .valueWords = "a time",
      .help = "  --from TIME          --tidy, plot: only records or frames at or after TIME\n"
-             "                       (2001-09-09T01:46:40Z, UTC)\n"},
+             "                       (2001-09-09T01:46:40Z, UTC); archive list: the files\n"
+             "                       and passes with any then\n"},
     {.name = "--to",
      .shortName = "",
      .kind = Option::Kind::Value,
@@ -367,6 +395,13 @@ const Option kOptions[] = {
      .valueWords = "a path",
      .help = "  --limits PATH        check, plot: the limits file (default: limits.csv where\n"
              "                       echocoef.csv is looked for)\n"},
+    {.name = "--archive",
+     .shortName = "",
+     .kind = Option::Kind::Value,
+     .valueWords = "a path",
+     .help = "  --archive PATH       archive: the archive file (default: archive.sqlite in\n"
+             "                       $XDG_DATA_HOME/pindaro (~/.local/share/pindaro), the\n"
+             "                       folder made when missing)\n"},
     {.name = "--received",
      .shortName = "",
      .kind = Option::Kind::Flag,

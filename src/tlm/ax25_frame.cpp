@@ -54,6 +54,7 @@ std::optional<ClosedFrame> ReadAx25Frame(ByteView frame, std::string& line) {
   read.source = std::string_view(line).substr(sourceAt);
   read.stored = toTlmi && body.size() >= 2 && body[0] == 0x03 && body[1] == 0xF0;
   read.payload = body;
+  read.frame = frame;
   return read;
 }
 

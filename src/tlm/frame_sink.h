@@ -21,6 +21,7 @@ struct ClosedFrame {
   // When a station received it, in ms since 1970 UTC, where the carrier says
   // (a KISS receive-time marker before it); none otherwise.
   std::optional<std::int64_t> receivedMs{};
+  ByteView frame{};  // the AX.25 frame as received: both addresses and the body
 };
 
 // Why a frame closed by a FEND is neither listed nor stored.

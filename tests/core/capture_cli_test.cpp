@@ -139,7 +139,9 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
             "              [--limits PATH] [--coefficients PATH] [--rudak-coefficients PATH]\n"
             "              -o OUT\n"
             "       pindaro-cli check FILE... [--limits PATH] [--coefficients PATH]\n"
-            "              [--rudak-coefficients PATH]\n");
+            "              [--rudak-coefficients PATH]\n"
+            "       pindaro-cli archive import FILE|FOLDER... [--archive PATH]\n"
+            "       pindaro-cli archive list [--from TIME] [--to TIME] [--archive PATH]\n");
   EXPECT_EQ(help.out.substr(0, usageText.size() + 1), usageText + "\n");
   EXPECT_EQ(Cli("dump capture-a.kiss -h").out, help.out);
   for (const char* usage : {"pindaro-cli export FILE", "pindaro-cli frames FILE", "pindaro-cli dump FILE",

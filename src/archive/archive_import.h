@@ -1,0 +1,34 @@
+// Importing a data file into the archive: a WOD file's records, or a
+// capture's or frame archive's frames, known by content, in one batch.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "archive/archive_store.h"
+
+namespace pindaro {
+
+struct ImportCounts {
+  bool frames = false;         // frames were read (a capture, a frame archive), not WOD records
+  std::int64_t added = 0;      // records or frames kept now
+  std::int64_t kept = 0;       // already in the archive: not added again
+  std::int64_t conflicts = 0;  // of the added, WOD records of a time already kept with other counts
+  std::int64_t refused = 0;    // malformed frames, frame archive lines that are no frame
+};
+
+struct ImportResult {
+  ImportCounts counts;
+  std::optional<std::string> error;  // why nothing of the file was archived
+};
+
+// Imports the file at `path` as the source `path` (which the caller makes
+// absolute), stamping a new source with `nowMs`. A file that cannot be read
+// whole adds nothing. `onBadLine` hears each frame archive line that is no
+// frame, by its number.
+ImportResult ImportDataFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
+                            const std::function<void(std::int64_t line)>& onBadLine = {});
+
+}  // namespace pindaro

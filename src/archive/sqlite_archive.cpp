@@ -1,0 +1,380 @@
+#include "archive/sqlite_archive.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <map>
+#include <string_view>
+#include <utility>
+
+namespace pindaro {
+
+namespace {
+
+// The tables, in SQL that a database server takes as well: the types are the
+// standard ones, and every rule of "nothing twice" is a unique key, so that it
+// holds with two writers at once. A WOD record is keyed by its whole content,
+// and the table is its key alone (WITHOUT ROWID, the one word a server would
+// drop): a second copy of every record's counts in an index would make the
+// archive three times the size of its files (so there is no index by source
+// either: one holds the whole key). A file's channel list is kept once. A
+// frame's own time lies in its bytes, so the bytes alone key it; a receipt
+// without a receive time is keyed by received_known = 0 and received_ms = 0,
+// as NULLs never clash in a key.
+constexpr std::array<std::string_view, 7> kSchema = {
+    "CREATE TABLE schema_version (version INTEGER NOT NULL)",
+    "CREATE TABLE sources (id INTEGER PRIMARY KEY, kind VARCHAR(16) NOT NULL, name VARCHAR(4096) NOT NULL,"
+    " added_ms BIGINT NOT NULL, first_time BIGINT, last_time BIGINT, item_count BIGINT NOT NULL,"
+    " UNIQUE (kind, name))",
+    "CREATE TABLE channel_lists (id INTEGER PRIMARY KEY, channels BLOB NOT NULL, UNIQUE (channels))",
+    "CREATE TABLE wod_records (record_time BIGINT NOT NULL,"
+    " list_id INTEGER NOT NULL REFERENCES channel_lists (id), counts BLOB NOT NULL,"
+    " source_id INTEGER NOT NULL REFERENCES sources (id), PRIMARY KEY (record_time, list_id, counts))"
+    " WITHOUT ROWID",
+    "CREATE TABLE frames (id INTEGER PRIMARY KEY, frame_bytes BLOB NOT NULL, frame_time BIGINT,"
+    " UNIQUE (frame_bytes))",
+    "CREATE TABLE receipts (id INTEGER PRIMARY KEY, frame_id INTEGER NOT NULL REFERENCES frames (id),"
+    " source_id INTEGER NOT NULL REFERENCES sources (id), received_known SMALLINT NOT NULL,"
+    " received_ms BIGINT NOT NULL, UNIQUE (frame_id, source_id, received_known, received_ms))",
+    "CREATE INDEX receipts_by_source ON receipts (source_id)",
+};
+
+// One prepared statement, finalized when it goes.
+class Statement {
+ public:
+  Statement(sqlite3* db, std::string_view sql) {
+    sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return stmt_ != nullptr; }
+  sqlite3_stmt* get() const { return stmt_; }
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  void Bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
+  void Bind(int i, std::string_view v) {
+    sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  void Bind(int i, ByteView v) {
+    // An empty view may have no data: a blob of no bytes still is one.
+    static constexpr std::uint8_t kNothing = 0;
+    sqlite3_bind_blob(stmt_, i, v.empty() ? &kNothing : v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  void Bind(int i, std::optional<std::int64_t> v) {
+    if (v)
+      Bind(i, *v);
+    else
+      sqlite3_bind_null(stmt_, i);
+  }
+  int Step() { return sqlite3_step(stmt_); }
+  std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+  std::optional<std::int64_t> MaybeInt(int col) const {
+    if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
+    return Int(col);
+  }
+  std::string Text(int col) const {
+    const auto* p = sqlite3_column_text(stmt_, col);
+    return p == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(p));
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteArchive final : public ArchiveStore {
+ public:
+  SqliteArchive(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  ~SqliteArchive() override {
+    statements_ = {};
+    sqlite3_close(db_);
+  }
+  SqliteArchive(const SqliteArchive&) = delete;
+  SqliteArchive& operator=(const SqliteArchive&) = delete;
+
+  std::optional<ArchiveError> Prepare();
+
+  std::optional<ArchiveError> Begin() override {
+    tallies_.clear();
+    return Exec("BEGIN IMMEDIATE");
+  }
+  std::optional<ArchiveError> Commit() override;
+  void Rollback() override {
+    Exec("ROLLBACK");
+    tallies_.clear();
+    lists_.clear();  // a list added in the batch is gone with it
+  }
+  std::variant<std::int64_t, ArchiveError> Source(ArchiveSourceKind kind, const std::string& name,
+                                                  std::int64_t nowMs) override;
+  std::variant<ArchiveAdded, ArchiveError> AddWodRecord(std::int64_t source, std::int64_t time, ByteView channels,
+                                                        ByteView counts) override;
+  std::variant<ArchiveAdded, ArchiveError> AddFrame(std::int64_t source, ByteView frame,
+                                                    std::optional<std::int64_t> frameTime,
+                                                    std::optional<std::int64_t> receivedMs) override;
+  std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> Sources() override;
+
+ private:
+  enum Sql {
+    kFindSource,
+    kAddSource,
+    kFindList,
+    kAddList,
+    kAddWod,
+    kOtherCounts,
+    kFindFrame,
+    kAddFrame,
+    kAddReceipt,
+    kListSources,
+    kTallySource,
+    kSqlCount,
+  };
+  ArchiveError Error() const { return {path_ + ": " + sqlite3_errmsg(db_)}; }
+  std::optional<ArchiveError> Exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return Error();
+    return std::nullopt;
+  }
+  // Runs a statement that returns no row; false on an error.
+  bool Run(Statement& s) {
+    const int rc = s.Step();
+    s.Reset();
+    return rc == SQLITE_DONE;
+  }
+  std::optional<std::int64_t> FrameId(ByteView frame);
+  std::optional<std::int64_t> ListId(ByteView channels);
+
+  sqlite3* db_;
+  std::string path_;
+  std::array<std::unique_ptr<Statement>, kSqlCount> statements_{};
+  // What each source brought in the batch, written to its row at the commit:
+  // a list of what is kept then reads the sources alone, however many
+  // records they brought.
+  struct Tally {
+    std::int64_t count = 0;
+    std::optional<std::int64_t> first, last;
+  };
+  void Note(std::int64_t source, std::optional<std::int64_t> time) {
+    Tally& t = tallies_[source];
+    ++t.count;
+    if (time && (!t.first || *time < *t.first)) t.first = time;
+    if (time && (!t.last || *time > *t.last)) t.last = time;
+  }
+  std::map<std::int64_t, Tally> tallies_;
+  // The ids of the channel lists met, as every record of a file names its list.
+  std::map<ByteString, std::int64_t> lists_;
+};
+
+constexpr std::array<std::string_view, 11> kStatements = {
+    "SELECT id FROM sources WHERE kind = ? AND name = ?",
+    "INSERT INTO sources (kind, name, added_ms, item_count) VALUES (?, ?, ?, 0) ON CONFLICT DO NOTHING",
+    "SELECT id FROM channel_lists WHERE channels = ?",
+    "INSERT INTO channel_lists (channels) VALUES (?) ON CONFLICT DO NOTHING",
+    "INSERT INTO wod_records (record_time, list_id, counts, source_id) VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING",
+    "SELECT COUNT(*) FROM wod_records WHERE record_time = ? AND list_id = ? AND counts <> ?",
+    "SELECT id FROM frames WHERE frame_bytes = ?",
+    "INSERT INTO frames (frame_bytes, frame_time) VALUES (?, ?) ON CONFLICT DO NOTHING",
+    "INSERT INTO receipts (frame_id, source_id, received_known, received_ms) VALUES (?, ?, ?, ?)"
+    " ON CONFLICT DO NOTHING",
+    "SELECT kind, name, added_ms, first_time, last_time, item_count FROM sources ORDER BY id",
+    "UPDATE sources SET item_count = item_count + ?,"
+    " first_time = CASE WHEN first_time IS NULL OR first_time > ? THEN ? ELSE first_time END,"
+    " last_time = CASE WHEN last_time IS NULL OR last_time < ? THEN ? ELSE last_time END WHERE id = ?",
+};
+
+std::optional<ArchiveError> SqliteArchive::Prepare() {
+  for (std::size_t i = 0; i < kStatements.size(); ++i) {
+    statements_[i] = std::make_unique<Statement>(db_, kStatements[i]);
+    if (!statements_[i]->ok()) return Error();
+  }
+  return std::nullopt;
+}
+
+std::variant<std::int64_t, ArchiveError> SqliteArchive::Source(ArchiveSourceKind kind, const std::string& name,
+                                                               std::int64_t nowMs) {
+  Statement& add = *statements_[kAddSource];
+  add.Bind(1, ArchiveSourceKindText(kind));
+  add.Bind(2, std::string_view(name));
+  add.Bind(3, nowMs);
+  if (!Run(add)) return Error();
+  Statement& find = *statements_[kFindSource];
+  find.Bind(1, ArchiveSourceKindText(kind));
+  find.Bind(2, std::string_view(name));
+  const bool found = find.Step() == SQLITE_ROW;
+  const std::int64_t id = found ? find.Int(0) : 0;
+  find.Reset();
+  if (!found) return Error();
+  return id;
+}
+
+std::variant<ArchiveAdded, ArchiveError> SqliteArchive::AddWodRecord(std::int64_t source, std::int64_t time,
+                                                                     ByteView channels, ByteView counts) {
+  const std::optional<std::int64_t> list = ListId(channels);
+  if (!list) return Error();
+  Statement& add = *statements_[kAddWod];
+  add.Bind(1, time);
+  add.Bind(2, *list);
+  add.Bind(3, counts);
+  add.Bind(4, source);
+  if (!Run(add)) return Error();
+  if (sqlite3_changes(db_) == 0) return ArchiveAdded::Kept;
+  Statement& other = *statements_[kOtherCounts];
+  other.Bind(1, time);
+  other.Bind(2, *list);
+  other.Bind(3, counts);
+  const bool row = other.Step() == SQLITE_ROW;
+  const std::int64_t others = row ? other.Int(0) : 0;
+  other.Reset();
+  if (!row) return Error();
+  Note(source, time);
+  return others > 0 ? ArchiveAdded::Conflict : ArchiveAdded::Added;
+}
+
+std::optional<ArchiveError> SqliteArchive::Commit() {
+  Statement& tally = *statements_[kTallySource];
+  for (const auto& [source, t] : tallies_) {
+    tally.Bind(1, t.count);
+    tally.Bind(2, t.first);
+    tally.Bind(3, t.first);
+    tally.Bind(4, t.last);
+    tally.Bind(5, t.last);
+    tally.Bind(6, source);
+    if (!Run(tally)) return Error();
+  }
+  tallies_.clear();
+  return Exec("COMMIT");
+}
+
+std::optional<std::int64_t> SqliteArchive::ListId(ByteView channels) {
+  const ByteString key(channels.begin(), channels.end());
+  if (const auto it = lists_.find(key); it != lists_.end()) return it->second;
+  Statement& add = *statements_[kAddList];
+  add.Bind(1, channels);
+  if (!Run(add)) return std::nullopt;
+  Statement& find = *statements_[kFindList];
+  find.Bind(1, channels);
+  std::optional<std::int64_t> id;
+  if (find.Step() == SQLITE_ROW) id = find.Int(0);
+  find.Reset();
+  if (id) lists_.emplace(key, *id);
+  return id;
+}
+
+std::optional<std::int64_t> SqliteArchive::FrameId(ByteView frame) {
+  Statement& find = *statements_[kFindFrame];
+  find.Bind(1, frame);
+  std::optional<std::int64_t> id;
+  if (find.Step() == SQLITE_ROW) id = find.Int(0);
+  find.Reset();
+  return id;
+}
+
+std::variant<ArchiveAdded, ArchiveError> SqliteArchive::AddFrame(std::int64_t source, ByteView frame,
+                                                                 std::optional<std::int64_t> frameTime,
+                                                                 std::optional<std::int64_t> receivedMs) {
+  Statement& add = *statements_[kAddFrame];
+  add.Bind(1, frame);
+  add.Bind(2, frameTime);
+  if (!Run(add)) return Error();
+  const ArchiveAdded added = sqlite3_changes(db_) > 0 ? ArchiveAdded::Added : ArchiveAdded::Kept;
+  const std::optional<std::int64_t> id = FrameId(frame);
+  if (!id) return Error();
+  Statement& receipt = *statements_[kAddReceipt];
+  receipt.Bind(1, *id);
+  receipt.Bind(2, source);
+  receipt.Bind(3, std::int64_t{receivedMs ? 1 : 0});
+  receipt.Bind(4, receivedMs.value_or(0));
+  if (!Run(receipt)) return Error();
+  if (sqlite3_changes(db_) > 0) Note(source, frameTime);
+  return added;
+}
+
+std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> SqliteArchive::Sources() {
+  Statement& list = *statements_[kListSources];
+  std::vector<ArchiveSourceSummary> sources;
+  int rc = SQLITE_ROW;
+  while ((rc = list.Step()) == SQLITE_ROW) {
+    ArchiveSourceSummary s;
+    s.kind = ArchiveSourceKindOf(list.Text(0)).value_or(ArchiveSourceKind::Wod);
+    s.name = list.Text(1);
+    s.addedMs = list.Int(2);
+    s.first = list.MaybeInt(3);
+    s.last = list.MaybeInt(4);
+    s.count = list.Int(5);
+    sources.push_back(std::move(s));
+  }
+  list.Reset();
+  if (rc != SQLITE_DONE) return Error();
+  return sources;
+}
+
+// The schema version an open file holds: 0 for an empty database, none when
+// it holds tables but no version (someone else's database).
+std::variant<int, ArchiveError> StoredVersion(sqlite3* db, const std::string& path) {
+  const auto error = [&] { return ArchiveError{path + ": not a Pindaro archive (" + sqlite3_errmsg(db) + ")"}; };
+  Statement tables(db, "SELECT COUNT(*), SUM(CASE WHEN name = 'schema_version' THEN 1 ELSE 0 END) FROM sqlite_master");
+  if (!tables.ok() || tables.Step() != SQLITE_ROW) return error();
+  if (tables.Int(0) == 0) return 0;
+  if (tables.Int(1) == 0) return ArchiveError{path + ": not a Pindaro archive (a database without its version)"};
+  Statement version(db, "SELECT MAX(version) FROM schema_version");
+  if (!version.ok() || version.Step() != SQLITE_ROW) return error();
+  return static_cast<int>(version.Int(0));
+}
+
+std::optional<ArchiveError> MakeSchema(sqlite3* db, const std::string& path) {
+  std::string sql = "BEGIN IMMEDIATE;";
+  for (const std::string_view table : kSchema) (sql += table) += ";";
+  sql += "INSERT INTO schema_version (version) VALUES (" + std::to_string(kArchiveSchemaVersion) + ");COMMIT;";
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
+  ArchiveError e{path + ": " + sqlite3_errmsg(db)};
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return e;
+}
+
+// Checks the version before anything is written (write-ahead logging itself
+// writes to the file), then makes the tables of a new archive.
+std::optional<ArchiveError> Ready(sqlite3* db, const std::string& path) {
+  sqlite3_busy_timeout(db, 10'000);
+  auto version = StoredVersion(db, path);
+  if (auto* e = std::get_if<ArchiveError>(&version)) return *e;
+  const int v = std::get<int>(version);
+  if (v > kArchiveSchemaVersion)
+    return ArchiveError{path + ": the archive is of version " + std::to_string(v) + ", newer than this program's " +
+                        std::to_string(kArchiveSchemaVersion) + "; it is left as it is"};
+  if (sqlite3_exec(db, "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;PRAGMA foreign_keys=ON", nullptr, nullptr,
+                   nullptr) != SQLITE_OK)
+    return ArchiveError{path + ": " + sqlite3_errmsg(db)};
+  return v == 0 ? MakeSchema(db, path) : std::nullopt;
+}
+
+}  // namespace
+
+std::string_view ArchiveSourceKindText(ArchiveSourceKind kind) {
+  switch (kind) {
+    case ArchiveSourceKind::Wod: return "wod";
+    case ArchiveSourceKind::Capture: return "capture";
+    case ArchiveSourceKind::FrameArchive: return "frame-archive";
+    case ArchiveSourceKind::Live: return "live";
+  }
+  return "wod";
+}
+
+std::optional<ArchiveSourceKind> ArchiveSourceKindOf(std::string_view text) {
+  for (const auto kind :
+       {ArchiveSourceKind::Wod, ArchiveSourceKind::Capture, ArchiveSourceKind::FrameArchive, ArchiveSourceKind::Live})
+    if (ArchiveSourceKindText(kind) == text) return kind;
+  return std::nullopt;
+}
+
+std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> OpenSqliteArchive(const std::string& path) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  auto store = std::make_unique<SqliteArchive>(db, path);  // closes it whatever happens
+  if (rc != SQLITE_OK) return ArchiveError{path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+  if (auto e = Ready(db, path)) return *e;
+  if (auto e = store->Prepare()) return *e;
+  return std::unique_ptr<ArchiveStore>(std::move(store));
+}
+
+}  // namespace pindaro
