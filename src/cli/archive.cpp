@@ -26,8 +26,9 @@ std::string Counted(std::int64_t n, const char* one, const char* many) {
 }
 
 // The archive of --archive PATH, else the one in the user's data folder,
-// whose folder is made when missing; none (reported) when there is no home.
-std::optional<std::string> ArchivePath(const Arguments& arguments) {
+// whose folder is made when missing and `make` asks; none (reported) when
+// there is no home.
+std::optional<std::string> ArchivePath(const Arguments& arguments, bool make) {
   if (arguments.Has("--archive")) return arguments.Value("--archive");
   fs::path dir;
   const auto xdg = ProcessEnvironment("XDG_DATA_HOME");
@@ -40,7 +41,7 @@ std::optional<std::string> ArchivePath(const Arguments& arguments) {
     return std::nullopt;
   }
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  if (make) fs::create_directories(dir, ec);
   if (ec) {
     Report(dir.string(), ec.message());
     return std::nullopt;
@@ -48,9 +49,16 @@ std::optional<std::string> ArchivePath(const Arguments& arguments) {
   return (dir / "archive.sqlite").string();
 }
 
-std::unique_ptr<ArchiveStore> OpenArchive(const Arguments& arguments) {
-  const auto path = ArchivePath(arguments);
+// Only an import makes an archive; a listing of none says so and leaves no
+// empty file behind.
+std::unique_ptr<ArchiveStore> OpenArchive(const Arguments& arguments, bool make) {
+  const auto path = ArchivePath(arguments, make);
   if (!path) return nullptr;
+  std::error_code ec;
+  if (!make && !fs::exists(*path, ec)) {
+    Report(*path, "no archive here yet; archive import makes one");
+    return nullptr;
+  }
   auto opened = OpenSqliteArchive(*path);
   if (auto* e = std::get_if<ArchiveError>(&opened)) {
     Report("archive", e->text);
@@ -99,7 +107,7 @@ int Import(const Arguments& arguments) {
   if (operands.size() < 2) return arguments.UsageError("archive import needs a FILE or FOLDER");
   for (const char* option : {"--from", "--to"})
     if (arguments.Has(option)) return arguments.UsageError(std::string(option) + " is for archive list");
-  const auto store = OpenArchive(arguments);
+  const auto store = OpenArchive(arguments, true);
   if (!store) return 1;
   int status = 0;
   for (std::size_t i = 1; i < operands.size(); ++i) {
@@ -121,7 +129,7 @@ int List(const Arguments& arguments) {
       return arguments.UsageError(std::string(name) + ": \"" + arguments.Value(name) +
                                   "\" is not a time like 2001-09-09T01:46:40Z");
   }
-  const auto store = OpenArchive(arguments);
+  const auto store = OpenArchive(arguments, false);
   if (!store) return 1;
   auto sources = store->Sources();
   if (auto* e = std::get_if<ArchiveError>(&sources)) {

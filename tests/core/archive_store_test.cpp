@@ -182,6 +182,11 @@ TEST_F(ArchiveStoreTest, CliRefusesWhatItCannotArchive) {
   CliRun r = RunCli(dir_, "archive list --archive not.sqlite");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "pindaro-cli: archive: not.sqlite: not a Pindaro archive (file is not a database)\n");
+  // Listing makes no archive where there is none.
+  r = RunCli(dir_, "archive list --archive none.sqlite");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "pindaro-cli: none.sqlite: no archive here yet; archive import makes one\n");
+  EXPECT_FALSE(fs::exists(dir_ / "none.sqlite"));
   r = RunCli(dir_, "archive import missing.wod --archive a.sqlite");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "pindaro-cli: missing.wod: No such file or directory\n");
