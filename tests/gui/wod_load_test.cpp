@@ -94,6 +94,21 @@ class WodLoadTest : public QObject {
     }
   }
 
+  // A cancelled load reads no further than its first block and ends with a
+  // Cancelled error, not with records.
+  void aCancelledLoadEndsWithoutRecords() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    std::optional<WodReadResult> result;
+    WodLoad load(WriteLargeWod(dir, 100, 50000).toStdString(),
+                 {[](WodBatch&) {}, [&result](WodReadResult& r) { result = std::move(r); }});
+    load.Cancel();
+    load.Start();
+    QVERIFY(QTest::qWaitFor([&load] { return load.finished(); }, 60000));
+    QVERIFY(result && std::holds_alternative<WodError>(*result));
+    QCOMPARE(std::get<WodError>(*result).kind, WodErrorKind::Cancelled);
+  }
+
   // A file that cannot be read ends the load with the reader's error, and no
   // header before it.
   void anUnreadableFileEndsWithTheReadersError() {

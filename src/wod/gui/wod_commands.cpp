@@ -65,8 +65,11 @@ class WodLoadRun {
         busy_(std::in_place, app.busy, Busy::Kind::Loading, QString(Busy::kWodFile)) {}
 
   void Batch(const WodBatch& batch) {
-    // The program is ending: nothing more is shown.
-    if (app_.endRequested) return;
+    // The program is ending: the rest of the file is not read, nor shown.
+    if (app_.endRequested) {
+      if (windows_.load) windows_.load->Cancel();
+      return;
+    }
     if (batch.header) ShowHeader(*batch.header);
     if (batch.records && windows_.frmWODFile)
       readCounter_.Set(windows_.frmWODFile->Label("lblReadCount"), Plain(*batch.records), false);

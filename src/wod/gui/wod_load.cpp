@@ -21,6 +21,7 @@ WodLoad::WodLoad(std::string path, Handlers handlers, QObject* parent)
           kPaceMs) {}
 
 WodLoad::~WodLoad() {
+  cancel_ = true;
   if (thread_.joinable()) thread_.join();
 }
 
@@ -35,6 +36,7 @@ void WodLoad::Read() {
   // the records are read.
   progress.onHeader = [this](const WodHeader& h) { queue_.Push(WodBatch{h, std::nullopt}); };
   progress.onRecords = [this](std::int32_t count) { queue_.Gather([count](WodBatch& b) { b.records = count; }); };
+  progress.cancelled = [this] { return cancel_.load(); };
   WodReadResult result = ReadWodFile(path_, progress);
   queue_.Finish(std::move(result));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,12 +32,15 @@ class WodLoad : public QObject {
   using Handlers = WorkerQueue<WodBatch, WodReadResult>::Handlers;
 
   WodLoad(std::string path, Handlers handlers, QObject* parent = nullptr);
-  // Waits for the read to end: nothing of it outlives the load.
+  // Stops the read and waits for its thread: nothing of it outlives the load.
   ~WodLoad() override;
   WodLoad(const WodLoad&) = delete;
   WodLoad& operator=(const WodLoad&) = delete;
 
   void Start();
+  // The read stops at the end of the block it is in, and the load ends with
+  // a Cancelled error.
+  void Cancel() { cancel_ = true; }
   // `done` has been handed over.
   bool finished() const { return queue_.finished(); }
 
@@ -44,6 +48,7 @@ class WodLoad : public QObject {
   void Read();
 
   std::string path_;
+  std::atomic<bool> cancel_{false};
   std::thread thread_;
   WorkerQueue<WodBatch, WodReadResult> queue_;
 };
