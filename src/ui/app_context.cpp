@@ -36,10 +36,11 @@ bool AppContext::RefuseWhileLoading() const {
     return true;
   }
   if (!busy.Loading()) return false;
-  platform.messages->ShowMessage(
-      DialogParent(),
-      UserMessage{.text = "A TLM data file is still being read. Try again when its frames are ready for viewing.",
-                  .title = "Pindaro"});
+  const std::string text =
+      busy.source() == Busy::kWodFile
+          ? "A WOD file is still being read. Try again when its records are ready for viewing."
+          : "A TLM data file is still being read. Try again when its frames are ready for viewing.";
+  platform.messages->ShowMessage(DialogParent(), UserMessage{.text = text, .title = "Pindaro"});
   return true;
 }
 

@@ -1,9 +1,10 @@
-// What the program is busy with, if anything: a capture being read, or a pass
-// being heard. While it is, no other file may be opened or exported and no
+// What the program is busy with, if anything: a capture or a WOD file being
+// read, or a pass being heard. While it is, no other file may be opened or exported and no
 // other link started. One scope at a time holds it (BusyScope), so no way out
 // of a load or a link leaves it behind.
 #pragma once
 
+#include <QLatin1StringView>
 #include <QString>
 #include <utility>
 
@@ -16,8 +17,10 @@ class Busy {
   bool Any() const { return kind_ != Kind::None; }
   bool Loading() const { return kind_ == Kind::Loading; }
   bool Listening() const { return kind_ == Kind::Listening; }
-  // The source listened to, while listening.
+  // The source listened to, while listening; while loading, kWodFile for a
+  // WOD file and nothing for a capture.
   const QString& source() const { return source_; }
+  static constexpr QLatin1StringView kWodFile{"WOD"};
 
  private:
   friend class BusyScope;

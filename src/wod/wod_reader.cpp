@@ -202,6 +202,8 @@ std::variant<WodFile, WodError> ReadWodFile(const std::string& path, const WodRe
       return MakeError(WodErrorKind::TooLarge, dataStart, path, "the file holds more than 2147483647 records");
     }
     if (progress.onRecords) progress.onRecords(static_cast<std::int32_t>(soFar));
+    if (progress.cancelled && progress.cancelled())
+      return MakeError(WodErrorKind::Cancelled, dataStart + static_cast<std::int64_t>(filled), path, "cancelled");
     if (static_cast<std::size_t>(got) < want) break;  // the file ended (or shrank) early
   }
   bytes.resize(filled);

@@ -40,6 +40,7 @@ enum class WodErrorKind {
   BadChannelCount,    // channel count outside 1..100
   TruncatedChannels,  // ends inside its channel list
   TooLarge,           // more records than a 32-bit count or memory holds
+  Cancelled,          // the reader was asked to stop
 };
 
 struct WodError {
@@ -55,6 +56,9 @@ struct WodReadProgress {
   std::function<void(const WodHeader&)> onHeader;
   // Records read so far (called now and then, and once at the end).
   std::function<void(std::int32_t)> onRecords;
+  // Asked after each block of records: true ends the read there, with a
+  // Cancelled error (a file no one waits for any more need not be read).
+  std::function<bool()> cancelled;
 };
 
 std::variant<WodFile, WodError> ReadWodFile(const std::string& path, const WodReadProgress& progress = {});

@@ -325,6 +325,22 @@ TEST_F(WodReaderTest, LargeFileReadsInChunks) {
   }
 }
 
+// Asked to stop, the reader ends after the block it is in, far short of the
+// file's end, and hands over no records.
+TEST_F(WodReaderTest, ACancelledReadStopsAfterItsBlock) {
+  ByteString f = ExampleFile(0);
+  f.resize(f.size() + 6 * 3'000'000, 0x11);  // ~18 MB with three channels: several blocks
+  std::vector<std::int32_t> counts;
+  WodReadProgress progress;
+  progress.onRecords = [&](std::int32_t k) { counts.push_back(k); };
+  progress.cancelled = [] { return true; };
+  auto r = ReadWodFile(Write("cancelled.wod", f), progress);
+  ASSERT_TRUE(std::holds_alternative<WodError>(r));
+  EXPECT_EQ(std::get<WodError>(r).kind, WodErrorKind::Cancelled);
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_LT(counts.front(), 3'000'000);
+}
+
 // A pipe has no size to go by: the reader reads it to its end.
 TEST_F(WodReaderTest, PipeReadsLikeAFile) {
   const std::string path = (dir_ / "fifo.wod").string();

@@ -104,6 +104,7 @@ class GaugesTest : public QObject {
     Remember({QStringLiteral("WOD:3"), QStringLiteral("A:5"), QStringLiteral("A:6")});
     h.state.calibration.gLimits.Set(LimitSource::Wod, 3, ChannelLimits{.redLow = 98});
     OpenWodPath(h.app, h.windows.wod, WriteWod(h, 30).toStdString());
+    testing::WaitForLoad(h.app);
     FrmGauges* w = ShowGauges(h.app, h.windows.gauges);
     FrmWODFile* wod = h.windows.wod.frmWODFile ? h.windows.wod.frmWODFile.data() : AddWodWindow(h);
     const long paintsBefore = w->View()->PaintCount();
@@ -156,6 +157,7 @@ class GaugesTest : public QObject {
     CalibrateWod(h);
     Remember({QStringLiteral("WOD:3"), QStringLiteral("A:5")});
     OpenWodPath(h.app, h.windows.wod, WriteWod(h, 30).toStdString());
+    testing::WaitForLoad(h.app);
     FrmGauges* w = ShowGauges(h.app, h.windows.gauges);
     // The first window fits on the screen, whatever the screen.
     const QRect screen = w->screen()->availableGeometry();

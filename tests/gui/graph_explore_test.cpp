@@ -303,6 +303,7 @@ class GraphExploreTest : public QObject {
     const QString path = dir.filePath(QStringLiteral("other.wod"));
     testing::WriteFile(path, wod);
     OpenWodPath(h.app, h.windows.wod, path.toStdString());
+    testing::WaitForLoad(h.app);
     QCOMPARE(h.state.loaded.gRecordCount(), kRecords);
 
     Hover(plot, QPoint(plot->width() / 2, 40));

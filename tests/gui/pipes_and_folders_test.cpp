@@ -63,7 +63,10 @@ class PipesAndFoldersTest : public QObject {
     Harness h;
     h.state.calibration.gCoeffLoaded = true;
     if (loadedBefore == 1) h.Load(Counting(4));
-    if (loadedBefore == 2) OpenWodPath(h.app, h.windows.wod, h.WriteWod(12).toStdString());
+    if (loadedBefore == 2) {
+      OpenWodPath(h.app, h.windows.wod, h.WriteWod(12).toStdString());
+      testing::WaitForLoad(h.app);
+    }
     QVERIFY(h.fake.messages.shown.empty());
     const QStringList before = Looks(h);
     const bool dataLoaded = h.state.loaded.gDataLoaded;

@@ -380,6 +380,7 @@ class RudakPanelsTest : public QObject {
       f.write(wod);
     }
     OpenWodFile(h.app, h.windows.wod);
+    testing::WaitForLoad(h.app);
     QVERIFY(h.fake.messages.shown.empty());
     QCOMPARE(h.state.loaded.gRecordCount(), 50);
 

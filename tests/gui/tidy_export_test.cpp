@@ -69,6 +69,7 @@ struct Run {
     QString path = dir.filePath(QString::fromLatin1(name));
     if (!QFile::exists(path) && !QFile::copy(Golden(name), path)) qFatal("cannot copy %s", name);
     OpenWodPath(app, windows.wod, path.toStdString());
+    testing::WaitForLoad(app);
     return path;
   }
   // The Export menu's item, and the dialog it leaves open.

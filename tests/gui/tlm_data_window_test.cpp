@@ -242,6 +242,7 @@ class TlmDataWindowTest : public QObject {
     QCOMPARE(h.Pos(), QStringLiteral("11"));
 
     OpenWodPath(h.app, h.windows.wod, h.WriteWod(50).toStdString());
+    testing::WaitForLoad(h.app);
     QVERIFY(h.fake.messages.shown.empty());
     QCOMPARE(h.state.loaded.gRecordCount(), 50);
     QCOMPARE(h.Text("lblInputFileName"), QStringLiteral("No capture loaded"));

@@ -18,6 +18,7 @@ QWidget* WindowNamed(Harness& h, const QString& name) {
 void LoadOfKind(Harness& h, bool wod) {
   if (wod) {
     OpenWodPath(h.app, h.windows.wod, h.WriteWod(12).toStdString());
+    testing::WaitForLoad(h.app);
   } else {
     h.Load(Counting(4));
   }

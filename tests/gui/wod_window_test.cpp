@@ -10,9 +10,12 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMetaObject>
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/program_windows.h"
 #include "core/text.h"
@@ -82,6 +85,7 @@ struct Harness {
   void Open(const QString& path) {
     fake.fileDialog.answers.push_back(path);
     OpenWodFile(app, windows.wod);
+    testing::WaitForLoad(app);
   }
   FrmWODFile* wod() const { return windows.wod.frmWODFile.data(); }
   QString Text(const char* label) const { return wod()->Label(label)->text(); }
@@ -149,6 +153,54 @@ class WodWindowTest : public QObject {
     QCOMPARE(asked.initialDirectory, std::string("/program/dir"));
     QVERIFY(asked.cancelError);
     QVERIFY(h.fake.messages.shown.empty());
+  }
+
+  // A large file is read while the windows' own events run: an event posted
+  // once the open has returned runs before the records reach the store, a
+  // second open meanwhile is refused, and the load ends as a load always has.
+  void theWindowsRunWhileALargeFileIsRead() {
+    Harness h;
+    const int records = 10000;
+    const QString large = WriteWod(dir_, QStringLiteral("large.wod"), std::vector<std::uint8_t>(100, 7), records,
+                                   [](int k, int p) { return (k + p) & 0xFFFF; });
+    std::vector<std::string> order;
+    QObject::connect(&h.app.dataEvents, &DataEvents::replaced, [&order] { order.emplace_back("stored"); });
+    h.fake.fileDialog.answers.push_back(large);
+    OpenWodFile(h.app, h.windows.wod);
+    order.emplace_back("opened");
+    QObject context;
+    QMetaObject::invokeMethod(&context, [&order] { order.emplace_back("event"); }, Qt::QueuedConnection);
+    h.fake.fileDialog.answers.push_back(hundred_);
+    OpenWodFile(h.app, h.windows.wod);
+    testing::WaitForLoad(h.app);
+
+    QCOMPARE(order, (std::vector<std::string>{"opened", "event", "stored"}));
+    QCOMPARE(h.fake.fileDialog.asked.size(), std::size_t{1});
+    QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
+    QCOMPARE(h.fake.messages.shown[0].text,
+             std::string("A WOD file is still being read. Try again when its records are ready for viewing."));
+    QCOMPARE(QString::fromStdString(h.state.loaded.gInputFileName), large);
+    QCOMPARE(h.state.loaded.gRecordCount(), records);
+    QVERIFY(h.wod() && h.wod()->isVisible());
+    QCOMPARE(h.Text("lblNumChan"), QStringLiteral("100"));
+    QCOMPARE(h.Text("lblReadCount"), QString::number(records));
+    QCOMPARE(h.Pos(), QStringLiteral("1"));
+  }
+
+  // The program ends while a file is read: the end waits for the read, and
+  // nothing of the load reaches the windows or the store afterwards.
+  void theProgramEndsDuringALoad() {
+    const QString large = WriteWod(dir_, QStringLiteral("ending.wod"), std::vector<std::uint8_t>(100, 7), 10000,
+                                   [](int k, int p) { return (k + p) & 0xFFFF; });
+    {
+      Harness h;
+      h.fake.fileDialog.answers.push_back(large);
+      OpenWodFile(h.app, h.windows.wod);
+      QVERIFY(h.app.busy.Loading());
+      h.app.RequestEnd();
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
   }
 
   void moves_data() {

@@ -18,6 +18,7 @@
 #include "ui/controls.h"
 #include "ui/system_dates.h"
 #include "wod/gui/frm_tlm.h"
+#include "wod/gui/wod_load.h"
 #include "wod/gui/wod_windows.h"
 
 namespace pindaro {
@@ -267,7 +268,10 @@ void FrmWODFile::OnExit() {
 bool FrmWODFile::event(QEvent* e) {
   // The program regaining the focus from another program is no switch between
   // its own windows, and must not lose the user's place.
-  if (e->type() == QEvent::WindowActivate && !(e->spontaneous() && !programHadFocus_)) OnActivate();
+  // While a WOD load runs, the store still holds the data before it: the load
+  // moves to the first record itself once its records are in place.
+  if (e->type() == QEvent::WindowActivate && !(e->spontaneous() && !programHadFocus_) && !windows_.load)
+    OnActivate();
   return QMainWindow::event(e);
 }
 

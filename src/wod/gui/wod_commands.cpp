@@ -2,13 +2,16 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/text.h"
 #include "ui/app_context.h"
 #include "ui/controls.h"
 #include "ui/regular_file.h"
 #include "wod/gui/frm_wod_file.h"
+#include "wod/gui/wod_load.h"
 #include "wod/gui/wod_windows.h"
 #include "wod/wod_csv.h"
 #include "wod/wod_reader.h"
@@ -48,6 +51,81 @@ struct HeaderTexts {
   }
 };
 
+// One load, from the header to its end; the load's handlers hold it. The
+// program is busy loading meanwhile, so nothing else is opened or exported.
+class WodLoadRun {
+ public:
+  WodLoadRun(AppContext& app, WodWindows& windows, std::string path)
+      : app_(app),
+        windows_(windows),
+        path_(std::move(path)),
+        // How the window stood before, so that a failed read leaves it that way.
+        existed_(!windows.frmWODFile.isNull()),
+        wasVisible_(existed_ && windows.frmWODFile->isVisible()),
+        busy_(std::in_place, app.busy, Busy::Kind::Loading, QString(Busy::kWodFile)) {}
+
+  void Batch(const WodBatch& batch) {
+    // The program is ending: the rest of the file is not read, nor shown.
+    if (app_.endRequested) {
+      if (windows_.load) windows_.load->Cancel();
+      return;
+    }
+    if (batch.header) ShowHeader(*batch.header);
+    if (batch.records && windows_.frmWODFile)
+      readCounter_.Set(windows_.frmWODFile->Label("lblReadCount"), Plain(*batch.records), false);
+  }
+
+  void Done(WodReadResult& result) {
+    if (windows_.load) windows_.load->deleteLater();
+    busy_.reset();
+    if (app_.endRequested) return;
+    if (auto* error = std::get_if<WodError>(&result)) return Failed(*error);
+    CommitWodFile(app_.state.loaded, std::move(std::get<WodFile>(result)), path_);
+    emit app_.dataEvents.replaced();
+    emit app_.dataEvents.fileOpened(QString::fromStdString(path_));
+    // The capture's frames are gone from the store; its window lets go of them.
+    emit windows_.wodLoaded();
+    FrmWODFile* w = ShowWindow(windows_.frmWODFile, [this] { return NewWodWindow(app_, windows_); });
+    readCounter_.Set(w->Label("lblReadCount"), Plain(app_.state.loaded.gRecordCount()), true);
+    // Showing the window activates it, and activation goes to the first record;
+    // not every platform reports that activation, so the move is made here too.
+    w->OnActivate();
+  }
+
+ private:
+  void ShowHeader(const WodHeader& h) {
+    FrmWODFile* w = EnsureWindow(windows_.frmWODFile, [this] { return NewWodWindow(app_, windows_); });
+    previous_.emplace();
+    previous_->Save(*w);
+    w->Label("lblCollInterval")->setText(Plain(h.collInterval));
+    w->Label("lblNumChan")->setText(Plain(h.numChannels));
+    w->Label("lblStart")->setText(QString::fromStdString(FormatDateMDY(h.startTime)));
+    ShowWindow(windows_.frmWODFile, [this] { return NewWodWindow(app_, windows_); });
+    w->repaint();
+  }
+
+  void Failed(const WodError& error) {
+    if (previous_ && windows_.frmWODFile) {
+      if (!existed_) {
+        CloseWindow(windows_.frmWODFile);
+      } else {
+        previous_->Restore(*windows_.frmWODFile);
+        if (!wasVisible_) windows_.frmWODFile->hide();
+      }
+    }
+    app_.platform.messages->ShowMessage(app_.DialogParent(), error.Message());
+  }
+
+  AppContext& app_;
+  WodWindows& windows_;
+  std::string path_;
+  bool existed_;
+  bool wasVisible_;
+  std::optional<HeaderTexts> previous_;
+  CounterRepaint readCounter_;
+  std::optional<BusyScope> busy_;
+};
+
 }  // namespace
 
 void OpenWodFile(AppContext& app, WodWindows& windows) {
@@ -70,53 +148,10 @@ void OpenWodPath(AppContext& app, WodWindows& windows, const std::string& path) 
     app.platform.messages->ShowMessage(app.DialogParent(), refused.Message());
     return;
   }
-
-  // How the window stood before, so that a failed read leaves it that way.
-  const bool existed = !windows.frmWODFile.isNull();
-  const bool wasVisible = existed && windows.frmWODFile->isVisible();
-  std::optional<HeaderTexts> previous;
-  CounterRepaint readCounter;
-
-  WodReadProgress progress;
-  progress.onHeader = [&](const WodHeader& h) {
-    FrmWODFile* w = EnsureWindow(windows.frmWODFile, [&app, &windows] { return NewWodWindow(app, windows); });
-    previous.emplace();
-    previous->Save(*w);
-    w->Label("lblCollInterval")->setText(Plain(h.collInterval));
-    w->Label("lblNumChan")->setText(Plain(h.numChannels));
-    w->Label("lblStart")->setText(QString::fromStdString(FormatDateMDY(h.startTime)));
-    ShowWindow(windows.frmWODFile, [&app, &windows] { return NewWodWindow(app, windows); });
-    // On screen before the records are read; no other event may run meanwhile.
-    w->repaint();
-  };
-  progress.onRecords = [&](std::int32_t count) {
-    if (windows.frmWODFile) readCounter.Set(windows.frmWODFile->Label("lblReadCount"), Plain(count), false);
-  };
-
-  auto result = ReadWodFile(path, progress);
-  if (auto* error = std::get_if<WodError>(&result)) {
-    if (previous && windows.frmWODFile) {
-      if (!existed) {
-        CloseWindow(windows.frmWODFile);
-      } else {
-        previous->Restore(*windows.frmWODFile);
-        if (!wasVisible) windows.frmWODFile->hide();
-      }
-    }
-    app.platform.messages->ShowMessage(app.DialogParent(), error->Message());
-    return;
-  }
-
-  CommitWodFile(app.state.loaded, std::move(std::get<WodFile>(result)), path);
-  emit app.dataEvents.replaced();
-  emit app.dataEvents.fileOpened(QString::fromStdString(path));
-  // The capture's frames are gone from the store; its window lets go of them.
-  emit windows.wodLoaded();
-  FrmWODFile* w = ShowWindow(windows.frmWODFile, [&app, &windows] { return NewWodWindow(app, windows); });
-  readCounter.Set(w->Label("lblReadCount"), Plain(app.state.loaded.gRecordCount()), true);
-  // Showing the window activates it, and activation goes to the first record;
-  // not every platform reports that activation, so the move is made here too.
-  w->OnActivate();
+  auto run = std::make_shared<WodLoadRun>(app, windows, path);
+  WodLoad::Handlers handlers{[run](WodBatch& b) { run->Batch(b); }, [run](WodReadResult& r) { run->Done(r); }};
+  windows.load = new WodLoad(path, std::move(handlers), &windows);
+  windows.load->Start();
 }
 
 std::optional<std::string> WriteWodCsvCommand(AppContext& app, WodWindows& windows) {

@@ -11,6 +11,7 @@ namespace pindaro {
 class FrmTLM;
 class FrmTidyExport;
 class FrmWODFile;
+class WodLoad;
 
 class WodWindows : public QObject {
   Q_OBJECT
@@ -18,6 +19,9 @@ class WodWindows : public QObject {
   QPointer<FrmWODFile> frmWODFile;
   QPointer<FrmTLM> frmTLM;
   QPointer<FrmTidyExport> frmTidyExport;
+  // The WOD load under way, if any; a child of this object, so the end of
+  // the program waits for its read.
+  QPointer<WodLoad> load;
 
  signals:
   // "View Graph" of the WOD Data File window.
