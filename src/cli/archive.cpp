@@ -121,14 +121,10 @@ std::string TimeField(const std::optional<std::int64_t>& t) { return t ? IsoUtcT
 
 int List(const Arguments& arguments) {
   if (arguments.operands().size() != 1) return arguments.UsageError("archive list takes no FILE");
-  std::optional<std::int64_t> from, to;
-  for (const auto& [name, bound] : {std::pair{"--from", &from}, std::pair{"--to", &to}}) {
-    if (!arguments.Has(name)) continue;
-    *bound = ParseIsoUtc(arguments.Value(name));
-    if (!*bound)
-      return arguments.UsageError(std::string(name) + ": \"" + arguments.Value(name) +
-                                  "\" is not a time like 2001-09-09T01:46:40Z");
-  }
+  std::string badTime;
+  const std::optional<TimeRange> range = ReadTimeRange(arguments, badTime);
+  if (!range) return arguments.UsageError(badTime);
+  const auto [from, to] = *range;
   const auto store = OpenArchive(arguments, false);
   if (!store) return 1;
   auto sources = store->Sources();

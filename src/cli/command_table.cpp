@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
+
+#include "core/text.h"
 
 namespace pindaro::cli {
 namespace {
@@ -236,6 +239,19 @@ std::string Arguments::Value(std::string_view option) const {
 }
 
 int Arguments::UsageError(const std::string& what) const { return UsageErrorOf(tool_, what); }
+
+std::optional<TimeRange> ReadTimeRange(const Arguments& arguments, std::string& error) {
+  TimeRange range;
+  for (const auto& [name, bound] : {std::pair{"--from", &range.from}, std::pair{"--to", &range.to}}) {
+    if (!arguments.Has(name)) continue;
+    *bound = ParseIsoUtc(arguments.Value(name));
+    if (!*bound) {
+      error = std::string(name) + ": \"" + arguments.Value(name) + "\" is not a time like 2001-09-09T01:46:40Z";
+      return std::nullopt;
+    }
+  }
+  return range;
+}
 
 std::string UsageText(const Tool& tool) {
   std::string text;

@@ -5,7 +5,9 @@
 // too, so a new command is a new row and its handler.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +54,15 @@ class Arguments {
   std::vector<std::string> operands_;
   std::map<std::string_view, std::string> given_;  // by Option::name
 };
+
+// The times of --from and --to, each absent when not given.
+struct TimeRange {
+  std::optional<std::int64_t> from;
+  std::optional<std::int64_t> to;
+};
+// Reads --from and --to as UTC times; when one is no such time, puts the
+// usage error's text in `error` and returns nothing.
+std::optional<TimeRange> ReadTimeRange(const Arguments& arguments, std::string& error);
 
 struct Command {
   enum class Operands {

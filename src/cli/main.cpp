@@ -63,12 +63,11 @@ std::variant<TidyOptions, std::string> TidyOptionsOf(const Arguments& arguments)
     if (!ids) return "--channels: \"" + bad + "\" is not a channel id (hex, as the \"Channel:\" line shows it)";
     options.channels = *std::move(ids);
   }
-  for (const auto& [name, bound] : {std::pair{"--from", &options.from}, std::pair{"--to", &options.to}}) {
-    if (!arguments.Has(name)) continue;
-    *bound = ParseIsoUtc(arguments.Value(name));
-    if (!*bound)
-      return std::string(name) + ": \"" + arguments.Value(name) + "\" is not a time like 2001-09-09T01:46:40Z";
-  }
+  std::string error;
+  const std::optional<cli::TimeRange> range = cli::ReadTimeRange(arguments, error);
+  if (!range) return error;
+  options.from = range->from;
+  options.to = range->to;
   // As the dialog refuses it: such a range holds no record, and a heading
   // alone would read as a file with nothing in that time.
   if (options.from && options.to && *options.from > *options.to)

@@ -96,14 +96,10 @@ int Plot(const Arguments& arguments) {
     if (!size)
       return arguments.UsageError("--size: \"" + arguments.Value("--size") + "\" is not WxH, 100 to 10000 each");
   }
-  std::optional<std::int64_t> from, to;
-  for (const auto& [name, bound] : {std::pair{"--from", &from}, std::pair{"--to", &to}}) {
-    if (!arguments.Has(name)) continue;
-    *bound = ParseIsoUtc(arguments.Value(name));
-    if (!*bound)
-      return arguments.UsageError(std::string(name) + ": \"" + arguments.Value(name) +
-                                  "\" is not a time like 2001-09-09T01:46:40Z");
-  }
+  std::string badTime;
+  const std::optional<TimeRange> range = ReadTimeRange(arguments, badTime);
+  if (!range) return arguments.UsageError(badTime);
+  const auto [from, to] = *range;
   if (from && to && *from > *to)
     return arguments.UsageError("--from " + IsoUtcText(*from) + " is later than --to " + IsoUtcText(*to));
 
