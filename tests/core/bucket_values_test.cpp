@@ -91,7 +91,10 @@ TEST(BucketValues, GiveTheRangeTheCountsBetweenLowestAndHighestGive) {
     SCOPED_TRACE(t.what);
     const std::optional<ValueRange> range = values.Range(t.key, t.bucket);
     const std::optional<ValueRange> scan = Scan(c, t.key, t.bucket);
-    ASSERT_TRUE(range && scan);
+    if (!range || !scan) {
+      ADD_FAILURE() << "no range";
+      continue;
+    }
     if (t.exact) {
       EXPECT_EQ(range->low, scan->low);
       EXPECT_EQ(range->high, scan->high);
