@@ -114,7 +114,7 @@ std::optional<Cells> CellMaker::FromFrame(const ArchiveFrame& f) {
 // Where the table's rows go: written as they are, or gathered per interval.
 class RowSink {
  public:
-  RowSink(const ArchiveQuery& query, const std::function<void(std::string_view)>& out) : query_(query), out_(out) {}
+  RowSink(const ArchiveQuery& query, const std::function<bool(std::string_view)>& out) : query_(query), out_(out) {}
   RowSink(const RowSink&) = delete;
   RowSink& operator=(const RowSink&) = delete;
 
@@ -123,6 +123,7 @@ class RowSink {
   // Writes what is held: the last interval, and the rest of the buffer.
   void Finish();
   std::int64_t rows() const { return rows_; }
+  bool taken() const { return taken_; }
 
  private:
   struct Stats {
@@ -136,9 +137,10 @@ class RowSink {
   void WriteInterval();
 
   const ArchiveQuery& query_;
-  const std::function<void(std::string_view)>& out_;
+  const std::function<bool(std::string_view)>& out_;
   std::string buffer_;
   std::int64_t rows_ = 0;
+  bool taken_ = true;  // whether `out` took all it was given
   std::optional<std::int64_t> interval_;  // the start of the interval being gathered
   std::vector<Stats> stats_;
 };
@@ -178,7 +180,7 @@ void RowSink::EndRow() {
   buffer_ += kCrLf;
   ++rows_;
   if (buffer_.size() >= kFlushBytes) {
-    out_(buffer_);
+    taken_ = taken_ && out_(buffer_);
     buffer_.clear();
   }
 }
@@ -230,7 +232,7 @@ void RowSink::WriteInterval() {
 void RowSink::Finish() {
   if (interval_) WriteInterval();
   interval_.reset();
-  if (!buffer_.empty()) out_(buffer_);
+  if (!buffer_.empty()) taken_ = taken_ && out_(buffer_);
   buffer_.clear();
 }
 
@@ -261,7 +263,7 @@ void WriteSeconds(std::vector<Cells>& cells, RowSink& sink) {
 class QueryRun {
  public:
   QueryRun(ArchiveStore& store, const Calibration& calibration, const ArchiveQuery& query,
-           const std::function<void(std::string_view)>& out)
+           const std::function<bool(std::string_view)>& out)
       : store_(store), maker_(calibration, query), sink_(query, out) {
     for (const ChannelKey key : query.channels) (key.source == LimitSource::Wod ? wod_ : rudak_) = true;
   }
@@ -331,19 +333,19 @@ ArchiveQueryResult QueryRun::Run(const ArchiveSpan& span) {
   const std::int64_t lo = span.from.value_or(std::numeric_limits<std::int64_t>::min());
   const std::int64_t hi = span.to.value_or(std::numeric_limits<std::int64_t>::max());
   sink_.Heading();
-  for (std::optional<std::int64_t> t = lo <= hi ? Next(lo, hi) : std::nullopt; t && !error_;) {
+  for (std::optional<std::int64_t> t = lo <= hi ? Next(lo, hi) : std::nullopt; t && !error_ && sink_.taken();) {
     const std::int64_t end = *t > hi - (kWindowSeconds - 1) ? hi : *t + kWindowSeconds - 1;
     if (!Window(*t, end) || end >= hi) break;
     t = Next(end + 1, hi);
   }
   sink_.Finish();
-  return {sink_.rows(), error_};
+  return {sink_.rows(), error_, sink_.taken()};
 }
 
 }  // namespace
 
 ArchiveQueryResult WriteArchiveQuery(ArchiveStore& store, const Calibration& calibration, const ArchiveQuery& query,
-                                     const std::function<void(std::string_view)>& out) {
+                                     const std::function<bool(std::string_view)>& out) {
   return QueryRun(store, calibration, query, out).Run(query.span);
 }
 

@@ -36,6 +36,7 @@ struct ArchiveQuery {
 struct ArchiveQueryResult {
   std::int64_t rows = 0;              // below the heading
   std::optional<std::string> error;   // why it stopped: the archive, or a value that is no number
+  bool taken = true;                  // false when `out` took no more
 };
 
 // Writes the table through `out`, a piece at a time. Rows: one per kept WOD
@@ -44,8 +45,8 @@ struct ArchiveQueryResult {
 // RUDAK B frame share the k-th row of that second. A WOD channel is read at
 // its first position in a record's list; a RUDAK channel by its last triplet
 // in a frame. A calibrated value that is no finite number stops the table
-// there, with the error naming it.
+// there, with the error naming it. `out` returning false ends it too.
 ArchiveQueryResult WriteArchiveQuery(ArchiveStore& store, const Calibration& calibration, const ArchiveQuery& query,
-                                     const std::function<void(std::string_view)>& out);
+                                     const std::function<bool(std::string_view)>& out);
 
 }  // namespace pindaro

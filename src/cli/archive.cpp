@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "archive/sqlite_archive.h"
 #include "cli/report.h"
 #include "cli/tool_files.h"
+#include "cli/write_all.h"
 #include "core/data_files.h"
 #include "core/text.h"
 
@@ -264,8 +266,15 @@ int Query(const Arguments& arguments) {
   if (!store) return 1;
   Calibration calibration;
   if (!QueryCalibration(arguments, query, calibration)) return 1;
-  const ArchiveQueryResult r = WriteArchiveQuery(
-      *store, calibration, query, [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
+  int failed = 0;
+  const ArchiveQueryResult r = WriteArchiveQuery(*store, calibration, query, [&failed](std::string_view piece) {
+    failed = WriteAll(STDOUT_FILENO, piece);
+    return failed == 0;
+  });
+  if (!r.taken) {
+    Report("standard output", std::strerror(failed));
+    return 1;
+  }
   if (r.error) {
     Report("archive", *r.error);
     return 1;

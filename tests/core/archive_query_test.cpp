@@ -101,10 +101,10 @@ class ArchiveQueryTest : public testing::TempDirTest {
   }
 
   // `archive query` with `args` on this archive, files named from the folder.
-  QueryRun Query(const std::vector<std::string>& args) {
+  QueryRun Query(const std::vector<std::string>& args, const std::string& out = "out.txt") {
     std::vector<std::string> all = {"archive", "query", "--archive", (dir_ / "archive.sqlite").string()};
     for (const std::string& a : args) all.push_back(a.ends_with(".csv") ? (dir_ / a).string() : a);
-    const pid_t child = testing::SpawnCli(all, (dir_ / "out.txt").string(), (dir_ / "err.txt").string());
+    const pid_t child = testing::SpawnCli(all, (dir_ / out).string(), (dir_ / "err.txt").string());
     int raw = 0;
     if (child < 0 || ::waitpid(child, &raw, 0) != child) return {-1, "", "not started"};
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "out.txt"), Slurp(dir_ / "err.txt")};
@@ -213,6 +213,12 @@ TEST_F(ArchiveQueryTest, RefusesWhatItCannotAnswer) {
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, "pindaro-cli: " + (dir_ / "none.sqlite").string() + ": no archive here yet; archive import makes one\n");
   EXPECT_FALSE(fs::exists(dir_ / "none.sqlite"));
+  // Output that cannot be written is a failure.
+  if (fs::exists("/dev/full")) {
+    const QueryRun full = Query({"--channels", "WOD:3", "--raw"}, "/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "pindaro-cli: standard output: No space left on device\n");
+  }
 }
 
 }  // namespace
