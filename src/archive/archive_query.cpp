@@ -7,12 +7,9 @@
 #include <utility>
 
 #include "archive/archive_aggregates.h"
-#include "calibration/conversion.h"
+#include "archive/archive_samples.h"
 #include "core/limits.h"
 #include "core/text.h"
-#include "tlm/ax25_frame.h"
-#include "tlm/rudak_decoders.h"
-#include "tlm/rudak_frames.h"
 
 namespace pindaro {
 
@@ -30,6 +27,7 @@ struct Cells {
   std::int64_t time = 0;
   int group = 0;  // 0 WOD, 1 RUDAK A, 2 RUDAK B: a row holds one of each
   std::vector<std::optional<double>> values;
+  bool any = false;  // whether any column holds a value
 };
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
@@ -54,60 +52,45 @@ class CellMaker {
              " for raw count " + std::to_string(raw) + ", which is no number the table can hold; it stops here";
   }
 
+  bool Put(Cells& cells, std::size_t column, const std::optional<ChannelSample>& sample);
+
   const Calibration& calibration_;
   const ArchiveQuery& query_;
   std::optional<std::string> error_;
   std::int64_t errorTime_ = 0;
   int errors_ = 0;
-  std::string line_;
 };
+
+// Puts a sample in its column, the raw count or the value as asked; false at
+// a value that is no finite number.
+bool CellMaker::Put(Cells& cells, std::size_t column, const std::optional<ChannelSample>& sample) {
+  if (!sample) return true;
+  const double v = query_.raw ? sample->raw : sample->value;
+  if (!std::isfinite(v)) {
+    NoNumber(query_.channels[column], cells.time, sample->raw, v);
+    return false;
+  }
+  cells.values[column] = v;
+  cells.any = true;
+  return true;
+}
 
 std::optional<Cells> CellMaker::FromRecord(const ArchiveWodRecord& r) {
   Cells cells{r.time, 0, std::vector<std::optional<double>>(query_.channels.size())};
-  bool any = false;
-  for (std::size_t c = 0; c < query_.channels.size(); ++c) {
-    const ChannelKey key = query_.channels[c];
-    const int position = WodKeyPosition(r.channels, key);
-    if (position == 0) continue;
-    const auto p = static_cast<std::size_t>(position);
-    const double raw = ByteAt(r.counts, 2 * p - 1) + 256.0 * ByteAt(r.counts, 2 * p);
-    const double value = query_.raw ? raw : ConvertWodPosition(calibration_, key.channel, r.counts, position);
-    if (!std::isfinite(value)) {
-      NoNumber(key, r.time, static_cast<std::int64_t>(raw), value);
-      return std::nullopt;
-    }
-    cells.values[c] = value;
-    any = true;
-  }
-  if (!any) return std::nullopt;
+  for (std::size_t c = 0; c < query_.channels.size(); ++c)
+    if (!Put(cells, c, WodSample(calibration_, r, query_.channels[c]))) return std::nullopt;
+  if (!cells.any) return std::nullopt;
   return cells;
 }
 
 std::optional<Cells> CellMaker::FromFrame(const ArchiveFrame& f) {
-  const std::optional<ClosedFrame> read = ReadAx25Frame(f.bytes, line_);
-  if (!read || !read->stored) return std::nullopt;
-  const std::optional<RudakUnit> unit = SourceUnit(read->source);
-  if (!unit) return std::nullopt;
-  const LimitSource source = *unit == RudakUnit::A ? LimitSource::A : LimitSource::B;
-  const ByteView payload = read->payload;
-  const LastTriplets last(payload, *unit);
-  Cells cells{FloorDiv(f.placeMs, 1000), source == LimitSource::A ? 1 : 2,
+  const FrameSamples frame(f.bytes);
+  if (!frame.source()) return std::nullopt;
+  Cells cells{FloorDiv(f.placeMs, 1000), frame.source() == LimitSource::A ? 1 : 2,
               std::vector<std::optional<double>>(query_.channels.size())};
-  bool any = false;
-  for (std::size_t c = 0; c < query_.channels.size(); ++c) {
-    const ChannelKey key = query_.channels[c];
-    if (key.source != source) continue;
-    const std::size_t at = last.Of(key.channel);
-    if (at == 0) continue;
-    const RudakChannelValue v = RudakValueOf(calibration_, *unit, key.channel, payload[at + 2], payload[at + 1]);
-    if (!query_.raw && !v.Finite()) {
-      NoNumber(key, cells.time, v.raw, v.value);
-      return std::nullopt;
-    }
-    cells.values[c] = query_.raw ? static_cast<double>(v.raw) : v.value;
-    any = true;
-  }
-  if (!any) return std::nullopt;
+  for (std::size_t c = 0; c < query_.channels.size(); ++c)
+    if (!Put(cells, c, frame.Sample(calibration_, query_.channels[c]))) return std::nullopt;
+  if (!cells.any) return std::nullopt;
   return cells;
 }
 
