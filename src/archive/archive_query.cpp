@@ -8,6 +8,7 @@
 
 #include "archive/archive_aggregates.h"
 #include "archive/archive_samples.h"
+#include "archive/bucket_values.h"
 #include "core/limits.h"
 #include "core/text.h"
 
@@ -329,6 +330,17 @@ ArchiveQueryResult QueryRun::Run(const ArchiveSpan& span) {
 
 ArchiveQueryResult WriteArchiveQuery(ArchiveStore& store, const Calibration& calibration, const ArchiveQuery& query,
                                      const std::function<bool(std::string_view)>& out) {
+  // As an export writes nothing when it meets a value that is no number, a
+  // calibration that can give one for some count is first run through
+  // without writing; most give a number for every count and need no such run.
+  BucketValues values(calibration);
+  const bool checked =
+      query.raw || std::ranges::all_of(query.channels, [&](ChannelKey key) { return values.AlwaysFinite(key); });
+  if (!checked) {
+    const std::function<bool(std::string_view)> nowhere = [](std::string_view) { return true; };
+    ArchiveQueryResult dry = QueryRun(store, calibration, query, nowhere).Run(query.span);
+    if (dry.error) return {0, dry.error, true};
+  }
   return QueryRun(store, calibration, query, out).Run(query.span);
 }
 

@@ -44,8 +44,9 @@ struct ArchiveQueryResult {
 // within one second the k-th record, the k-th RUDAK A frame and the k-th
 // RUDAK B frame share the k-th row of that second. A WOD channel is read at
 // its first position in a record's list; a RUDAK channel by its last triplet
-// in a frame. A calibrated value that is no finite number stops the table
-// there, with the error naming it. `out` returning false ends it too.
+// in a frame. A calibrated value that is no finite number gives no table at
+// all (nothing reaches `out`), with the error naming it; `out` returning
+// false ends the table there.
 ArchiveQueryResult WriteArchiveQuery(ArchiveStore& store, const Calibration& calibration, const ArchiveQuery& query,
                                      const std::function<bool(std::string_view)>& out);
 

@@ -46,15 +46,16 @@ double BucketValues::Value(const Conversion& c, std::int32_t count) const {
 // (the last count before the change, so a flat top counts by its end), and
 // around each count whose value is no finite number. Between two of them,
 // and between them and the ends, the conversion never turns.
-const std::vector<std::int32_t>& BucketValues::Turns(const Conversion& c, std::int32_t first, std::int32_t last) {
-  const auto [it, made] = turns_.try_emplace(c);
+const BucketValues::Scan& BucketValues::Scanned(const Conversion& c, std::int32_t first, std::int32_t last) {
+  const auto [it, made] = scans_.try_emplace(c);
   if (!made) return it->second;
-  std::vector<std::int32_t>& turns = it->second;
+  std::vector<std::int32_t>& turns = it->second.turns;
   int direction = 0;
   double before = Value(c, first);
   for (std::int32_t k = first + 1; k <= last; ++k) {
     const double v = Value(c, k);
     if (!std::isfinite(v) || !std::isfinite(before)) {
+      it->second.finite = false;
       turns.push_back(k - 1);
       turns.push_back(k);
       direction = 0;
@@ -66,7 +67,7 @@ const std::vector<std::int32_t>& BucketValues::Turns(const Conversion& c, std::i
     before = v;
   }
   turns.erase(std::unique(turns.begin(), turns.end()), turns.end());
-  return turns;
+  return it->second;
 }
 
 std::optional<ValueRange> BucketValues::Over(const Conversion& c, std::int32_t low, std::int32_t high,
@@ -80,7 +81,7 @@ std::optional<ValueRange> BucketValues::Over(const Conversion& c, std::int32_t l
   };
   take(low);
   take(high);
-  const std::vector<std::int32_t>& turns = Turns(c, first, last);
+  const std::vector<std::int32_t>& turns = Scanned(c, first, last).turns;
   for (auto t = std::upper_bound(turns.begin(), turns.end(), low); t != turns.end() && *t < high; ++t) take(*t);
   return range;
 }
@@ -107,6 +108,18 @@ std::optional<ValueRange> BucketValues::Range(ChannelKey key, const ArchiveBucke
     Widen(range, Over({Conversion::Kind::WodAlternate, 1}, b.low, b.high, kWodFirst, kWodLast));
   }
   return range;
+}
+
+bool BucketValues::AlwaysFinite(ChannelKey key) {
+  if (key.source != LimitSource::Wod) {
+    const RudakUnit unit = key.source == LimitSource::A ? RudakUnit::A : RudakUnit::B;
+    return !RudakTableRow(calibration_, unit, key.channel) ||
+           Scanned({Conversion::Kind::Rudak, key.channel, unit}, kRudakFirst, kRudakLast).finite;
+  }
+  if (!Scanned({Conversion::Kind::WodRow, key.channel}, kWodFirst, kWodLast).finite) return false;
+  return key.channel != kDualRangeChannel ||
+         (Scanned({Conversion::Kind::WodAlternate, 0}, kWodFirst, kWodLast).finite &&
+          Scanned({Conversion::Kind::WodAlternate, 1}, kWodFirst, kWodLast).finite);
 }
 
 }  // namespace pindaro

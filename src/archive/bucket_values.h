@@ -44,6 +44,9 @@ class BucketValues {
   // where no count of the bucket gives a finite value. A RUDAK channel
   // without a row reads as its raw count, as everywhere else.
   std::optional<ValueRange> Range(ChannelKey key, const ArchiveBucket& bucket);
+  // Whether every count the channel can hold converts to a finite number
+  // (channel 28: under each of its polynomials).
+  bool AlwaysFinite(ChannelKey key);
 
  private:
   // One conversion of a count: a WOD row's or alternate row's polynomial, or
@@ -54,14 +57,18 @@ class BucketValues {
     RudakUnit unit = RudakUnit::A;
     friend auto operator<=>(const Conversion&, const Conversion&) = default;
   };
+  struct Scan {
+    std::vector<std::int32_t> turns;
+    bool finite = true;  // every count gives a finite number
+  };
   double Value(const Conversion& c, std::int32_t count) const;
-  const std::vector<std::int32_t>& Turns(const Conversion& c, std::int32_t first, std::int32_t last);
+  const Scan& Scanned(const Conversion& c, std::int32_t first, std::int32_t last);
   // The range of `c` over the counts [low, high] (within first..last).
   std::optional<ValueRange> Over(const Conversion& c, std::int32_t low, std::int32_t high, std::int32_t first,
                                  std::int32_t last);
 
   const Calibration& calibration_;
-  std::map<Conversion, std::vector<std::int32_t>> turns_;
+  std::map<Conversion, Scan> scans_;
 };
 
 }  // namespace pindaro

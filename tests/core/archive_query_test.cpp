@@ -197,7 +197,7 @@ TEST_F(ArchiveQueryTest, RefusesWhatItCannotAnswer) {
        "pindaro-cli: --stats: \"median\" is none of min, max, mean and count"},
       {{"--channels", "WOD:31", "--coefficients", "echo1.csv"}, 1,
        "pindaro-cli: WOD:31: the coefficient file gives this channel no row"},
-      // The rows before the value that is no number are out already.
+      // As an export: nothing is written, not even the rows before it.
       {{"--channels", "WOD:3,WOD:28", "--coefficients", "overflow.csv"}, 1,
        "pindaro-cli: archive: WOD:28 at 2024-03-10T10:01:00Z: the calibration gives Inf for raw count 5, which is "
        "no number the table can hold; it stops here\n"},
@@ -208,7 +208,7 @@ TEST_F(ArchiveQueryTest, RefusesWhatItCannotAnswer) {
     EXPECT_EQ(r.status, f.status);
     EXPECT_EQ(r.err.substr(0, std::string(f.err).size()), f.err) << r.err;
   }
-  EXPECT_EQ(Slurp(dir_ / "out.txt"), Lines("time_utc,WOD:3,WOD:28|2024-03-10T10:00:00Z,20,5"));
+  EXPECT_EQ(Slurp(dir_ / "out.txt"), "");
   const QueryRun none = Query({"--channels", "WOD:3", "--raw", "--archive", (dir_ / "none.sqlite").string()});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, "pindaro-cli: " + (dir_ / "none.sqlite").string() + ": no archive here yet; archive import makes one\n");
