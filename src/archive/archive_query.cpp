@@ -35,7 +35,8 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b < 
 
 class CellMaker {
  public:
-  CellMaker(const Calibration& calibration, const ArchiveQuery& query) : calibration_(calibration), query_(query) {}
+  CellMaker(const Calibration& calibration, const ArchiveQuery& query, std::string_view outcome)
+      : calibration_(calibration), query_(query), outcome_(outcome) {}
 
   std::optional<Cells> FromRecord(const ArchiveWodRecord& r);
   std::optional<Cells> FromFrame(const ArchiveFrame& f);
@@ -50,13 +51,14 @@ class CellMaker {
     if (error_ && errorTime_ <= time) return;
     errorTime_ = time;
     error_ = ChannelKeyName(key) + " at " + IsoUtcText(time) + ": the calibration gives " + PlainForm(value) +
-             " for raw count " + std::to_string(raw) + ", which is no number the table can hold; it stops here";
+             " for raw count " + std::to_string(raw) + ", which is no number the table can hold" + std::string(outcome_);
   }
 
   bool Put(Cells& cells, std::size_t column, const std::optional<ChannelSample>& sample);
 
   const Calibration& calibration_;
   const ArchiveQuery& query_;
+  std::string_view outcome_;
   std::optional<std::string> error_;
   std::int64_t errorTime_ = 0;
   int errors_ = 0;
@@ -246,9 +248,10 @@ void WriteSeconds(std::vector<Cells>& cells, RowSink& sink) {
 // One query's pass over the archive, a window of time at a time.
 class QueryRun {
  public:
+  // `outcome` ends the text of a value that is no number: what became of the table.
   QueryRun(ArchiveStore& store, const Calibration& calibration, const ArchiveQuery& query,
-           const std::function<bool(std::string_view)>& out)
-      : store_(store), maker_(calibration, query), sink_(query, out) {
+           const std::function<bool(std::string_view)>& out, std::string_view outcome)
+      : store_(store), maker_(calibration, query, outcome), sink_(query, out) {
     for (const ChannelKey key : query.channels) (key.source == LimitSource::Wod ? wod_ : rudak_) = true;
   }
 
@@ -338,10 +341,11 @@ ArchiveQueryResult WriteArchiveQuery(ArchiveStore& store, const Calibration& cal
       query.raw || std::ranges::all_of(query.channels, [&](ChannelKey key) { return values.AlwaysFinite(key); });
   if (!checked) {
     const std::function<bool(std::string_view)> nowhere = [](std::string_view) { return true; };
-    ArchiveQueryResult dry = QueryRun(store, calibration, query, nowhere).Run(query.span);
+    ArchiveQueryResult dry = QueryRun(store, calibration, query, nowhere, "; nothing was written").Run(query.span);
     if (dry.error) return {0, dry.error, true};
   }
-  return QueryRun(store, calibration, query, out).Run(query.span);
+  // Only a value kept since the run through can be met here.
+  return QueryRun(store, calibration, query, out, "; the table stops before it").Run(query.span);
 }
 
 std::string_view QueryStatName(QueryStat stat) { return kStatNames[static_cast<std::size_t>(stat)]; }

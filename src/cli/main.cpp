@@ -342,7 +342,7 @@ const Command kCommands[] = {
              "start) holding any value, with each channel's --stats (min,max,mean,count by\n"
              "default) in columns named WOD:28_min ... A channel without values in an\n"
              "interval has empty statistics and count 0. A value the calibration makes\n"
-             "no finite number ends the output there (status 1).\n"
+             "no finite number is never written: nothing is, and the status is 1.\n"
              "An archive of a newer version, or a file that is no archive, is refused\n"
              "(status 1) and left as it is.\n"
              "\n",

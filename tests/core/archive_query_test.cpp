@@ -200,7 +200,7 @@ TEST_F(ArchiveQueryTest, RefusesWhatItCannotAnswer) {
       // As an export: nothing is written, not even the rows before it.
       {{"--channels", "WOD:3,WOD:28", "--coefficients", "overflow.csv"}, 1,
        "pindaro-cli: archive: WOD:28 at 2024-03-10T10:01:00Z: the calibration gives Inf for raw count 5, which is "
-       "no number the table can hold; it stops here\n"},
+       "no number the table can hold; nothing was written\n"},
   };
   for (const Refusal& f : refusals) {
     SCOPED_TRACE(f.args.back());
