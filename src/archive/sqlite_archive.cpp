@@ -2,10 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string_view>
 #include <utility>
+
+#include "archive/sqlite_statement.h"
+#include "archive/wod_rows.h"
 
 namespace pindaro {
 
@@ -39,57 +43,12 @@ constexpr std::array<std::string_view, 7> kSchema = {
     "CREATE INDEX receipts_by_source ON receipts (source_id)",
 };
 
-// One prepared statement, finalized when it goes.
-class Statement {
- public:
-  Statement(sqlite3* db, std::string_view sql) {
-    sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  bool ok() const { return stmt_ != nullptr; }
-  sqlite3_stmt* get() const { return stmt_; }
-  void Reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-  void Bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-  void Bind(int i, std::string_view v) {
-    sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-  }
-  void Bind(int i, ByteView v) {
-    // An empty view may have no data: a blob of no bytes still is one.
-    static constexpr std::uint8_t kNothing = 0;
-    sqlite3_bind_blob(stmt_, i, v.empty() ? &kNothing : v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-  }
-  void Bind(int i, std::optional<std::int64_t> v) {
-    if (v)
-      Bind(i, *v);
-    else
-      sqlite3_bind_null(stmt_, i);
-  }
-  int Step() { return sqlite3_step(stmt_); }
-  std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
-  std::optional<std::int64_t> MaybeInt(int col) const {
-    if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
-    return Int(col);
-  }
-  std::string Text(int col) const {
-    const auto* p = sqlite3_column_text(stmt_, col);
-    return p == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(p));
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
 class SqliteArchive final : public ArchiveStore {
  public:
-  SqliteArchive(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  SqliteArchive(sqlite3* db, std::string path) : db_(db), path_(std::move(path)), rows_(db) {}
   ~SqliteArchive() override {
     statements_ = {};
+    rows_ = WodRows(nullptr);  // its statements go before the database
     sqlite3_close(db_);
   }
   SqliteArchive(const SqliteArchive&) = delete;
@@ -99,13 +58,16 @@ class SqliteArchive final : public ArchiveStore {
 
   std::optional<ArchiveError> Begin() override {
     tallies_.clear();
+    rows_.Forget();
     return Exec("BEGIN IMMEDIATE");
   }
   std::optional<ArchiveError> Commit() override;
   void Rollback() override {
     Exec("ROLLBACK");
+    rows_.Forget();
     tallies_.clear();
     lists_.clear();  // a list added in the batch is gone with it
+    lastListId_ = 0;
   }
   std::variant<std::int64_t, ArchiveError> Source(ArchiveSourceKind kind, const std::string& name,
                                                   std::int64_t nowMs) override;
@@ -122,8 +84,6 @@ class SqliteArchive final : public ArchiveStore {
     kAddSource,
     kFindList,
     kAddList,
-    kAddWod,
-    kOtherCounts,
     kFindFrame,
     kAddFrame,
     kAddReceipt,
@@ -164,15 +124,17 @@ class SqliteArchive final : public ArchiveStore {
   std::map<std::int64_t, Tally> tallies_;
   // The ids of the channel lists met, as every record of a file names its list.
   std::map<ByteString, std::int64_t> lists_;
+  // The list of the last record: every record of a file names the same.
+  ByteString lastList_;
+  std::int64_t lastListId_ = 0;
+  WodRows rows_;
 };
 
-constexpr std::array<std::string_view, 11> kStatements = {
+constexpr std::array<std::string_view, 9> kStatements = {
     "SELECT id FROM sources WHERE kind = ? AND name = ?",
     "INSERT INTO sources (kind, name, added_ms, item_count) VALUES (?, ?, ?, 0) ON CONFLICT DO NOTHING",
     "SELECT id FROM channel_lists WHERE channels = ?",
     "INSERT INTO channel_lists (channels) VALUES (?) ON CONFLICT DO NOTHING",
-    "INSERT INTO wod_records (record_time, list_id, counts, source_id) VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING",
-    "SELECT COUNT(*) FROM wod_records WHERE record_time = ? AND list_id = ? AND counts <> ?",
     "SELECT id FROM frames WHERE frame_bytes = ?",
     "INSERT INTO frames (frame_bytes, frame_time) VALUES (?, ?) ON CONFLICT DO NOTHING",
     "INSERT INTO receipts (frame_id, source_id, received_known, received_ms) VALUES (?, ?, ?, ?)"
@@ -188,6 +150,7 @@ std::optional<ArchiveError> SqliteArchive::Prepare() {
     statements_[i] = std::make_unique<Statement>(db_, kStatements[i]);
     if (!statements_[i]->ok()) return Error();
   }
+  if (!rows_.Prepare()) return Error();
   return std::nullopt;
 }
 
@@ -210,28 +173,20 @@ std::variant<std::int64_t, ArchiveError> SqliteArchive::Source(ArchiveSourceKind
 
 std::variant<ArchiveAdded, ArchiveError> SqliteArchive::AddWodRecord(std::int64_t source, std::int64_t time,
                                                                      ByteView channels, ByteView counts) {
-  const std::optional<std::int64_t> list = ListId(channels);
-  if (!list) return Error();
-  Statement& add = *statements_[kAddWod];
-  add.Bind(1, time);
-  add.Bind(2, *list);
-  add.Bind(3, counts);
-  add.Bind(4, source);
-  if (!Run(add)) return Error();
-  if (sqlite3_changes(db_) == 0) return ArchiveAdded::Kept;
-  Statement& other = *statements_[kOtherCounts];
-  other.Bind(1, time);
-  other.Bind(2, *list);
-  other.Bind(3, counts);
-  const bool row = other.Step() == SQLITE_ROW;
-  const std::int64_t others = row ? other.Int(0) : 0;
-  other.Reset();
-  if (!row) return Error();
-  Note(source, time);
-  return others > 0 ? ArchiveAdded::Conflict : ArchiveAdded::Added;
+  if (!std::ranges::equal(channels, lastList_) || lastListId_ == 0) {
+    const std::optional<std::int64_t> list = ListId(channels);
+    if (!list) return Error();
+    lastList_.assign(channels.begin(), channels.end());
+    lastListId_ = *list;
+  }
+  const std::optional<ArchiveAdded> added = rows_.Add(source, time, lastListId_, counts);
+  if (!added) return Error();
+  if (*added != ArchiveAdded::Kept) Note(source, time);
+  return *added;
 }
 
 std::optional<ArchiveError> SqliteArchive::Commit() {
+  if (!rows_.Flush()) return Error();
   Statement& tally = *statements_[kTallySource];
   for (const auto& [source, t] : tallies_) {
     tally.Bind(1, t.count);
@@ -243,6 +198,7 @@ std::optional<ArchiveError> SqliteArchive::Commit() {
     if (!Run(tally)) return Error();
   }
   tallies_.clear();
+  rows_.Forget();
   return Exec("COMMIT");
 }
 
@@ -369,7 +325,7 @@ std::optional<ArchiveSourceKind> ArchiveSourceKindOf(std::string_view text) {
 
 std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> OpenSqliteArchive(const std::string& path) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   auto store = std::make_unique<SqliteArchive>(db, path);  // closes it whatever happens
   if (rc != SQLITE_OK) return ArchiveError{path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
   if (auto e = Ready(db, path)) return *e;

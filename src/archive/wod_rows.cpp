@@ -1,0 +1,150 @@
+#include "archive/wod_rows.h"
+
+#include <algorithm>
+#include <string>
+
+namespace pindaro {
+
+namespace {
+
+// Rows learned in one look; a time with more than this many rows is learned
+// alone, whole.
+constexpr int kLearnRows = 4096;
+// What is remembered of the table at most, before it is learned again from
+// the record at hand (the records added are remembered too).
+constexpr std::size_t kRememberRows = 65536;
+constexpr std::size_t kRememberBytes = std::size_t{16} << 20;
+// Rows written by one statement, and queued before they are written.
+constexpr std::size_t kRowsPerStatement = 64;
+constexpr std::size_t kQueueRows = 1024;
+
+constexpr const char* kColumns = "SELECT record_time, list_id, counts FROM wod_records ";
+
+std::string InsertSql(std::size_t rows) {
+  std::string sql = "INSERT INTO wod_records (record_time, list_id, counts, source_id) VALUES ";
+  for (std::size_t k = 0; k < rows; ++k) sql += k == 0 ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
+  return sql + " ON CONFLICT DO NOTHING";
+}
+
+}  // namespace
+
+bool WodRows::Prepare() {
+  const std::string limit = " LIMIT " + std::to_string(kLearnRows);
+  insertOne_ = std::make_unique<Statement>(db_, InsertSql(1));
+  insertMany_ = std::make_unique<Statement>(db_, InsertSql(kRowsPerStatement));
+  scanUp_ = std::make_unique<Statement>(db_, kColumns + std::string("WHERE record_time >= ? ORDER BY record_time") + limit);
+  scanDown_ =
+      std::make_unique<Statement>(db_, kColumns + std::string("WHERE record_time <= ? ORDER BY record_time DESC") + limit);
+  scanAt_ = std::make_unique<Statement>(db_, kColumns + std::string("WHERE record_time = ?"));
+  return insertOne_->ok() && insertMany_->ok() && scanUp_->ok() && scanDown_->ok() && scanAt_->ok();
+}
+
+std::optional<ArchiveAdded> WodRows::Add(std::int64_t source, std::int64_t time, std::int64_t list, ByteView counts) {
+  const bool full = kept_.size() >= kRememberRows || bytes_.size() >= kRememberBytes;
+  if ((!known_ || time < lo_ || time > hi_ || full) && !Learn(time)) return std::nullopt;
+  bool other = false;
+  const auto first = firstAt_.find(time);
+  for (std::int64_t k = first == firstAt_.end() ? -1 : first->second; k >= 0; k = kept_[k].next) {
+    const Kept& kept = kept_[k];
+    if (kept.list != list) continue;
+    if (std::equal(counts.begin(), counts.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(kept.at),
+                   bytes_.begin() + static_cast<std::ptrdiff_t>(kept.at + kept.size)))
+      return ArchiveAdded::Kept;
+    other = true;
+  }
+  Remember(time, list, counts);
+  queued_.push_back({time, list, source, queuedBytes_.size(), counts.size()});
+  queuedBytes_.insert(queuedBytes_.end(), counts.begin(), counts.end());
+  if (queued_.size() >= kQueueRows && !Flush()) return std::nullopt;
+  return other ? ArchiveAdded::Conflict : ArchiveAdded::Added;
+}
+
+void WodRows::Remember(std::int64_t time, std::int64_t list, ByteView counts) {
+  const auto k = static_cast<std::int64_t>(kept_.size());
+  const auto [at, added] = firstAt_.try_emplace(time, k);
+  kept_.push_back({list, bytes_.size(), counts.size(), added ? -1 : at->second});
+  if (!added) at->second = k;
+  bytes_.insert(bytes_.end(), counts.begin(), counts.end());
+}
+
+// Learns the rows from `time` on, up or down (down when the records go back
+// in time), as far as one look reaches: the times up to the last one it met,
+// which may have more rows than the look took; everything, when it met fewer
+// rows than it may take.
+bool WodRows::Learn(std::int64_t time) {
+  if (!Flush()) return false;
+  const bool up = !known_ || time >= lo_;
+  Forget();
+  return LearnRows(up ? *scanUp_ : *scanDown_, up, time);
+}
+
+bool WodRows::LearnRows(Statement& scan, bool up, std::int64_t time) {
+  scan.Bind(1, time);
+  int rows = 0;
+  std::int64_t last = time;
+  int rc = SQLITE_ROW;
+  while ((rc = scan.Step()) == SQLITE_ROW) {
+    last = scan.Int(0);
+    Remember(last, scan.Int(1), scan.Blob(2));
+    ++rows;
+  }
+  scan.Reset();
+  if (rc != SQLITE_DONE) return false;
+  known_ = true;
+  if (rows < kLearnRows) {
+    lo_ = up ? time : kMin;
+    hi_ = up ? kMax : time;
+    return true;
+  }
+  if (last != time) {
+    lo_ = up ? time : last + 1;
+    hi_ = up ? last - 1 : time;
+    return true;
+  }
+  // All of one time: that time alone, whole.
+  Forget();
+  known_ = true;
+  lo_ = hi_ = time;
+  scanAt_->Bind(1, time);
+  while ((rc = scanAt_->Step()) == SQLITE_ROW) Remember(time, scanAt_->Int(1), scanAt_->Blob(2));
+  scanAt_->Reset();
+  if (rc == SQLITE_DONE) return true;
+  known_ = false;
+  return false;
+}
+
+bool WodRows::WriteRows(Statement& insert, std::size_t from, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const Queued& q = queued_[from + k];
+    const int p = static_cast<int>(4 * k);
+    insert.Bind(p + 1, q.time);
+    insert.Bind(p + 2, q.list);
+    insert.Bind(p + 3, ByteView(queuedBytes_.data() + q.at, q.size));
+    insert.Bind(p + 4, q.source);
+  }
+  const int rc = insert.Step();
+  insert.Reset();
+  return rc == SQLITE_DONE;
+}
+
+bool WodRows::Flush() {
+  std::size_t k = 0;
+  bool ok = true;
+  for (; ok && k + kRowsPerStatement <= queued_.size(); k += kRowsPerStatement)
+    ok = WriteRows(*insertMany_, k, kRowsPerStatement);
+  for (; ok && k < queued_.size(); ++k) ok = WriteRows(*insertOne_, k, 1);
+  queued_.clear();
+  queuedBytes_.clear();
+  return ok;
+}
+
+void WodRows::Forget() {
+  queued_.clear();
+  queuedBytes_.clear();
+  known_ = false;
+  firstAt_.clear();
+  kept_.clear();
+  bytes_.clear();
+}
+
+}  // namespace pindaro
