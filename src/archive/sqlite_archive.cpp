@@ -298,8 +298,13 @@ std::optional<ArchiveError> Ready(sqlite3* db, const std::string& path) {
   if (v > kArchiveSchemaVersion)
     return ArchiveError{path + ": the archive is of version " + std::to_string(v) + ", newer than this program's " +
                         std::to_string(kArchiveSchemaVersion) + "; it is left as it is"};
-  if (sqlite3_exec(db, "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;PRAGMA foreign_keys=ON", nullptr, nullptr,
-                   nullptr) != SQLITE_OK)
+  // A new archive's pages are larger than the default: its rows are of a
+  // hundred bytes and more, and an import writes many thousands of them. The
+  // size is set before write-ahead logging, which fixes it.
+  if (sqlite3_exec(db,
+                   "PRAGMA page_size=16384;PRAGMA cache_size=-16384;PRAGMA journal_mode=WAL;"
+                   "PRAGMA synchronous=NORMAL;PRAGMA foreign_keys=ON",
+                   nullptr, nullptr, nullptr) != SQLITE_OK)
     return ArchiveError{path + ": " + sqlite3_errmsg(db)};
   return v == 0 ? MakeSchema(db, path) : std::nullopt;
 }
