@@ -29,7 +29,7 @@ constexpr std::array<std::string_view, 7> kSchema = {
     "CREATE TABLE schema_version (version INTEGER NOT NULL)",
     "CREATE TABLE sources (id INTEGER PRIMARY KEY, kind VARCHAR(16) NOT NULL, name VARCHAR(4096) NOT NULL,"
     " added_ms BIGINT NOT NULL, first_time BIGINT, last_time BIGINT, item_count BIGINT NOT NULL,"
-    " UNIQUE (kind, name))",
+    " whole_digest BLOB, UNIQUE (kind, name))",
     "CREATE TABLE channel_lists (id INTEGER PRIMARY KEY, channels BLOB NOT NULL, UNIQUE (channels))",
     "CREATE TABLE wod_records (record_time BIGINT NOT NULL,"
     " list_id INTEGER NOT NULL REFERENCES channel_lists (id), counts BLOB NOT NULL,"
@@ -76,6 +76,8 @@ class SqliteArchive final : public ArchiveStore {
   std::variant<ArchiveAdded, ArchiveError> AddFrame(std::int64_t source, ByteView frame,
                                                     std::optional<std::int64_t> frameTime,
                                                     std::optional<std::int64_t> receivedMs) override;
+  std::variant<ByteString, ArchiveError> WholeDigest(ArchiveSourceKind kind, const std::string& name) override;
+  std::optional<ArchiveError> SetWholeDigest(std::int64_t source, ByteView digest) override;
   std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> Sources() override;
 
  private:
@@ -89,6 +91,8 @@ class SqliteArchive final : public ArchiveStore {
     kAddReceipt,
     kListSources,
     kTallySource,
+    kFindDigest,
+    kSetDigest,
     kSqlCount,
   };
   ArchiveError Error() const { return {path_ + ": " + sqlite3_errmsg(db_)}; }
@@ -130,7 +134,7 @@ class SqliteArchive final : public ArchiveStore {
   WodRows rows_;
 };
 
-constexpr std::array<std::string_view, 9> kStatements = {
+constexpr std::array<std::string_view, 11> kStatements = {
     "SELECT id FROM sources WHERE kind = ? AND name = ?",
     "INSERT INTO sources (kind, name, added_ms, item_count) VALUES (?, ?, ?, 0) ON CONFLICT DO NOTHING",
     "SELECT id FROM channel_lists WHERE channels = ?",
@@ -143,6 +147,8 @@ constexpr std::array<std::string_view, 9> kStatements = {
     "UPDATE sources SET item_count = item_count + ?,"
     " first_time = CASE WHEN first_time IS NULL OR first_time > ? THEN ? ELSE first_time END,"
     " last_time = CASE WHEN last_time IS NULL OR last_time < ? THEN ? ELSE last_time END WHERE id = ?",
+    "SELECT whole_digest FROM sources WHERE kind = ? AND name = ?",
+    "UPDATE sources SET whole_digest = ? WHERE id = ?",
 };
 
 std::optional<ArchiveError> SqliteArchive::Prepare() {
@@ -244,6 +250,29 @@ std::variant<ArchiveAdded, ArchiveError> SqliteArchive::AddFrame(std::int64_t so
   if (!Run(receipt)) return Error();
   if (sqlite3_changes(db_) > 0) Note(source, frameTime);
   return added;
+}
+
+std::variant<ByteString, ArchiveError> SqliteArchive::WholeDigest(ArchiveSourceKind kind, const std::string& name) {
+  Statement& find = *statements_[kFindDigest];
+  find.Bind(1, ArchiveSourceKindText(kind));
+  find.Bind(2, std::string_view(name));
+  const int rc = find.Step();
+  ByteString digest;
+  if (rc == SQLITE_ROW) {
+    const ByteView stored = find.Blob(0);
+    digest.assign(stored.begin(), stored.end());
+  }
+  find.Reset();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Error();
+  return digest;
+}
+
+std::optional<ArchiveError> SqliteArchive::SetWholeDigest(std::int64_t source, ByteView digest) {
+  Statement& set = *statements_[kSetDigest];
+  set.Bind(1, digest);
+  set.Bind(2, source);
+  if (!Run(set)) return Error();
+  return std::nullopt;
 }
 
 std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> SqliteArchive::Sources() {
