@@ -41,7 +41,7 @@ bool WodRows::Prepare() {
 
 std::optional<ArchiveAdded> WodRows::Add(std::int64_t source, std::int64_t time, std::int64_t list, ByteView counts) {
   const bool full = kept_.size() >= kRememberRows || bytes_.size() >= kRememberBytes;
-  if ((!known_ || time < lo_ || time > hi_ || full) && !Learn(time)) return std::nullopt;
+  if ((!known_ || full || time < lo_ || time > hi_) && !Learn(time)) return std::nullopt;
   bool other = false;
   const auto first = firstAt_.find(time);
   for (std::int64_t k = first == firstAt_.end() ? -1 : first->second; k >= 0; k = kept_[k].next) {
@@ -62,26 +62,39 @@ std::optional<ArchiveAdded> WodRows::Add(std::int64_t source, std::int64_t time,
 void WodRows::Remember(std::int64_t time, std::int64_t list, ByteView counts) {
   const auto k = static_cast<std::int64_t>(kept_.size());
   const auto [at, added] = firstAt_.try_emplace(time, k);
-  kept_.push_back({list, bytes_.size(), counts.size(), added ? -1 : at->second});
+  kept_.push_back({time, list, bytes_.size(), counts.size(), added ? -1 : at->second});
   if (!added) at->second = k;
   bytes_.insert(bytes_.end(), counts.begin(), counts.end());
 }
 
-// Learns the rows from `time` on, up or down (down when the records go back
-// in time), as far as one look reaches: the times up to the last one it met,
-// which may have more rows than the look took; everything, when it met fewer
-// rows than it may take.
+// Learns the rows of the times from what is known up or down to `time`, as
+// far as each look reaches: up to the last time it met, which may have more
+// rows than it took (those are learned with that time's next look), or to the
+// end, when it met fewer rows than it may take. The rows of the batch all lie
+// within what is known, so the table holds none of them that a look could
+// meet. What is remembered beyond its bounds is forgotten, the batch's rows
+// written, and learned afresh from the record at hand.
 bool WodRows::Learn(std::int64_t time) {
-  if (!Flush()) return false;
-  const bool up = !known_ || time >= lo_;
-  Forget();
-  return LearnRows(up ? *scanUp_ : *scanDown_, up, time);
+  if (!known_ || kept_.size() >= kRememberRows || bytes_.size() >= kRememberBytes) {
+    if (!Flush()) return false;
+    Forget();
+    known_ = true;
+    lo_ = time;
+    hi_ = time - 1;  // nothing yet
+  }
+  while (time > hi_)
+    if (!Look(true)) return false;
+  while (time < lo_)
+    if (!Look(false)) return false;
+  return true;
 }
 
-bool WodRows::LearnRows(Statement& scan, bool up, std::int64_t time) {
-  scan.Bind(1, time);
+bool WodRows::Look(bool up) {
+  const std::int64_t from = up ? hi_ + 1 : lo_ - 1;
+  Statement& scan = up ? *scanUp_ : *scanDown_;
+  scan.Bind(1, from);
   int rows = 0;
-  std::int64_t last = time;
+  std::int64_t last = from;
   int rc = SQLITE_ROW;
   while ((rc = scan.Step()) == SQLITE_ROW) {
     last = scan.Int(0);
@@ -90,27 +103,34 @@ bool WodRows::LearnRows(Statement& scan, bool up, std::int64_t time) {
   }
   scan.Reset();
   if (rc != SQLITE_DONE) return false;
-  known_ = true;
   if (rows < kLearnRows) {
-    lo_ = up ? time : kMin;
-    hi_ = up ? kMax : time;
+    (up ? hi_ : lo_) = up ? kMax : kMin;
     return true;
   }
-  if (last != time) {
-    lo_ = up ? time : last + 1;
-    hi_ = up ? last - 1 : time;
-    return true;
+  // The last time's rows may go on past the look: learned by the next one,
+  // or, when the look met that time alone, by one that takes it whole.
+  while (!kept_.empty() && kept_.back().time == last) {
+    const Kept& k = kept_.back();
+    bytes_.resize(k.at);
+    if (k.next < 0)
+      firstAt_.erase(last);
+    else
+      firstAt_[last] = k.next;
+    kept_.pop_back();
   }
-  // All of one time: that time alone, whole.
-  Forget();
-  known_ = true;
-  lo_ = hi_ = time;
+  if (last == from) return LookAt(from);
+  (up ? hi_ : lo_) = up ? last - 1 : last + 1;
+  return true;
+}
+
+bool WodRows::LookAt(std::int64_t time) {
   scanAt_->Bind(1, time);
+  int rc = SQLITE_ROW;
   while ((rc = scanAt_->Step()) == SQLITE_ROW) Remember(time, scanAt_->Int(1), scanAt_->Blob(2));
   scanAt_->Reset();
-  if (rc == SQLITE_DONE) return true;
-  known_ = false;
-  return false;
+  lo_ = std::min(lo_, time);
+  hi_ = std::max(hi_, time);
+  return rc == SQLITE_DONE;
 }
 
 bool WodRows::WriteRows(Statement& insert, std::size_t from, std::size_t count) {

@@ -37,6 +37,7 @@ class WodRows {
   static constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   static constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   struct Kept {
+    std::int64_t time;
     std::int64_t list;
     std::size_t at;  // its counts in bytes_
     std::size_t size;
@@ -47,7 +48,8 @@ class WodRows {
     std::size_t at, size;
   };
   bool Learn(std::int64_t time);
-  bool LearnRows(Statement& scan, bool up, std::int64_t time);
+  bool Look(bool up);
+  bool LookAt(std::int64_t time);
   void Remember(std::int64_t time, std::int64_t list, ByteView counts);
   bool WriteRows(Statement& insert, std::size_t from, std::size_t count);
 

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <variant>
 
 #include "archive/sqlite_archive.h"
@@ -85,6 +87,56 @@ TEST_F(ArchiveStoreTest, KeepsEachRecordAndFrameOnceWithEveryReceipt) {
                         {"a.wod", 2}, {"b.wod", 1}, {"a.kiss", 1}, {"b.kiss", 1}}));
 }
 
+// Whatever order the times come in, however many records share one and
+// however many a batch holds, each record is judged against everything the
+// archive keeps, by either writer, and everything its batch added before it.
+TEST_F(ArchiveStoreTest, JudgesEachRecordOfLargeBatchesAgainstAllKept) {
+  struct Case {
+    const char* what;
+    std::int64_t (*time)(int k);
+    int records;
+  };
+  const Case cases[] = {
+      {"many records of one time", [](int) { return std::int64_t{500}; }, 9000},
+      {"times going back", [](int k) { return std::int64_t{100000} - 3 * k; }, 9000},
+      {"more records than a batch remembers", [](int k) { return std::int64_t{k}; }, 70000},
+      {"times back and forth", [](int k) { return std::int64_t{k} * 7919 % 6000; }, 12000},
+  };
+  const ByteString ids{0x1C, 0x3F};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir_ / (std::to_string(&c - cases) + ".sqlite");
+    std::unique_ptr<ArchiveStore> writers[] = {Open(path), Open(path)};
+    ASSERT_TRUE(writers[0] && writers[1]);
+    std::map<std::int64_t, std::set<ByteString>> kept;  // what the rule keeps
+    // The same records by the other writer, then by it with other counts, then
+    // those by the first writer, which must not go by what it knew before.
+    for (const auto& [writer, shift] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{1, 1}, std::pair{0, 1}}) {
+      ArchiveStore& store = *writers[writer];
+      ASSERT_EQ(store.Begin(), std::nullopt);
+      const std::int64_t source = std::get<std::int64_t>(store.Source(ArchiveSourceKind::Wod, "a.wod", 1));
+      int wrong = 0;
+      for (int k = 0; k < c.records; ++k) {
+        const std::int64_t time = c.time(k);
+        // Some the same, most not: one time has more rows than the archive is read at once.
+        const ByteString counts{static_cast<std::uint8_t>((k + shift) % 4), 0, static_cast<std::uint8_t>(k / 8),
+                                static_cast<std::uint8_t>(k / 2048)};
+        std::set<ByteString>& at = kept[time];
+        const ArchiveAdded expected = at.contains(counts) ? ArchiveAdded::Kept
+                                      : at.empty()        ? ArchiveAdded::Added
+                                                          : ArchiveAdded::Conflict;
+        at.insert(counts);
+        const auto added = store.AddWodRecord(source, time, ids, counts);
+        ASSERT_TRUE(std::holds_alternative<ArchiveAdded>(added)) << std::get<ArchiveError>(added).text;
+        if (std::get<ArchiveAdded>(added) != expected && wrong++ == 0)
+          ADD_FAILURE() << "record " << k << " of pass " << writer << "/" << shift << " judged wrongly";
+      }
+      EXPECT_EQ(wrong, 0);
+      ASSERT_EQ(store.Commit(), std::nullopt);
+    }
+  }
+}
+
 TEST_F(ArchiveStoreTest, RefusesANewerArchiveAndLeavesItAsItIs) {
   const fs::path path = dir_ / "archive.sqlite";
   ASSERT_TRUE(Open(path));
@@ -161,6 +213,35 @@ TEST_F(ArchiveStoreTest, CliImportsOnceTellsConflictsAndLists) {
                        "/in/orbit-a.wod\n"
                        "wod\t1970-01-02T01:11:10Z\t1970-01-02T01:11:10Z\t1\t" +
                        at + "/changed.wod\n");
+}
+
+// A file taken whole is known again by its content alone: once it has grown
+// or changed, it is read again.
+TEST_F(ArchiveStoreTest, CliReadsAgainAFileThatChanged) {
+  std::string wod = Slurp(fs::path(PINDARO_TEST_DATA_DIR) / "orbit-a.wod");
+  Spit(dir_ / "pass.wod", wod);
+  const std::size_t n = static_cast<std::uint8_t>(wod[10]);
+  const std::size_t end = 11 + n + 12 * 2 * n;  // its 12 records; a few bytes follow
+  const std::string grown = wod.substr(0, end) + wod.substr(end - 2 * n, 2 * n);
+  std::string changed = grown;
+  changed[changed.size() - 2] = static_cast<char>(changed[changed.size() - 2] ^ 1);
+  const struct {
+    std::string content;
+    const char* summary;
+  } steps[] = {
+      {wod, "12 records added, 0 already archived"},
+      {wod, "nothing new: 12 records already archived"},
+      {grown, "1 record added, 12 already archived"},
+      {changed, "1 record added, 12 already archived, 1 conflict"},
+      {changed, "nothing new: 13 records already archived"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.summary);
+    Spit(dir_ / "pass.wod", step.content);
+    const CliRun r = RunCli(dir_, "archive import pass.wod --archive a.sqlite");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("pass.wod: ") + step.summary + "\n");
+  }
 }
 
 TEST_F(ArchiveStoreTest, CliKeepsItsArchiveInTheUsersDataFolder) {
