@@ -4,12 +4,14 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
 #include <variant>
 
+#include "archive/content_digest.h"
 #include "archive/sqlite_archive.h"
 #include "test_files.h"
 
@@ -242,6 +244,38 @@ TEST_F(ArchiveStoreTest, CliReadsAgainAFileThatChanged) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::string("pass.wod: ") + step.summary + "\n");
   }
+  // Known without its rows: with them gone, the file still brings nothing new.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "a.sqlite").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "DELETE FROM wod_records", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const CliRun r = RunCli(dir_, "archive import pass.wod --archive a.sqlite");
+  EXPECT_EQ(r.out, "pass.wod: nothing new: 13 records already archived\n");
+}
+
+// One digest however the bytes come; another for any byte changed.
+TEST(ContentDigest, IsOfTheBytesAloneHoweverTheyCome) {
+  ByteString bytes(1000);
+  for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k * 37 + k / 256);
+  ContentDigest whole;
+  whole.Add(bytes);
+  const ByteString digest = whole.Finish();
+  for (const std::size_t piece : {1, 3, 15, 16, 17, 999}) {
+    ContentDigest pieces;
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+      pieces.Add(ByteView(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+    EXPECT_EQ(pieces.Finish(), digest) << piece;
+  }
+  for (const std::size_t at : {0, 500, 999}) {
+    ByteString other = bytes;
+    other[at] ^= 1;
+    ContentDigest changed;
+    changed.Add(other);
+    EXPECT_NE(changed.Finish(), digest) << at;
+  }
+  ContentDigest shorter;
+  shorter.Add(ByteView(bytes).first(999));
+  EXPECT_NE(shorter.Finish(), digest);
 }
 
 TEST_F(ArchiveStoreTest, CliKeepsItsArchiveInTheUsersDataFolder) {
