@@ -87,14 +87,22 @@ std::optional<WodContent> DigestWodFile(const std::string& path) {
   return content;
 }
 
+// Why a file was not archived, and whether the fault was the archive's.
+struct Failure {
+  std::string text;
+  bool archive = false;
+};
+using Outcome = std::optional<Failure>;
+Failure OfFile(std::string text) { return {std::move(text), false}; }
+Failure OfArchive(const ArchiveError& e) { return {e.text, true}; }
+
 // Streams the file's records into the batch, a few megabytes at a time,
 // taking the digest of what it reads; the file's digest once it is all in.
-std::optional<std::string> AddWodFile(ArchiveStore& store, std::int64_t source, const std::string& path,
-                                      ImportCounts& counts) {
+Outcome AddWodFile(ArchiveStore& store, std::int64_t source, const std::string& path, ImportCounts& counts) {
   ContentDigest digest;
   std::int64_t start = 0, interval = 0;
   ByteString channels;
-  std::optional<std::string> error;
+  std::optional<ArchiveError> error;
   WodStream stream;
   stream.onHeader = [&](const WodHeader& header) {
     digest.Add(header.headerBytes);
@@ -109,16 +117,18 @@ std::optional<std::string> AddWodFile(ArchiveStore& store, std::int64_t source, 
     for (std::size_t at = 0; at < records.size(); at += length, ++first) {
       auto added = store.AddWodRecord(source, start + first * interval, channels, records.subspan(at, length));
       if (auto* e = std::get_if<ArchiveError>(&added)) {
-        error = e->text;
+        error = *e;
         return false;
       }
       Count(counts, std::get<ArchiveAdded>(added));
     }
     return true;
   };
-  if (auto e = StreamWodFile(path, stream)) return e->reason;
-  if (error) return error;
-  if (auto e = store.SetWholeDigest(source, digest.Finish())) return e->text;
+  const std::optional<WodError> read = StreamWodFile(path, stream);
+  if (error) return OfArchive(*error);
+  if (read) return OfFile(read->reason);
+  if (error) return OfArchive(*error);
+  if (auto e = store.SetWholeDigest(source, digest.Finish())) return OfArchive(*e);
   return std::nullopt;
 }
 
@@ -135,7 +145,7 @@ class ArchiveSink final : public FrameSink {
     if (frame.stored) time = FrameSeconds(frame.payload);
     auto added = store_.AddFrame(source_, frame.frame, time, frame.receivedMs);
     if (auto* e = std::get_if<ArchiveError>(&added))
-      error_ = e->text;
+      error_ = *e;
     else
       Count(counts_, std::get<ArchiveAdded>(added));
   }
@@ -143,28 +153,28 @@ class ArchiveSink final : public FrameSink {
   void OnBadLine(std::int64_t line) override {
     if (onBadLine_) onBadLine_(line);
   }
-  const std::optional<std::string>& error() const { return error_; }
+  const std::optional<ArchiveError>& error() const { return error_; }
 
  private:
   ArchiveStore& store_;
   std::int64_t source_;
   ImportCounts& counts_;
   const std::function<void(std::int64_t)>& onBadLine_;
-  std::optional<std::string> error_;
+  std::optional<ArchiveError> error_;
 };
 
-std::optional<std::string> AddFrames(ArchiveStore& store, std::int64_t source, const std::string& path,
-                                     ImportCounts& counts, const std::function<void(std::int64_t)>& onBadLine) {
+Outcome AddFrames(ArchiveStore& store, std::int64_t source, const std::string& path, ImportCounts& counts,
+                  const std::function<void(std::int64_t)>& onBadLine) {
   ArchiveSink sink(store, source, counts, onBadLine);
   const auto read = StreamCaptureFile(path, sink, [&sink](std::int64_t) { return !sink.error(); });
-  if (sink.error()) return sink.error();
-  if (read) return read->Message().text;
+  if (sink.error()) return OfArchive(*sink.error());
+  if (read) return OfFile(read->Message().text);
   return std::nullopt;
 }
 
 // Reads and adds the file within the open batch.
-std::optional<std::string> AddFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
-                                   const std::function<void(std::int64_t)>& onBadLine, ImportCounts& counts) {
+Outcome AddFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
+                const std::function<void(std::int64_t)>& onBadLine, ImportCounts& counts) {
   // Anything not known as a capture is read as a WOD file, whose reader says
   // what is wrong with it.
   const SniffResult sniff = SniffDataFilePath(path);
@@ -175,7 +185,7 @@ std::optional<std::string> AddFile(ArchiveStore& store, const std::string& path,
   if (kind == ArchiveSourceKind::Wod) {
     if (const std::optional<WodContent> content = DigestWodFile(path)) {
       auto whole = store.WholeDigest(kind, path);
-      if (auto* e = std::get_if<ArchiveError>(&whole)) return e->text;
+      if (auto* e = std::get_if<ArchiveError>(&whole)) return OfArchive(*e);
       if (std::get<ByteString>(whole) == content->digest) {
         counts.kept = content->records;
         return std::nullopt;
@@ -183,7 +193,7 @@ std::optional<std::string> AddFile(ArchiveStore& store, const std::string& path,
     }
   }
   auto source = store.Source(kind, path, nowMs);
-  if (auto* e = std::get_if<ArchiveError>(&source)) return e->text;
+  if (auto* e = std::get_if<ArchiveError>(&source)) return OfArchive(*e);
   const std::int64_t id = std::get<std::int64_t>(source);
   return kind == ArchiveSourceKind::Wod ? AddWodFile(store, id, path, counts)
                                         : AddFrames(store, id, path, counts, onBadLine);
@@ -196,17 +206,20 @@ ImportResult ImportDataFile(ArchiveStore& store, const std::string& path, std::i
   ImportResult result;
   if (auto e = store.Begin()) {
     result.error = e->text;
+    result.archiveFault = true;
     return result;
   }
-  result.error = AddFile(store, path, nowMs, onBadLine, result.counts);
-  if (!result.error) {
-    if (auto e = store.Commit()) result.error = e->text;
+  Outcome failed = AddFile(store, path, nowMs, onBadLine, result.counts);
+  if (!failed) {
+    if (auto e = store.Commit()) failed = OfArchive(*e);
   }
-  if (result.error) {
+  if (failed) {
     store.Rollback();
     const bool frames = result.counts.frames;
     result.counts = ImportCounts{};
     result.counts.frames = frames;
+    result.error = std::move(failed->text);
+    result.archiveFault = failed->archive;
   }
   return result;
 }

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <map>
 #include <string_view>
 #include <utility>
 
+#include "archive/sqlite_faults.h"
 #include "archive/sqlite_statement.h"
 #include "archive/wod_rows.h"
 
@@ -45,7 +47,10 @@ constexpr std::array<std::string_view, 7> kSchema = {
 
 class SqliteArchive final : public ArchiveStore {
  public:
-  SqliteArchive(sqlite3* db, std::string path) : db_(db), path_(std::move(path)), rows_(db) {}
+  SqliteArchive(sqlite3* db, std::string path, std::chrono::milliseconds wait)
+      : db_(db), path_(std::move(path)), wait_(path_, wait), rows_(db) {
+    wait_.Install(db_);
+  }
   ~SqliteArchive() override {
     statements_ = {};
     rows_ = WodRows(nullptr);  // its statements go before the database
@@ -95,7 +100,7 @@ class SqliteArchive final : public ArchiveStore {
     kSetDigest,
     kSqlCount,
   };
-  ArchiveError Error() const { return {path_ + ": " + sqlite3_errmsg(db_)}; }
+  ArchiveError Error() const { return SqliteFault(db_, path_, wait_.limit()); }
   std::optional<ArchiveError> Exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return Error();
     return std::nullopt;
@@ -111,6 +116,7 @@ class SqliteArchive final : public ArchiveStore {
 
   sqlite3* db_;
   std::string path_;
+  WriterWait wait_;
   std::array<std::unique_ptr<Statement>, kSqlCount> statements_{};
   // What each source brought in the batch, written to its row at the commit:
   // a list of what is kept then reads the sources alone, however many
@@ -296,8 +302,12 @@ std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> SqliteArchive::Sou
 
 // The schema version an open file holds: 0 for an empty database, none when
 // it holds tables but no version (someone else's database).
-std::variant<int, ArchiveError> StoredVersion(sqlite3* db, const std::string& path) {
-  const auto error = [&] { return ArchiveError{path + ": not a Pindaro archive (" + sqlite3_errmsg(db) + ")"}; };
+std::variant<int, ArchiveError> StoredVersion(sqlite3* db, const std::string& path, std::chrono::milliseconds wait) {
+  const auto error = [&] {
+    if (sqlite3_errcode(db) == SQLITE_NOTADB)
+      return ArchiveError{path + ": not a Pindaro archive (" + sqlite3_errmsg(db) + ")"};
+    return SqliteFault(db, path, wait);
+  };
   Statement tables(db, "SELECT COUNT(*), SUM(CASE WHEN name = 'schema_version' THEN 1 ELSE 0 END) FROM sqlite_master");
   if (!tables.ok() || tables.Step() != SQLITE_ROW) return error();
   if (tables.Int(0) == 0) return 0;
@@ -307,21 +317,20 @@ std::variant<int, ArchiveError> StoredVersion(sqlite3* db, const std::string& pa
   return static_cast<int>(version.Int(0));
 }
 
-std::optional<ArchiveError> MakeSchema(sqlite3* db, const std::string& path) {
+std::optional<ArchiveError> MakeSchema(sqlite3* db, const std::string& path, std::chrono::milliseconds wait) {
   std::string sql = "BEGIN IMMEDIATE;";
   for (const std::string_view table : kSchema) (sql += table) += ";";
   sql += "INSERT INTO schema_version (version) VALUES (" + std::to_string(kArchiveSchemaVersion) + ");COMMIT;";
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
-  ArchiveError e{path + ": " + sqlite3_errmsg(db)};
+  ArchiveError e = SqliteFault(db, path, wait);
   sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return e;
 }
 
 // Checks the version before anything is written (write-ahead logging itself
 // writes to the file), then makes the tables of a new archive.
-std::optional<ArchiveError> Ready(sqlite3* db, const std::string& path) {
-  sqlite3_busy_timeout(db, 10'000);
-  auto version = StoredVersion(db, path);
+std::optional<ArchiveError> Ready(sqlite3* db, const std::string& path, const SqliteArchiveLimits& limits) {
+  auto version = StoredVersion(db, path, limits.wait);
   if (auto* e = std::get_if<ArchiveError>(&version)) return *e;
   const int v = std::get<int>(version);
   if (v > kArchiveSchemaVersion)
@@ -334,8 +343,14 @@ std::optional<ArchiveError> Ready(sqlite3* db, const std::string& path) {
                    "PRAGMA page_size=16384;PRAGMA cache_size=-16384;PRAGMA journal_mode=WAL;"
                    "PRAGMA synchronous=NORMAL;PRAGMA foreign_keys=ON",
                    nullptr, nullptr, nullptr) != SQLITE_OK)
-    return ArchiveError{path + ": " + sqlite3_errmsg(db)};
-  return v == 0 ? MakeSchema(db, path) : std::nullopt;
+    return SqliteFault(db, path, limits.wait);
+  if (limits.maxBytes > 0) {
+    Statement page(db, "PRAGMA page_size");
+    const std::int64_t size = page.ok() && page.Step() == SQLITE_ROW ? page.Int(0) : 0;
+    const std::string sql = "PRAGMA max_page_count=" + std::to_string(size > 0 ? std::max<std::int64_t>(1, limits.maxBytes / size) : 1);
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return SqliteFault(db, path, limits.wait);
+  }
+  return v == 0 ? MakeSchema(db, path, limits.wait) : std::nullopt;
 }
 
 }  // namespace
@@ -357,12 +372,15 @@ std::optional<ArchiveSourceKind> ArchiveSourceKindOf(std::string_view text) {
   return std::nullopt;
 }
 
-std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> OpenSqliteArchive(const std::string& path) {
+std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> OpenSqliteArchive(const std::string& path,
+                                                                           const SqliteArchiveLimits& limits) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  auto store = std::make_unique<SqliteArchive>(db, path);  // closes it whatever happens
-  if (rc != SQLITE_OK) return ArchiveError{path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
-  if (auto e = Ready(db, path)) return *e;
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto store = std::make_unique<SqliteArchive>(db, path, limits.wait);  // closes it whatever happens
+  if (rc != SQLITE_OK && db == nullptr) return ArchiveError{path + ": " + sqlite3_errstr(rc)};
+  if (rc != SQLITE_OK) return SqliteFault(db, path, limits.wait);
+  if (auto e = Ready(db, path, limits)) return *e;
   if (auto e = store->Prepare()) return *e;
   return std::unique_ptr<ArchiveStore>(std::move(store));
 }

@@ -306,6 +306,13 @@ TEST_F(ArchiveStoreTest, CliRefusesWhatItCannotArchive) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "pindaro-cli: missing.wod: No such file or directory\n");
   EXPECT_EQ(RunCli(dir_, "archive frobnicate --archive a.sqlite").status, 2);
+  // A folder that is not there is not made for an archive named by --archive.
+  fs::copy_file(fs::path(PINDARO_TEST_DATA_DIR) / "orbit-a.wod", dir_ / "orbit-a.wod");
+  r = RunCli(dir_, "archive import orbit-a.wod --archive none/a.sqlite");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "pindaro-cli: archive: none/a.sqlite: the archive cannot be opened (unable to open database file); its "
+            "folder must exist and be writable, and the archive readable and writable\n");
 }
 
 }  // namespace
