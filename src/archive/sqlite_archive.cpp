@@ -300,6 +300,11 @@ std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> SqliteArchive::Sou
   return sources;
 }
 
+ArchiveError NewerVersion(const std::string& path, int version) {
+  return {path + ": the archive is of version " + std::to_string(version) + ", newer than this program's " +
+          std::to_string(kArchiveSchemaVersion) + "; it is left as it is"};
+}
+
 // The schema version an open file holds: 0 for an empty database, none when
 // it holds tables but no version (someone else's database).
 std::variant<int, ArchiveError> StoredVersion(sqlite3* db, const std::string& path, std::chrono::milliseconds wait) {
@@ -317,12 +322,23 @@ std::variant<int, ArchiveError> StoredVersion(sqlite3* db, const std::string& pa
   return static_cast<int>(version.Int(0));
 }
 
+// Makes the tables, unless another program made them since the version was
+// read: two imports into a new archive at once.
 std::optional<ArchiveError> MakeSchema(sqlite3* db, const std::string& path, std::chrono::milliseconds wait) {
-  std::string sql = "BEGIN IMMEDIATE;";
-  for (const std::string_view table : kSchema) (sql += table) += ";";
-  sql += "INSERT INTO schema_version (version) VALUES (" + std::to_string(kArchiveSchemaVersion) + ");COMMIT;";
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
-  ArchiveError e = SqliteFault(db, path, wait);
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return SqliteFault(db, path, wait);
+  auto version = StoredVersion(db, path, wait);
+  std::optional<ArchiveError> e;
+  if (auto* fault = std::get_if<ArchiveError>(&version)) {
+    e = *fault;
+  } else if (std::get<int>(version) == 0) {
+    std::string sql;
+    for (const std::string_view table : kSchema) (sql += table) += ";";
+    sql += "INSERT INTO schema_version (version) VALUES (" + std::to_string(kArchiveSchemaVersion) + ");COMMIT;";
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
+    e = SqliteFault(db, path, wait);
+  } else if (std::get<int>(version) > kArchiveSchemaVersion) {
+    e = NewerVersion(path, std::get<int>(version));
+  }
   sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return e;
 }
@@ -333,9 +349,7 @@ std::optional<ArchiveError> Ready(sqlite3* db, const std::string& path, const Sq
   auto version = StoredVersion(db, path, limits.wait);
   if (auto* e = std::get_if<ArchiveError>(&version)) return *e;
   const int v = std::get<int>(version);
-  if (v > kArchiveSchemaVersion)
-    return ArchiveError{path + ": the archive is of version " + std::to_string(v) + ", newer than this program's " +
-                        std::to_string(kArchiveSchemaVersion) + "; it is left as it is"};
+  if (v > kArchiveSchemaVersion) return NewerVersion(path, v);
   // A new archive's pages are larger than the default: its rows are of a
   // hundred bytes and more, and an import writes many thousands of them. The
   // size is set before write-ahead logging, which fixes it.

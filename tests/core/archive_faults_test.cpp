@@ -8,13 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "archive/archive_import.h"
 #include "archive/sqlite_archive.h"
@@ -168,6 +173,134 @@ TEST_F(ArchiveFaultsTest, EachFaultIsToldAndWhatWasCommittedIsKept) {
     EXPECT_EQ(Query(archive, "SELECT COUNT(*) FROM wod_records"), "6000");
   }
   if (skipped) GTEST_SKIP() << "the read-only cases: " << *skipped;
+}
+
+// The figures of an import's line: records added, and already archived.
+std::pair<std::int64_t, std::int64_t> Figures(const std::string& line) {
+  const auto number = [&](std::size_t at) {
+    std::int64_t n = 0;
+    for (; at < line.size() && (std::isdigit(static_cast<unsigned char>(line[at])) || line[at] == ','); ++at)
+      if (line[at] != ',') n = n * 10 + (line[at] - '0');
+    return n;
+  };
+  const std::size_t nothing = line.find(": nothing new: ");
+  if (nothing != std::string::npos) return {0, number(nothing + 15)};
+  const std::size_t colon = line.rfind(": ", line.find(" records added"));
+  return {number(colon + 2), number(line.find(" added, ") + 8)};
+}
+
+// Each file's line of an import's standard output, by file.
+std::map<std::string, std::string> Lines(const std::string& out) {
+  std::map<std::string, std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines[line.substr(0, line.find(".wod: ") + 4)] = line;
+  return lines;
+}
+
+// A fault met within an import stops it: the files after it would meet it
+// too. The archive is left as it was.
+TEST_F(ArchiveFaultsTest, ImportStopsAtTheArchivesFault) {
+  Spit(dir_ / "one.wod", WodBytes(1767225600, 3000, 8, 1));
+  const fs::path archive = dir_ / "a.sqlite";
+  ASSERT_EQ(ImportError(archive, dir_ / "one.wod"), "");
+  // The records' table damaged where every import of records reads it.
+  const auto root = std::stoll(Query(archive, "SELECT rootpage FROM sqlite_master WHERE name = 'wod_records'"));
+  std::string bytes = Slurp(archive);
+  bytes.replace(static_cast<std::size_t>(root - 1) * 16384, 16384, 16384, '\x5A');
+  Spit(archive, bytes);
+  for (const char* name : {"two.wod", "three.wod", "four.wod"}) Spit(dir_ / name, WodBytes(1767500000, 10, 8, 2));
+  testing::Child child(dir_, {"archive", "import", (dir_ / "two.wod").string(), (dir_ / "three.wod").string(),
+                              (dir_ / "four.wod").string(), "--archive", archive.string()});
+  EXPECT_TRUE(testing::ExitedWith(child.Wait(60s), 1));
+  EXPECT_EQ(child.Out(), "");
+  EXPECT_EQ(child.Err(), "pindaro-cli: " + (dir_ / "two.wod").string() + ": " + archive.string() +
+                             ": the archive is damaged (database disk image is malformed); it is left as it is: "
+                             "restore it from a copy, or move it aside and import again\n"
+                             "pindaro-cli: archive: the import stopped there; 2 files after it not imported\n");
+  EXPECT_EQ(Slurp(archive), bytes);
+}
+
+// Killed mid-import: the archive is readable, each file it said it archived
+// is whole, and importing again brings in the rest.
+TEST_F(ArchiveFaultsTest, KilledImportKeepsWhatItSaidAndTheRestComesAgain) {
+  const fs::path in = dir_ / "in";
+  fs::create_directory(in);
+  std::map<std::string, int> records;
+  for (int k = 0; k < 3; ++k) {
+    const fs::path file = in / ("a-" + std::to_string(k) + ".wod");
+    Spit(file, WodBytes(1767225600 + k * 3000 * 60, 3000, 8, static_cast<unsigned>(k)));
+    records[file.string()] = 3000;
+  }
+  // Last, long enough to be killed in.
+  Spit(in / "b-big.wod", WodBytes(1767225600 + 9000 * 60, 400000, 8, 9));
+  records[(in / "b-big.wod").string()] = 400000;
+  const fs::path archive = dir_ / "a.sqlite";
+  const std::vector<std::string> args = {"archive", "import", in.string(), "--archive", archive.string()};
+  // Then a named pipe no one writes: the import waits there for ever, so
+  // that it is surely killed before its end, however fast it is.
+  const fs::path pipe = dir_ / "pipe.wod";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::map<std::string, std::string> said;
+  {
+    std::vector<std::string> first = args;
+    first.insert(first.begin() + 3, pipe.string());
+    testing::Child child(dir_, first);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(testing::WaitFor([&] { return Lines(child.Out()).size() >= 3; }, 60s)) << child.Err();
+    const int status = child.Stop(SIGKILL);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    said = Lines(child.Out());
+  }
+  EXPECT_EQ(Query(archive, "PRAGMA integrity_check"), "ok");
+  testing::Child again(dir_, args);
+  ASSERT_TRUE(testing::ExitedWith(again.Wait(120s), 0)) << again.Err();
+  const std::map<std::string, std::string> lines = Lines(again.Out());
+  ASSERT_EQ(lines.size(), records.size()) << again.Out();
+  for (const auto& [file, line] : lines) {
+    SCOPED_TRACE(line);
+    const auto [added, kept] = Figures(line);
+    // A file may have been committed and killed before it was said.
+    if (said.contains(file)) {
+      EXPECT_EQ(added, 0);
+    }
+    EXPECT_EQ(added + kept, records[file]);
+    EXPECT_TRUE(added == 0 || kept == 0);
+  }
+  EXPECT_EQ(Query(archive, "SELECT COUNT(*) FROM wod_records"), "409000");
+}
+
+// Two imports of overlapping dumps into one archive at once: both finish,
+// nothing is kept twice, and what each said adds up to what is kept.
+TEST_F(ArchiveFaultsTest, TwoImportsAtOnceBothFinishAndAddUp) {
+  const fs::path in = dir_ / "in";
+  fs::create_directory(in);
+  // Each dump begins halfway through the one before, with the same records there.
+  const std::string stream = WodBytes(1767225600, 90000, 8, 5);
+  const std::size_t head = 11 + 8, length = 16;
+  for (int k = 0; k < 8; ++k) {
+    std::string dump = WodBytes(1767225600 + k * 10000 * 60, 0, 8, 5);
+    dump += stream.substr(head + static_cast<std::size_t>(k) * 10000 * length, 20000 * length);
+    Spit(in / ("dump-" + std::to_string(k) + ".wod"), dump);
+  }
+  const fs::path archive = dir_ / "a.sqlite";
+  const std::vector<std::string> args = {"archive", "import", in.string(), "--archive", archive.string()};
+  testing::Child first(args, dir_ / "out-1.txt", dir_ / "err-1.txt");
+  testing::Child second(args, dir_ / "out-2.txt", dir_ / "err-2.txt");
+  ASSERT_TRUE(testing::ExitedWith(first.Wait(120s), 0)) << first.Err();
+  ASSERT_TRUE(testing::ExitedWith(second.Wait(120s), 0)) << second.Err();
+  std::int64_t added = 0;
+  for (const testing::Child* child : {&first, &second}) {
+    const std::map<std::string, std::string> lines = Lines(child->Out());
+    EXPECT_EQ(lines.size(), 8u) << child->Out();
+    for (const auto& [file, line] : lines) {
+      const auto [a, k] = Figures(line);
+      EXPECT_EQ(a + k, 20000) << line;
+      added += a;
+    }
+  }
+  EXPECT_EQ(added, 90000);
+  EXPECT_EQ(Query(archive, "SELECT COUNT(*) FROM wod_records"), "90000");
+  EXPECT_EQ(Query(archive, "PRAGMA integrity_check"), "ok");
 }
 
 }  // namespace
