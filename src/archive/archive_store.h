@@ -21,7 +21,8 @@ std::string_view ArchiveSourceKindText(ArchiveSourceKind kind);
 std::optional<ArchiveSourceKind> ArchiveSourceKindOf(std::string_view text);
 
 struct ArchiveError {
-  std::string text;  // what went wrong, in words, naming the archive
+  std::string text;   // what went wrong, in words, naming the archive
+  bool busy = false;  // another program held the archive: it may do later
 };
 
 // What adding one record or frame did.

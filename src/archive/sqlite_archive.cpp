@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "archive/sqlite_faults.h"
@@ -394,7 +395,13 @@ std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> OpenSqliteArchive(cons
   auto store = std::make_unique<SqliteArchive>(db, path, limits.wait);  // closes it whatever happens
   if (rc != SQLITE_OK && db == nullptr) return ArchiveError{path + ": " + sqlite3_errstr(rc)};
   if (rc != SQLITE_OK) return SqliteFault(db, path, limits.wait);
-  if (auto e = Ready(db, path, limits)) return *e;
+  // A new archive made by another program at the same moment holds locks
+  // that are not all waited for: it is opened again until the wait is over.
+  const auto until = std::chrono::steady_clock::now() + limits.wait;
+  std::optional<ArchiveError> e;
+  while ((e = Ready(db, path, limits)) && e->busy && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (e) return *e;
   if (auto e = store->Prepare()) return *e;
   return std::unique_ptr<ArchiveStore>(std::move(store));
 }

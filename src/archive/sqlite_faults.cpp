@@ -24,7 +24,8 @@ ArchiveError SqliteFault(sqlite3* db, const std::string& path, std::chrono::mill
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return {path + ": the archive is busy: another program holds it and has written nothing to it for " +
-              Seconds(wait) + "; try again once that program is done"};
+                  Seconds(wait) + "; try again once that program is done",
+              true};
     case SQLITE_FULL:
       return {path + ": no room left for the archive " + why + "; make room, then import again"};
     case SQLITE_READONLY:
