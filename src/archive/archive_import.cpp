@@ -70,7 +70,7 @@ std::optional<WodContent> DigestWodFile(const std::string& path) {
       head[9] != 0 || head[10] == 0)
     return std::nullopt;
   const std::int64_t start = 11 + head[10];
-  const std::int64_t length = 2 * head[10];
+  const std::int64_t length = std::int64_t{2} * head[10];
   if (st.st_size < start) return std::nullopt;
   WodContent content;
   content.records = (st.st_size - start) / length;

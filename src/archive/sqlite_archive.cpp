@@ -362,8 +362,10 @@ std::optional<ArchiveError> Ready(sqlite3* db, const std::string& path, const Sq
   if (limits.maxBytes > 0) {
     Statement page(db, "PRAGMA page_size");
     const std::int64_t size = page.ok() && page.Step() == SQLITE_ROW ? page.Int(0) : 0;
-    const std::string sql = "PRAGMA max_page_count=" + std::to_string(size > 0 ? std::max<std::int64_t>(1, limits.maxBytes / size) : 1);
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return SqliteFault(db, path, limits.wait);
+    const std::string sql =
+        "PRAGMA max_page_count=" + std::to_string(size > 0 ? std::max<std::int64_t>(1, limits.maxBytes / size) : 1);
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      return SqliteFault(db, path, limits.wait);
   }
   return v == 0 ? MakeSchema(db, path, limits.wait) : std::nullopt;
 }
@@ -388,7 +390,7 @@ std::optional<ArchiveSourceKind> ArchiveSourceKindOf(std::string_view text) {
 }
 
 std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> OpenSqliteArchive(const std::string& path,
-                                                                           const SqliteArchiveLimits& limits) {
+                                                                            const SqliteArchiveLimits& limits) {
   sqlite3* db = nullptr;
   const int rc =
       sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -28,6 +28,6 @@ struct SqliteArchiveLimits {
 };
 
 std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> OpenSqliteArchive(const std::string& path,
-                                                                           const SqliteArchiveLimits& limits = {});
+                                                                            const SqliteArchiveLimits& limits = {});
 
 }  // namespace pindaro

@@ -26,8 +26,7 @@ ArchiveError SqliteFault(sqlite3* db, const std::string& path, std::chrono::mill
       return {path + ": the archive is busy: another program holds it and has written nothing to it for " +
                   Seconds(wait) + "; try again once that program is done",
               true};
-    case SQLITE_FULL:
-      return {path + ": no room left for the archive " + why + "; make room, then import again"};
+    case SQLITE_FULL: return {path + ": no room left for the archive " + why + "; make room, then import again"};
     case SQLITE_READONLY:
       return {path + ": the archive cannot be written " + why + "; it and its folder must be writable"};
     case SQLITE_CANTOPEN:
@@ -39,7 +38,8 @@ ArchiveError SqliteFault(sqlite3* db, const std::string& path, std::chrono::mill
               "; it is left as it is: restore it from a copy, or move it aside and import again"};
     case SQLITE_IOERR: {
       const int e = sqlite3_system_errno(db);
-      return {path + ": the archive cannot be read or written " + why + (e != 0 ? ": " + std::string(std::strerror(e)) : "")};
+      return {path + ": the archive cannot be read or written " + why +
+              (e != 0 ? ": " + std::string(std::strerror(e)) : "")};
     }
     default: return {path + ": " + sqlite3_errmsg(db)};
   }

@@ -32,9 +32,10 @@ bool WodRows::Prepare() {
   const std::string limit = " LIMIT " + std::to_string(kLearnRows);
   insertOne_ = std::make_unique<Statement>(db_, InsertSql(1));
   insertMany_ = std::make_unique<Statement>(db_, InsertSql(kRowsPerStatement));
-  scanUp_ = std::make_unique<Statement>(db_, kColumns + std::string("WHERE record_time >= ? ORDER BY record_time") + limit);
-  scanDown_ =
-      std::make_unique<Statement>(db_, kColumns + std::string("WHERE record_time <= ? ORDER BY record_time DESC") + limit);
+  scanUp_ =
+      std::make_unique<Statement>(db_, kColumns + std::string("WHERE record_time >= ? ORDER BY record_time") + limit);
+  scanDown_ = std::make_unique<Statement>(
+      db_, kColumns + std::string("WHERE record_time <= ? ORDER BY record_time DESC") + limit);
   scanAt_ = std::make_unique<Statement>(db_, kColumns + std::string("WHERE record_time = ?"));
   return insertOne_->ok() && insertMany_->ok() && scanUp_->ok() && scanDown_->ok() && scanAt_->ok();
 }

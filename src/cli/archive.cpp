@@ -122,8 +122,9 @@ int Import(const Arguments& arguments) {
     const int done = ImportOne(*store, files[k]);
     if (done != 0) status = 1;
     if (done == 2 && k + 1 < files.size()) {
-      Report("archive", "the import stopped there; " + Counted(static_cast<std::int64_t>(files.size() - k - 1), "file",
-                                                               "files") + " after it not imported");
+      Report("archive", "the import stopped there; " +
+                            Counted(static_cast<std::int64_t>(files.size() - k - 1), "file", "files") +
+                            " after it not imported");
       break;
     }
   }

@@ -113,8 +113,7 @@ TEST_F(ArchiveFaultsTest, EachFaultIsToldAndWhatWasCommittedIsKept) {
     bool asUser;          // the file modes must count: not as root
     bool leftAsItWas;     // damaged before the import: its bytes are kept as they are
   } cases[] = {
-      {"bytes overwritten", [](const fs::path& a, auto&) { return Overwrite(a, 16384, false); }, damaged, false,
-       true},
+      {"bytes overwritten", [](const fs::path& a, auto&) { return Overwrite(a, 16384, false); }, damaged, false, true},
       {"cut short", [](const fs::path& a, auto&) { return Overwrite(a, fs::file_size(a) / 2, true); }, damaged, false,
        true},
       {"held by another program",
