@@ -50,7 +50,7 @@ class SqliteArchive final : public ArchiveStore {
  public:
   SqliteArchive(sqlite3* db, std::string path, std::chrono::milliseconds wait)
       : db_(db), path_(std::move(path)), wait_(path_, wait), rows_(db) {
-    wait_.Install(db_);
+    if (db_ != nullptr) wait_.Install(db_);  // none when there was no memory to open it
   }
   ~SqliteArchive() override {
     statements_ = {};
