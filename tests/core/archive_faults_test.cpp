@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -238,7 +240,7 @@ TEST_F(ArchiveFaultsTest, KilledImportKeepsWhatItSaidAndTheRestComesAgain) {
   // Then a named pipe no one writes: the import waits there for ever, so
   // that it is surely killed before its end, however fast it is.
   const fs::path pipe = dir_ / "pipe.wod";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  if (::mkfifo(pipe.c_str(), 0600) != 0) GTEST_SKIP() << "no named pipe can be made here: " << std::strerror(errno);
   std::map<std::string, std::string> said;
   {
     std::vector<std::string> first = args;
