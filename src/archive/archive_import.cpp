@@ -1,8 +1,17 @@
 #include "archive/archive_import.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <utility>
 #include <variant>
 
+#include "archive/content_digest.h"
+#include "core/file_handle.h"
 #include "core/file_kind.h"
 #include "tlm/capture_reader.h"
 #include "tlm/frame_sink.h"
@@ -31,16 +40,95 @@ std::int64_t StartSeconds(const WodHeader& header) {
   return static_cast<std::int32_t>(u);
 }
 
-std::optional<std::string> AddWodFile(ArchiveStore& store, std::int64_t source, const WodFile& file,
-                                      ImportCounts& counts) {
-  const std::int64_t start = StartSeconds(file.header);
-  const ByteView channels(file.header.channelIds.data(), file.header.channelIds.size());
-  for (std::size_t k = 0; k < file.records.size(); ++k) {
-    const std::int64_t time = start + static_cast<std::int64_t>(k) * file.header.collInterval;
-    auto added = store.AddWodRecord(source, time, channels, file.records[k]);
-    if (auto* e = std::get_if<ArchiveError>(&added)) return e->text;
-    Count(counts, std::get<ArchiveAdded>(added));
+// What a WOD file holds as the reader takes it (header, channel list, whole
+// records), by its digest.
+struct WodContent {
+  ByteString digest;
+  std::int64_t records = 0;
+};
+
+// The bytes read until `size` or the file's end; -1 on an error.
+std::int64_t ReadFully(int fd, std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, data + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
   }
+  return static_cast<std::int64_t>(done);
+}
+
+// Read as plain bytes, to know a file taken whole before without its rows;
+// none when it cannot be read, or is no WOD file (its import says why).
+std::optional<WodContent> DigestWodFile(const std::string& path) {
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  std::array<std::uint8_t, 11> head{};
+  if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || ReadFully(file.get(), head.data(), head.size()) != 11 ||
+      head[9] != 0 || head[10] == 0)
+    return std::nullopt;
+  const std::int64_t start = 11 + head[10];
+  const std::int64_t length = std::int64_t{2} * head[10];
+  if (st.st_size < start) return std::nullopt;
+  WodContent content;
+  content.records = (st.st_size - start) / length;
+  ContentDigest digest;
+  digest.Add(head);
+  ByteString block(std::size_t{1} << 20);
+  for (std::int64_t left = start - 11 + content.records * length; left > 0;) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
+    if (ReadFully(file.get(), block.data(), want) != static_cast<std::int64_t>(want)) return std::nullopt;
+    digest.Add(ByteView(block.data(), want));
+    left -= static_cast<std::int64_t>(want);
+  }
+  content.digest = digest.Finish();
+  return content;
+}
+
+// Why a file was not archived, and whether the fault was the archive's.
+struct Failure {
+  std::string text;
+  bool archive = false;
+};
+using Outcome = std::optional<Failure>;
+Failure OfFile(std::string text) { return {std::move(text), false}; }
+Failure OfArchive(const ArchiveError& e) { return {e.text, true}; }
+
+// Streams the file's records into the batch, a few megabytes at a time,
+// taking the digest of what it reads; the file's digest once it is all in.
+Outcome AddWodFile(ArchiveStore& store, std::int64_t source, const std::string& path, ImportCounts& counts) {
+  ContentDigest digest;
+  std::int64_t start = 0, interval = 0;
+  ByteString channels;
+  std::optional<ArchiveError> error;
+  WodStream stream;
+  stream.onHeader = [&](const WodHeader& header) {
+    digest.Add(header.headerBytes);
+    digest.Add(header.channelIds);
+    start = StartSeconds(header);
+    interval = header.collInterval;
+    channels = header.channelIds;
+  };
+  stream.onRecords = [&](ByteView records, std::int64_t first) {
+    digest.Add(records);
+    const std::size_t length = 2 * channels.size();
+    for (std::size_t at = 0; at < records.size(); at += length, ++first) {
+      auto added = store.AddWodRecord(source, start + first * interval, channels, records.subspan(at, length));
+      if (auto* e = std::get_if<ArchiveError>(&added)) {
+        error = *e;
+        return false;
+      }
+      Count(counts, std::get<ArchiveAdded>(added));
+    }
+    return true;
+  };
+  const std::optional<WodError> read = StreamWodFile(path, stream);
+  if (error) return OfArchive(*error);
+  if (read) return OfFile(read->reason);
+  if (error) return OfArchive(*error);
+  if (auto e = store.SetWholeDigest(source, digest.Finish())) return OfArchive(*e);
   return std::nullopt;
 }
 
@@ -57,7 +145,7 @@ class ArchiveSink final : public FrameSink {
     if (frame.stored) time = FrameSeconds(frame.payload);
     auto added = store_.AddFrame(source_, frame.frame, time, frame.receivedMs);
     if (auto* e = std::get_if<ArchiveError>(&added))
-      error_ = e->text;
+      error_ = *e;
     else
       Count(counts_, std::get<ArchiveAdded>(added));
   }
@@ -65,45 +153,50 @@ class ArchiveSink final : public FrameSink {
   void OnBadLine(std::int64_t line) override {
     if (onBadLine_) onBadLine_(line);
   }
-  const std::optional<std::string>& error() const { return error_; }
+  const std::optional<ArchiveError>& error() const { return error_; }
 
  private:
   ArchiveStore& store_;
   std::int64_t source_;
   ImportCounts& counts_;
   const std::function<void(std::int64_t)>& onBadLine_;
-  std::optional<std::string> error_;
+  std::optional<ArchiveError> error_;
 };
 
-std::optional<std::string> AddFrames(ArchiveStore& store, std::int64_t source, const std::string& path,
-                                     ImportCounts& counts, const std::function<void(std::int64_t)>& onBadLine) {
+Outcome AddFrames(ArchiveStore& store, std::int64_t source, const std::string& path, ImportCounts& counts,
+                  const std::function<void(std::int64_t)>& onBadLine) {
   ArchiveSink sink(store, source, counts, onBadLine);
   const auto read = StreamCaptureFile(path, sink, [&sink](std::int64_t) { return !sink.error(); });
-  if (sink.error()) return sink.error();
-  if (read) return read->Message().text;
+  if (sink.error()) return OfArchive(*sink.error());
+  if (read) return OfFile(read->Message().text);
   return std::nullopt;
 }
 
 // Reads and adds the file within the open batch.
-std::optional<std::string> AddFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
-                                   const std::function<void(std::int64_t)>& onBadLine, ImportCounts& counts) {
+Outcome AddFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
+                const std::function<void(std::int64_t)>& onBadLine, ImportCounts& counts) {
   // Anything not known as a capture is read as a WOD file, whose reader says
   // what is wrong with it.
   const SniffResult sniff = SniffDataFilePath(path);
   counts.frames = sniff.kind == DataFileKind::Capture;
-  std::optional<WodFile> wod;
-  if (!counts.frames) {
-    auto read = ReadWodFile(path);
-    if (auto* e = std::get_if<WodError>(&read)) return e->reason;
-    wod = std::get<WodFile>(std::move(read));
-  }
   const ArchiveSourceKind kind = !counts.frames  ? ArchiveSourceKind::Wod
                                  : sniff.archive ? ArchiveSourceKind::FrameArchive
                                                  : ArchiveSourceKind::Capture;
+  if (kind == ArchiveSourceKind::Wod) {
+    if (const std::optional<WodContent> content = DigestWodFile(path)) {
+      auto whole = store.WholeDigest(kind, path);
+      if (auto* e = std::get_if<ArchiveError>(&whole)) return OfArchive(*e);
+      if (std::get<ByteString>(whole) == content->digest) {
+        counts.kept = content->records;
+        return std::nullopt;
+      }
+    }
+  }
   auto source = store.Source(kind, path, nowMs);
-  if (auto* e = std::get_if<ArchiveError>(&source)) return e->text;
+  if (auto* e = std::get_if<ArchiveError>(&source)) return OfArchive(*e);
   const std::int64_t id = std::get<std::int64_t>(source);
-  return wod ? AddWodFile(store, id, *wod, counts) : AddFrames(store, id, path, counts, onBadLine);
+  return kind == ArchiveSourceKind::Wod ? AddWodFile(store, id, path, counts)
+                                        : AddFrames(store, id, path, counts, onBadLine);
 }
 
 }  // namespace
@@ -113,17 +206,20 @@ ImportResult ImportDataFile(ArchiveStore& store, const std::string& path, std::i
   ImportResult result;
   if (auto e = store.Begin()) {
     result.error = e->text;
+    result.archiveFault = true;
     return result;
   }
-  result.error = AddFile(store, path, nowMs, onBadLine, result.counts);
-  if (!result.error) {
-    if (auto e = store.Commit()) result.error = e->text;
+  Outcome failed = AddFile(store, path, nowMs, onBadLine, result.counts);
+  if (!failed) {
+    if (auto e = store.Commit()) failed = OfArchive(*e);
   }
-  if (result.error) {
+  if (failed) {
     store.Rollback();
     const bool frames = result.counts.frames;
     result.counts = ImportCounts{};
     result.counts.frames = frames;
+    result.error = std::move(failed->text);
+    result.archiveFault = failed->archive;
   }
   return result;
 }

@@ -22,6 +22,7 @@ struct ImportCounts {
 struct ImportResult {
   ImportCounts counts;
   std::optional<std::string> error;  // why nothing of the file was archived
+  bool archiveFault = false;         // the error is the archive's: a next file would meet it too
 };
 
 // Imports the file at `path` as the source `path` (which the caller makes

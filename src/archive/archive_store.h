@@ -23,7 +23,8 @@ std::string_view ArchiveSourceKindText(ArchiveSourceKind kind);
 std::optional<ArchiveSourceKind> ArchiveSourceKindOf(std::string_view text);
 
 struct ArchiveError {
-  std::string text;  // what went wrong, in words, naming the archive
+  std::string text;   // what went wrong, in words, naming the archive
+  bool busy = false;  // another program held the archive: it may do later
 };
 
 // What adding one record or frame did.
@@ -123,6 +124,12 @@ class ArchiveStore {
   virtual std::variant<ArchiveAdded, ArchiveError> AddFrame(std::int64_t source, ByteView frame,
                                                             std::optional<std::int64_t> frameTime,
                                                             std::optional<std::int64_t> receivedMs) = 0;
+  // The digest of the file a source last brought whole, when it has: the
+  // same file again brings nothing new. Empty when it never has.
+  virtual std::variant<ByteString, ArchiveError> WholeDigest(ArchiveSourceKind kind, const std::string& name) = 0;
+  // Within a batch: the source's file is archived whole, of this digest (a
+  // batch that is not committed leaves the one before).
+  virtual std::optional<ArchiveError> SetWholeDigest(std::int64_t source, ByteView digest) = 0;
   // Every source, in the order they were first archived.
   virtual std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> Sources() = 0;
   // The source of that id (what a record or frame read back names).

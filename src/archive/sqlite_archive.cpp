@@ -2,14 +2,19 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <map>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "archive/archive_aggregates.h"
 #include "archive/sqlite_buckets.h"
+#include "archive/sqlite_faults.h"
 #include "archive/sqlite_statement.h"
+#include "archive/wod_rows.h"
 
 namespace pindaro {
 
@@ -31,7 +36,7 @@ constexpr std::array<std::string_view, 9> kSchema = {
     "CREATE TABLE schema_version (version INTEGER NOT NULL)",
     "CREATE TABLE sources (id INTEGER PRIMARY KEY, kind VARCHAR(16) NOT NULL, name VARCHAR(4096) NOT NULL,"
     " added_ms BIGINT NOT NULL, first_time BIGINT, last_time BIGINT, item_count BIGINT NOT NULL,"
-    " UNIQUE (kind, name))",
+    " whole_digest BLOB, UNIQUE (kind, name))",
     "CREATE TABLE channel_lists (id INTEGER PRIMARY KEY, channels BLOB NOT NULL, UNIQUE (channels))",
     "CREATE TABLE wod_records (record_time BIGINT NOT NULL,"
     " list_id INTEGER NOT NULL REFERENCES channel_lists (id), counts BLOB NOT NULL,"
@@ -49,9 +54,14 @@ constexpr std::array<std::string_view, 9> kSchema = {
 
 class SqliteArchive final : public ArchiveStore {
  public:
-  SqliteArchive(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  SqliteArchive(sqlite3* db, std::string path, std::chrono::milliseconds wait)
+      : db_(db), path_(std::move(path)), wait_(path_, wait), rows_(db) {
+    if (db_ != nullptr) wait_.Install(db_);  // none when there was no memory to open it
+  }
   ~SqliteArchive() override {
     statements_ = {};
+    rows_ = WodRows(nullptr);  // their statements go before the database, else it
+    bucketWriter_.reset();     // stays open, its log never folded back in
     sqlite3_close(db_);
   }
   SqliteArchive(const SqliteArchive&) = delete;
@@ -62,14 +72,17 @@ class SqliteArchive final : public ArchiveStore {
   std::optional<ArchiveError> Begin() override {
     tallies_.clear();
     buckets_.Clear();
+    rows_.Forget();
     return Exec("BEGIN IMMEDIATE");
   }
   std::optional<ArchiveError> Commit() override;
   void Rollback() override {
     Exec("ROLLBACK");
+    rows_.Forget();
     tallies_.clear();
     buckets_.Clear();
     lists_.clear();  // a list added in the batch is gone with it
+    lastListId_ = 0;
   }
   std::variant<std::int64_t, ArchiveError> Source(ArchiveSourceKind kind, const std::string& name,
                                                   std::int64_t nowMs) override;
@@ -78,6 +91,8 @@ class SqliteArchive final : public ArchiveStore {
   std::variant<ArchiveAdded, ArchiveError> AddFrame(std::int64_t source, ByteView frame,
                                                     std::optional<std::int64_t> frameTime,
                                                     std::optional<std::int64_t> receivedMs) override;
+  std::variant<ByteString, ArchiveError> WholeDigest(ArchiveSourceKind kind, const std::string& name) override;
+  std::optional<ArchiveError> SetWholeDigest(std::int64_t source, ByteView digest) override;
   std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> Sources() override;
   std::variant<ArchiveSourceSummary, ArchiveError> SourceOf(std::int64_t id) override;
   std::optional<ArchiveError> ReadWodRecords(const ArchiveSpan& span, const WodRecordReader& reader) override;
@@ -91,17 +106,17 @@ class SqliteArchive final : public ArchiveStore {
     kAddSource,
     kFindList,
     kAddList,
-    kAddWod,
-    kOtherCounts,
     kFindFrame,
     kAddFrame,
     kAddReceipt,
     kListSources,
     kTallySource,
     kPlaceFrame,
+    kFindDigest,
+    kSetDigest,
     kSqlCount,
   };
-  ArchiveError Error() const { return {path_ + ": " + sqlite3_errmsg(db_)}; }
+  ArchiveError Error() const { return SqliteFault(db_, path_, wait_.limit()); }
   std::optional<ArchiveError> Exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return Error();
     return std::nullopt;
@@ -117,6 +132,7 @@ class SqliteArchive final : public ArchiveStore {
 
   sqlite3* db_;
   std::string path_;
+  WriterWait wait_;
   std::array<std::unique_ptr<Statement>, kSqlCount> statements_{};
   // What each source brought in the batch, written to its row at the commit:
   // a list of what is kept then reads the sources alone, however many
@@ -137,6 +153,10 @@ class SqliteArchive final : public ArchiveStore {
   // What the batch adds to the aggregate buckets, merged in at the commit.
   BucketTally buckets_;
   std::unique_ptr<BucketWriter> bucketWriter_;
+  // The list of the last record: every record of a file names the same.
+  ByteString lastList_;
+  std::int64_t lastListId_ = 0;
+  WodRows rows_;
 };
 
 constexpr std::array<std::string_view, 12> kStatements = {
@@ -144,8 +164,6 @@ constexpr std::array<std::string_view, 12> kStatements = {
     "INSERT INTO sources (kind, name, added_ms, item_count) VALUES (?, ?, ?, 0) ON CONFLICT DO NOTHING",
     "SELECT id FROM channel_lists WHERE channels = ?",
     "INSERT INTO channel_lists (channels) VALUES (?) ON CONFLICT DO NOTHING",
-    "INSERT INTO wod_records (record_time, list_id, counts, source_id) VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING",
-    "SELECT COUNT(*) FROM wod_records WHERE record_time = ? AND list_id = ? AND counts <> ?",
     "SELECT id FROM frames WHERE frame_bytes = ?",
     "INSERT INTO frames (frame_bytes, frame_time, place_ms) VALUES (?, ?, ?) ON CONFLICT DO NOTHING",
     "INSERT INTO receipts (frame_id, source_id, received_known, received_ms) VALUES (?, ?, ?, ?)"
@@ -156,6 +174,8 @@ constexpr std::array<std::string_view, 12> kStatements = {
     " last_time = CASE WHEN last_time IS NULL OR last_time < ? THEN ? ELSE last_time END WHERE id = ?",
     // An earlier receipt of a frame without its own time moves it back.
     "UPDATE frames SET place_ms = ? WHERE id = ? AND frame_time IS NULL AND (place_ms IS NULL OR place_ms > ?)",
+    "SELECT whole_digest FROM sources WHERE kind = ? AND name = ?",
+    "UPDATE sources SET whole_digest = ? WHERE id = ?",
 };
 
 std::optional<ArchiveError> SqliteArchive::Prepare() {
@@ -165,6 +185,7 @@ std::optional<ArchiveError> SqliteArchive::Prepare() {
   }
   bucketWriter_ = std::make_unique<BucketWriter>(db_);
   if (!bucketWriter_->ok()) return Error();
+  if (!rows_.Prepare()) return Error();
   return std::nullopt;
 }
 
@@ -187,29 +208,23 @@ std::variant<std::int64_t, ArchiveError> SqliteArchive::Source(ArchiveSourceKind
 
 std::variant<ArchiveAdded, ArchiveError> SqliteArchive::AddWodRecord(std::int64_t source, std::int64_t time,
                                                                      ByteView channels, ByteView counts) {
-  const std::optional<std::int64_t> list = ListId(channels);
-  if (!list) return Error();
-  Statement& add = *statements_[kAddWod];
-  add.Bind(1, time);
-  add.Bind(2, *list);
-  add.Bind(3, counts);
-  add.Bind(4, source);
-  if (!Run(add)) return Error();
-  if (sqlite3_changes(db_) == 0) return ArchiveAdded::Kept;
-  Statement& other = *statements_[kOtherCounts];
-  other.Bind(1, time);
-  other.Bind(2, *list);
-  other.Bind(3, counts);
-  const bool row = other.Step() == SQLITE_ROW;
-  const std::int64_t others = row ? other.Int(0) : 0;
-  other.Reset();
-  if (!row) return Error();
-  Note(source, time);
-  buckets_.AddWodRecord(time, channels, counts);
-  return others > 0 ? ArchiveAdded::Conflict : ArchiveAdded::Added;
+  if (!std::ranges::equal(channels, lastList_) || lastListId_ == 0) {
+    const std::optional<std::int64_t> list = ListId(channels);
+    if (!list) return Error();
+    lastList_.assign(channels.begin(), channels.end());
+    lastListId_ = *list;
+  }
+  const std::optional<ArchiveAdded> added = rows_.Add(source, time, lastListId_, counts);
+  if (!added) return Error();
+  if (*added != ArchiveAdded::Kept) {
+    Note(source, time);
+    buckets_.AddWodRecord(time, channels, counts);
+  }
+  return *added;
 }
 
 std::optional<ArchiveError> SqliteArchive::Commit() {
+  if (!rows_.Flush()) return Error();
   Statement& tally = *statements_[kTallySource];
   for (const auto& [source, t] : tallies_) {
     tally.Bind(1, t.count);
@@ -222,6 +237,7 @@ std::optional<ArchiveError> SqliteArchive::Commit() {
   }
   tallies_.clear();
   if (!bucketWriter_->Write(buckets_)) return Error();
+  rows_.Forget();
   return Exec("COMMIT");
 }
 
@@ -276,6 +292,29 @@ std::variant<ArchiveAdded, ArchiveError> SqliteArchive::AddFrame(std::int64_t so
     if (!Run(place)) return Error();
   }
   return added;
+}
+
+std::variant<ByteString, ArchiveError> SqliteArchive::WholeDigest(ArchiveSourceKind kind, const std::string& name) {
+  Statement& find = *statements_[kFindDigest];
+  find.Bind(1, ArchiveSourceKindText(kind));
+  find.Bind(2, std::string_view(name));
+  const int rc = find.Step();
+  ByteString digest;
+  if (rc == SQLITE_ROW) {
+    const ByteView stored = find.Blob(0);
+    digest.assign(stored.begin(), stored.end());
+  }
+  find.Reset();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Error();
+  return digest;
+}
+
+std::optional<ArchiveError> SqliteArchive::SetWholeDigest(std::int64_t source, ByteView digest) {
+  Statement& set = *statements_[kSetDigest];
+  set.Bind(1, digest);
+  set.Bind(2, source);
+  if (!Run(set)) return Error();
+  return std::nullopt;
 }
 
 std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> SqliteArchive::Sources() {
@@ -375,10 +414,19 @@ std::optional<ArchiveError> SqliteArchive::ReadBuckets(ChannelKey key, std::int6
   return std::nullopt;
 }
 
+ArchiveError NewerVersion(const std::string& path, int version) {
+  return {path + ": the archive is of version " + std::to_string(version) + ", newer than this program's " +
+          std::to_string(kArchiveSchemaVersion) + "; it is left as it is"};
+}
+
 // The schema version an open file holds: 0 for an empty database, none when
 // it holds tables but no version (someone else's database).
-std::variant<int, ArchiveError> StoredVersion(sqlite3* db, const std::string& path) {
-  const auto error = [&] { return ArchiveError{path + ": not a Pindaro archive (" + sqlite3_errmsg(db) + ")"}; };
+std::variant<int, ArchiveError> StoredVersion(sqlite3* db, const std::string& path, std::chrono::milliseconds wait) {
+  const auto error = [&] {
+    if (sqlite3_errcode(db) == SQLITE_NOTADB)
+      return ArchiveError{path + ": not a Pindaro archive (" + sqlite3_errmsg(db) + ")"};
+    return SqliteFault(db, path, wait);
+  };
   Statement tables(db, "SELECT COUNT(*), SUM(CASE WHEN name = 'schema_version' THEN 1 ELSE 0 END) FROM sqlite_master");
   if (!tables.ok() || tables.Step() != SQLITE_ROW) return error();
   if (tables.Int(0) == 0) return 0;
@@ -388,30 +436,51 @@ std::variant<int, ArchiveError> StoredVersion(sqlite3* db, const std::string& pa
   return static_cast<int>(version.Int(0));
 }
 
-std::optional<ArchiveError> MakeSchema(sqlite3* db, const std::string& path) {
-  std::string sql = "BEGIN IMMEDIATE;";
-  for (const std::string_view table : kSchema) (sql += table) += ";";
-  sql += "INSERT INTO schema_version (version) VALUES (" + std::to_string(kArchiveSchemaVersion) + ");COMMIT;";
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
-  ArchiveError e{path + ": " + sqlite3_errmsg(db)};
+// Makes the tables, unless another program made them since the version was
+// read: two imports into a new archive at once.
+std::optional<ArchiveError> MakeSchema(sqlite3* db, const std::string& path, std::chrono::milliseconds wait) {
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return SqliteFault(db, path, wait);
+  auto version = StoredVersion(db, path, wait);
+  std::optional<ArchiveError> e;
+  if (auto* fault = std::get_if<ArchiveError>(&version)) {
+    e = *fault;
+  } else if (std::get<int>(version) == 0) {
+    std::string sql;
+    for (const std::string_view table : kSchema) (sql += table) += ";";
+    sql += "INSERT INTO schema_version (version) VALUES (" + std::to_string(kArchiveSchemaVersion) + ");COMMIT;";
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
+    e = SqliteFault(db, path, wait);
+  } else if (std::get<int>(version) > kArchiveSchemaVersion) {
+    e = NewerVersion(path, std::get<int>(version));
+  }
   sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return e;
 }
 
 // Checks the version before anything is written (write-ahead logging itself
 // writes to the file), then makes the tables of a new archive.
-std::optional<ArchiveError> Ready(sqlite3* db, const std::string& path) {
-  sqlite3_busy_timeout(db, 10'000);
-  auto version = StoredVersion(db, path);
+std::optional<ArchiveError> Ready(sqlite3* db, const std::string& path, const SqliteArchiveLimits& limits) {
+  auto version = StoredVersion(db, path, limits.wait);
   if (auto* e = std::get_if<ArchiveError>(&version)) return *e;
   const int v = std::get<int>(version);
-  if (v > kArchiveSchemaVersion)
-    return ArchiveError{path + ": the archive is of version " + std::to_string(v) + ", newer than this program's " +
-                        std::to_string(kArchiveSchemaVersion) + "; it is left as it is"};
-  if (sqlite3_exec(db, "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;PRAGMA foreign_keys=ON", nullptr, nullptr,
-                   nullptr) != SQLITE_OK)
-    return ArchiveError{path + ": " + sqlite3_errmsg(db)};
-  if (v == 0) return MakeSchema(db, path);
+  if (v > kArchiveSchemaVersion) return NewerVersion(path, v);
+  // A new archive's pages are larger than the default: its rows are of a
+  // hundred bytes and more, and an import writes many thousands of them. The
+  // size is set before write-ahead logging, which fixes it.
+  if (sqlite3_exec(db,
+                   "PRAGMA page_size=16384;PRAGMA cache_size=-16384;PRAGMA journal_mode=WAL;"
+                   "PRAGMA synchronous=NORMAL;PRAGMA foreign_keys=ON",
+                   nullptr, nullptr, nullptr) != SQLITE_OK)
+    return SqliteFault(db, path, limits.wait);
+  if (limits.maxBytes > 0) {
+    Statement page(db, "PRAGMA page_size");
+    const std::int64_t size = page.ok() && page.Step() == SQLITE_ROW ? page.Int(0) : 0;
+    const std::string sql =
+        "PRAGMA max_page_count=" + std::to_string(size > 0 ? std::max<std::int64_t>(1, limits.maxBytes / size) : 1);
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      return SqliteFault(db, path, limits.wait);
+  }
+  if (v == 0) return MakeSchema(db, path, limits.wait);
   if (v == 1) {
     if (auto why = UpgradeToVersion2(db)) return ArchiveError{path + ": cannot bring the archive up to date: " + *why};
   }
@@ -437,12 +506,21 @@ std::optional<ArchiveSourceKind> ArchiveSourceKindOf(std::string_view text) {
   return std::nullopt;
 }
 
-std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> OpenSqliteArchive(const std::string& path) {
+std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> OpenSqliteArchive(const std::string& path,
+                                                                            const SqliteArchiveLimits& limits) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  auto store = std::make_unique<SqliteArchive>(db, path);  // closes it whatever happens
-  if (rc != SQLITE_OK) return ArchiveError{path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
-  if (auto e = Ready(db, path)) return *e;
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto store = std::make_unique<SqliteArchive>(db, path, limits.wait);  // closes it whatever happens
+  if (rc != SQLITE_OK && db == nullptr) return ArchiveError{path + ": " + sqlite3_errstr(rc)};
+  if (rc != SQLITE_OK) return SqliteFault(db, path, limits.wait);
+  // A new archive made by another program at the same moment holds locks
+  // that are not all waited for: it is opened again until the wait is over.
+  const auto until = std::chrono::steady_clock::now() + limits.wait;
+  std::optional<ArchiveError> e;
+  while ((e = Ready(db, path, limits)) && e->busy && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (e) return *e;
   if (auto e = store->Prepare()) return *e;
   return std::unique_ptr<ArchiveStore>(std::move(store));
 }

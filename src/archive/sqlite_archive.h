@@ -1,6 +1,8 @@
 // The archive in one SQLite database file, the embedded default.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <variant>
@@ -17,6 +19,16 @@ inline constexpr int kArchiveSchemaVersion = 2;
 // when it is missing. One of an older schema is brought up to this one in
 // place, in one transaction. A file that is no archive, one of a newer schema, or
 // one that cannot be opened is an error that names it.
-std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> OpenSqliteArchive(const std::string& path);
+struct SqliteArchiveLimits {
+  // How long a batch waits for another program that holds the archive and
+  // writes nothing to it, before it gives up and says the archive is busy.
+  std::chrono::milliseconds wait{10'000};
+  // The size the archive may grow to (as on a disk that fills), or 0 for no
+  // bound but the disk's.
+  std::int64_t maxBytes = 0;
+};
+
+std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> OpenSqliteArchive(const std::string& path,
+                                                                            const SqliteArchiveLimits& limits = {});
 
 }  // namespace pindaro

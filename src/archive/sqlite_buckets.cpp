@@ -99,14 +99,25 @@ bool ReadSqliteBuckets(sqlite3* db, ChannelKey key, std::int64_t width, std::int
   return rc == SQLITE_DONE;
 }
 
+// Another program may have brought the archive up to date while this one
+// waited for the write lock: the version is read again under it.
 std::optional<std::string> UpgradeToVersion2(sqlite3* db) {
+  if (!Exec(db, "BEGIN IMMEDIATE")) return std::string(sqlite3_errmsg(db));
+  Statement version(db, "SELECT MAX(version) FROM schema_version");
+  const bool read = version.ok() && version.Step() == SQLITE_ROW;
+  const std::int64_t v = read ? version.Int(0) : 0;
+  version.Reset();
+  if (read && v >= 2) {
+    Exec(db, "ROLLBACK");
+    return std::nullopt;
+  }
   const std::string steps =
-      "BEGIN IMMEDIATE;"
+      "ALTER TABLE sources ADD COLUMN whole_digest BLOB;"
       "ALTER TABLE frames ADD COLUMN place_ms BIGINT;"
       "UPDATE frames SET place_ms = CASE WHEN frame_time IS NOT NULL THEN frame_time * 1000 ELSE"
       " (SELECT MIN(received_ms) FROM receipts WHERE frame_id = frames.id AND received_known = 1) END;" +
       std::string(kFramePlaceIndex) + ";" + std::string(kBucketTable) + ";";
-  if (Exec(db, steps) && FillBuckets(db) && Exec(db, "UPDATE schema_version SET version = 2;COMMIT"))
+  if (read && Exec(db, steps) && FillBuckets(db) && Exec(db, "UPDATE schema_version SET version = 2;COMMIT"))
     return std::nullopt;
   std::string why = sqlite3_errmsg(db);
   Exec(db, "ROLLBACK");

@@ -1,4 +1,5 @@
-// A prepared SQLite statement for the archive's own files.
+// One prepared SQLite statement, finalized when it goes: the archive's
+// database files share it.
 #pragma once
 
 #include <sqlite3.h>
@@ -12,11 +13,10 @@
 
 namespace pindaro {
 
-// One prepared statement, finalized when it goes.
 class Statement {
  public:
   Statement(sqlite3* db, std::string_view sql) {
-    sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
   }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
@@ -32,10 +32,11 @@ class Statement {
   void Bind(int i, std::string_view v) {
     sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
   }
+  // Not copied: the bytes must stay as they are until the statement is reset.
   void Bind(int i, ByteView v) {
     // An empty view may have no data: a blob of no bytes still is one.
     static constexpr std::uint8_t kNothing = 0;
-    sqlite3_bind_blob(stmt_, i, v.empty() ? &kNothing : v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(stmt_, i, v.empty() ? &kNothing : v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
   }
   void Bind(int i, std::optional<std::int64_t> v) {
     if (v)
@@ -49,15 +50,15 @@ class Statement {
     if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
     return Int(col);
   }
-  // The view holds until the next step or reset.
+  std::string Text(int col) const {
+    const auto* p = sqlite3_column_text(stmt_, col);
+    return p == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(p));
+  }
+  // Valid until the next step or reset.
   ByteView Blob(int col) const {
     const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, col));
     const int n = sqlite3_column_bytes(stmt_, col);
     return p == nullptr ? ByteView() : ByteView(p, static_cast<std::size_t>(n));
-  }
-  std::string Text(int col) const {
-    const auto* p = sqlite3_column_text(stmt_, col);
-    return p == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(p));
   }
 
  private:

@@ -93,6 +93,8 @@ std::int64_t NowMs() {
       .count();
 }
 
+// 0 when the file is archived, 1 when it is not, 2 when the archive failed,
+// as it would for every file after it.
 int ImportOne(ArchiveStore& store, const fs::path& file) {
   const std::string name = file.string();
   std::error_code ec;
@@ -102,10 +104,13 @@ int ImportOne(ArchiveStore& store, const fs::path& file) {
       ImportDataFile(store, path, NowMs(), [&name](std::int64_t line) { ReportBadArchiveLine(name, line); });
   if (r.error) {
     Report(name, *r.error);
-    return 1;
+    return r.archiveFault ? 2 : 1;
   }
+  // Each line as soon as its file is committed: what a killed import had
+  // archived is what it said.
   const std::string line = name + ": " + ImportSummary(r.counts) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
   return 0;
 }
 
@@ -127,10 +132,19 @@ int Import(const Arguments& arguments) {
   if (auto refusal = QueryOnly(arguments, "import")) return arguments.UsageError(*refusal);
   const auto store = OpenArchive(arguments, true);
   if (!store) return 1;
+  std::vector<fs::path> files;
+  for (std::size_t i = 1; i < operands.size(); ++i)
+    for (fs::path& file : FilesOf(operands[i])) files.push_back(std::move(file));
   int status = 0;
-  for (std::size_t i = 1; i < operands.size(); ++i) {
-    for (const fs::path& file : FilesOf(operands[i]))
-      if (ImportOne(*store, file) != 0) status = 1;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const int done = ImportOne(*store, files[k]);
+    if (done != 0) status = 1;
+    if (done == 2 && k + 1 < files.size()) {
+      Report("archive", "the import stopped there; " +
+                            Counted(static_cast<std::int64_t>(files.size() - k - 1), "file", "files") +
+                            " after it not imported");
+      break;
+    }
   }
   return status;
 }

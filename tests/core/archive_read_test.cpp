@@ -301,9 +301,13 @@ TEST_F(ArchiveReadTest, AFirstVersionArchiveIsBroughtUpToDateInPlace) {
     *static_cast<std::string*>(to) += std::string(values[0]) + " ";
     return 0;
   };
-  sqlite3_exec(db, "SELECT version FROM schema_version; PRAGMA integrity_check", collect, &checks, nullptr);
+  // The column that knows a file taken whole is there, empty, for every source.
+  sqlite3_exec(db,
+               "SELECT version FROM schema_version; SELECT COUNT(*) - COUNT(whole_digest) FROM sources;"
+               " PRAGMA integrity_check",
+               collect, &checks, nullptr);
   sqlite3_close(db);
-  EXPECT_EQ(checks, "2 ok ");
+  EXPECT_EQ(checks, "2 4 ok ");
 }
 
 }  // namespace

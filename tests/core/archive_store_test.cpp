@@ -4,10 +4,14 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <variant>
 
+#include "archive/content_digest.h"
 #include "archive/sqlite_archive.h"
 #include "test_files.h"
 
@@ -83,6 +87,56 @@ TEST_F(ArchiveStoreTest, KeepsEachRecordAndFrameOnceWithEveryReceipt) {
   for (const auto& s : sources) counts.emplace_back(s.name, s.count);
   EXPECT_EQ(counts, (std::vector<std::pair<std::string, std::int64_t>>{
                         {"a.wod", 2}, {"b.wod", 1}, {"a.kiss", 1}, {"b.kiss", 1}}));
+}
+
+// Whatever order the times come in, however many records share one and
+// however many a batch holds, each record is judged against everything the
+// archive keeps, by either writer, and everything its batch added before it.
+TEST_F(ArchiveStoreTest, JudgesEachRecordOfLargeBatchesAgainstAllKept) {
+  struct Case {
+    const char* what;
+    std::int64_t (*time)(int k);
+    int records;
+  };
+  const Case cases[] = {
+      {"many records of one time", [](int) { return std::int64_t{500}; }, 9000},
+      {"times going back", [](int k) { return std::int64_t{100000} - 3 * k; }, 9000},
+      {"more records than a batch remembers", [](int k) { return std::int64_t{k}; }, 70000},
+      {"times back and forth", [](int k) { return std::int64_t{k} * 7919 % 6000; }, 12000},
+  };
+  const ByteString ids{0x1C, 0x3F};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir_ / (std::to_string(&c - cases) + ".sqlite");
+    std::unique_ptr<ArchiveStore> writers[] = {Open(path), Open(path)};
+    ASSERT_TRUE(writers[0] && writers[1]);
+    std::map<std::int64_t, std::set<ByteString>> kept;  // what the rule keeps
+    // The same records by the other writer, then by it with other counts, then
+    // those by the first writer, which must not go by what it knew before.
+    for (const auto& [writer, shift] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{1, 1}, std::pair{0, 1}}) {
+      ArchiveStore& store = *writers[writer];
+      ASSERT_EQ(store.Begin(), std::nullopt);
+      const std::int64_t source = std::get<std::int64_t>(store.Source(ArchiveSourceKind::Wod, "a.wod", 1));
+      int wrong = 0;
+      for (int k = 0; k < c.records; ++k) {
+        const std::int64_t time = c.time(k);
+        // Some the same, most not: one time has more rows than the archive is read at once.
+        const ByteString counts{static_cast<std::uint8_t>((k + shift) % 4), 0, static_cast<std::uint8_t>(k / 8),
+                                static_cast<std::uint8_t>(k / 2048)};
+        std::set<ByteString>& at = kept[time];
+        const ArchiveAdded expected = at.contains(counts) ? ArchiveAdded::Kept
+                                      : at.empty()        ? ArchiveAdded::Added
+                                                          : ArchiveAdded::Conflict;
+        at.insert(counts);
+        const auto added = store.AddWodRecord(source, time, ids, counts);
+        ASSERT_TRUE(std::holds_alternative<ArchiveAdded>(added)) << std::get<ArchiveError>(added).text;
+        if (std::get<ArchiveAdded>(added) != expected && wrong++ == 0)
+          ADD_FAILURE() << "record " << k << " of pass " << writer << "/" << shift << " judged wrongly";
+      }
+      EXPECT_EQ(wrong, 0);
+      ASSERT_EQ(store.Commit(), std::nullopt);
+    }
+  }
 }
 
 TEST_F(ArchiveStoreTest, RefusesANewerArchiveAndLeavesItAsItIs) {
@@ -164,6 +218,67 @@ TEST_F(ArchiveStoreTest, CliImportsOnceTellsConflictsAndLists) {
                        at + "/changed.wod\n");
 }
 
+// A file taken whole is known again by its content alone: once it has grown
+// or changed, it is read again.
+TEST_F(ArchiveStoreTest, CliReadsAgainAFileThatChanged) {
+  std::string wod = Slurp(fs::path(PINDARO_TEST_DATA_DIR) / "orbit-a.wod");
+  Spit(dir_ / "pass.wod", wod);
+  const std::size_t n = static_cast<std::uint8_t>(wod[10]);
+  const std::size_t end = 11 + n + 12 * 2 * n;  // its 12 records; a few bytes follow
+  const std::string grown = wod.substr(0, end) + wod.substr(end - 2 * n, 2 * n);
+  std::string changed = grown;
+  changed[changed.size() - 2] = static_cast<char>(changed[changed.size() - 2] ^ 1);
+  const struct {
+    std::string content;
+    const char* summary;
+  } steps[] = {
+      {wod, "12 records added, 0 already archived"},
+      {wod, "nothing new: 12 records already archived"},
+      {grown, "1 record added, 12 already archived"},
+      {changed, "1 record added, 12 already archived, 1 conflict"},
+      {changed, "nothing new: 13 records already archived"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.summary);
+    Spit(dir_ / "pass.wod", step.content);
+    const CliRun r = RunCli(dir_, "archive import pass.wod --archive a.sqlite");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("pass.wod: ") + step.summary + "\n");
+  }
+  // Known without its rows: with them gone, the file still brings nothing new.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "a.sqlite").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "DELETE FROM wod_records", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const CliRun r = RunCli(dir_, "archive import pass.wod --archive a.sqlite");
+  EXPECT_EQ(r.out, "pass.wod: nothing new: 13 records already archived\n");
+}
+
+// One digest however the bytes come; another for any byte changed.
+TEST(ContentDigest, IsOfTheBytesAloneHoweverTheyCome) {
+  ByteString bytes(1000);
+  for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k * 37 + k / 256);
+  ContentDigest whole;
+  whole.Add(bytes);
+  const ByteString digest = whole.Finish();
+  for (const std::size_t piece : {1, 3, 15, 16, 17, 999}) {
+    ContentDigest pieces;
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+      pieces.Add(ByteView(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+    EXPECT_EQ(pieces.Finish(), digest) << piece;
+  }
+  for (const std::size_t at : {0, 500, 999}) {
+    ByteString other = bytes;
+    other[at] ^= 1;
+    ContentDigest changed;
+    changed.Add(other);
+    EXPECT_NE(changed.Finish(), digest) << at;
+  }
+  ContentDigest shorter;
+  shorter.Add(ByteView(bytes).first(999));
+  EXPECT_NE(shorter.Finish(), digest);
+}
+
 TEST_F(ArchiveStoreTest, CliKeepsItsArchiveInTheUsersDataFolder) {
   fs::copy_file(fs::path(PINDARO_TEST_DATA_DIR) / "orbit-a.wod", dir_ / "orbit-a.wod");
   const std::string home = "HOME='" + (dir_ / "home").string() + "'";
@@ -192,6 +307,13 @@ TEST_F(ArchiveStoreTest, CliRefusesWhatItCannotArchive) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "pindaro-cli: missing.wod: No such file or directory\n");
   EXPECT_EQ(RunCli(dir_, "archive frobnicate --archive a.sqlite").status, 2);
+  // A folder that is not there is not made for an archive named by --archive.
+  fs::copy_file(fs::path(PINDARO_TEST_DATA_DIR) / "orbit-a.wod", dir_ / "orbit-a.wod");
+  r = RunCli(dir_, "archive import orbit-a.wod --archive none/a.sqlite");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "pindaro-cli: archive: none/a.sqlite: the archive cannot be opened (unable to open database file); its "
+            "folder must exist and be writable, and the archive readable and writable\n");
 }
 
 }  // namespace
