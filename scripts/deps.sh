@@ -18,7 +18,7 @@ pindaro_install_deps() {
 }
 
 # clang and its runtime libraries build the fuzz targets (libFuzzer is only recommended by clang).
-PINDARO_BUILD_PACKAGES=(cmake make ninja-build ccache g++ libcli11-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-base-private-dev qt6-svg-dev
+PINDARO_BUILD_PACKAGES=(cmake make ninja-build ccache g++ libcli11-dev libsqlite3-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-base-private-dev qt6-svg-dev
   qt6-pdf-dev libgl-dev
   clang libclang-rt-dev)
 

@@ -27,7 +27,7 @@ class BucketTally {
   // carries no triplet.
   void AddFrame(ByteView frame, std::optional<std::int64_t> frameTime);
 
-  // How many buckets are held, so that a long scan can hand them on early.
+  // How many of the finest buckets are held, so that a long scan can hand them on early.
   std::size_t size() const { return buckets_.size(); }
   // Hands every bucket held to `write` (false stops it) and forgets them.
   // Buckets handed on are merged with those already kept: the lowest of the
@@ -43,17 +43,16 @@ class BucketTally {
     friend auto operator<=>(const Key&, const Key&) = default;
   };
   static constexpr std::size_t kWidths = std::size(kArchiveBucketWidths);
-  using Starts = std::array<std::int64_t, kWidths>;
-  // The bucket starts of a time, the same for every channel of a record.
-  static Starts StartsOf(std::int64_t time);
-  void Add(ChannelKey key, const Starts& starts, std::int32_t count, std::optional<std::int32_t> other);
+  void Add(ChannelKey key, std::int64_t start, std::int32_t count, std::optional<std::int32_t> other);
+  static void Merge(ArchiveBucket& b, std::int32_t low, std::int32_t high, std::optional<std::int32_t> otherLow,
+                    std::optional<std::int32_t> otherHigh, std::int64_t samples);
 
   std::map<Key, ArchiveBucket> buckets_;
-  // The bucket each channel and width met last: the samples of a record or
+  // The finest bucket each channel met last: the samples of a record or
   // frame mostly fall in the bucket of the one before.
   static constexpr std::size_t kSources = 3;
   static constexpr std::size_t kChannels = 256;
-  std::array<ArchiveBucket*, kSources * kChannels * kWidths> last_{};
+  std::array<ArchiveBucket*, kSources * kChannels> last_{};
 };
 
 // The start of the bucket of `width` that holds `time`: the epoch-aligned

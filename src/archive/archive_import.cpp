@@ -186,7 +186,7 @@ Outcome AddFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs
     if (const std::optional<WodContent> content = DigestWodFile(path)) {
       auto whole = store.WholeDigest(kind, path);
       if (auto* e = std::get_if<ArchiveError>(&whole)) return OfArchive(*e);
-      if (std::get<ByteString>(whole) == content->digest) {
+      if (!content->digest.empty() && std::get<ByteString>(whole) == content->digest) {
         counts.kept = content->records;
         return std::nullopt;
       }

@@ -277,6 +277,13 @@ TEST(ContentDigest, IsOfTheBytesAloneHoweverTheyCome) {
   ContentDigest shorter;
   shorter.Add(ByteView(bytes).first(999));
   EXPECT_NE(shorter.Finish(), digest);
+  // The standard SHA-256 of "abc", so that every build knows every archive's files.
+  ContentDigest abc;
+  abc.Add(ByteView(reinterpret_cast<const std::uint8_t*>("abc"), 3));
+  const ByteString known = abc.Finish();
+  std::string hex;
+  for (const std::uint8_t b : known) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+  EXPECT_EQ(hex, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST_F(ArchiveStoreTest, CliKeepsItsArchiveInTheUsersDataFolder) {
