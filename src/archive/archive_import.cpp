@@ -31,11 +31,14 @@ std::int64_t StartSeconds(const WodHeader& header) {
   return static_cast<std::int32_t>(u);
 }
 
+constexpr const char* kStopped = "the import was stopped";
+
 std::optional<std::string> AddWodFile(ArchiveStore& store, std::int64_t source, const WodFile& file,
-                                      ImportCounts& counts) {
+                                      ImportCounts& counts, const std::function<bool()>& stopped) {
   const std::int64_t start = StartSeconds(file.header);
   const ByteView channels(file.header.channelIds.data(), file.header.channelIds.size());
   for (std::size_t k = 0; k < file.records.size(); ++k) {
+    if (stopped && k % 4096 == 0 && stopped()) return kStopped;
     const std::int64_t time = start + static_cast<std::int64_t>(k) * file.header.collInterval;
     auto added = store.AddWodRecord(source, time, channels, file.records[k]);
     if (auto* e = std::get_if<ArchiveError>(&added)) return e->text;
@@ -76,24 +79,33 @@ class ArchiveSink final : public FrameSink {
 };
 
 std::optional<std::string> AddFrames(ArchiveStore& store, std::int64_t source, const std::string& path,
-                                     ImportCounts& counts, const std::function<void(std::int64_t)>& onBadLine) {
+                                     ImportCounts& counts, const std::function<void(std::int64_t)>& onBadLine,
+                                     const std::function<bool()>& stopped) {
   ArchiveSink sink(store, source, counts, onBadLine);
-  const auto read = StreamCaptureFile(path, sink, [&sink](std::int64_t) { return !sink.error(); });
+  bool halted = false;
+  const auto read = StreamCaptureFile(path, sink, [&](std::int64_t) {
+    halted = stopped && stopped();
+    return !sink.error() && !halted;
+  });
   if (sink.error()) return sink.error();
+  if (halted) return kStopped;
   if (read) return read->Message().text;
   return std::nullopt;
 }
 
 // Reads and adds the file within the open batch.
 std::optional<std::string> AddFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
-                                   const std::function<void(std::int64_t)>& onBadLine, ImportCounts& counts) {
+                                   const std::function<void(std::int64_t)>& onBadLine,
+                                   const std::function<bool()>& stopped, ImportCounts& counts) {
   // Anything not known as a capture is read as a WOD file, whose reader says
   // what is wrong with it.
   const SniffResult sniff = SniffDataFilePath(path);
   counts.frames = sniff.kind == DataFileKind::Capture;
   std::optional<WodFile> wod;
   if (!counts.frames) {
-    auto read = ReadWodFile(path);
+    WodReadProgress progress;
+    progress.cancelled = stopped;
+    auto read = ReadWodFile(path, progress);
     if (auto* e = std::get_if<WodError>(&read)) return e->reason;
     wod = std::get<WodFile>(std::move(read));
   }
@@ -103,19 +115,20 @@ std::optional<std::string> AddFile(ArchiveStore& store, const std::string& path,
   auto source = store.Source(kind, path, nowMs);
   if (auto* e = std::get_if<ArchiveError>(&source)) return e->text;
   const std::int64_t id = std::get<std::int64_t>(source);
-  return wod ? AddWodFile(store, id, *wod, counts) : AddFrames(store, id, path, counts, onBadLine);
+  return wod ? AddWodFile(store, id, *wod, counts, stopped) : AddFrames(store, id, path, counts, onBadLine, stopped);
 }
 
 }  // namespace
 
 ImportResult ImportDataFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
-                            const std::function<void(std::int64_t line)>& onBadLine) {
+                            const std::function<void(std::int64_t line)>& onBadLine,
+                            const std::function<bool()>& stopped) {
   ImportResult result;
   if (auto e = store.Begin()) {
     result.error = e->text;
     return result;
   }
-  result.error = AddFile(store, path, nowMs, onBadLine, result.counts);
+  result.error = AddFile(store, path, nowMs, onBadLine, stopped, result.counts);
   if (!result.error) {
     if (auto e = store.Commit()) result.error = e->text;
   }

@@ -1,0 +1,197 @@
+// The archive kept as data arrives: what the loaded data takes is archived on
+// the writer's own thread, files by their content and passes frame by frame,
+// and an archive that cannot be opened is said once and costs nothing else.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <mutex>
+#include <variant>
+
+#include "archive/archive_writer.h"
+#include "archive/sqlite_archive.h"
+#include "core/shared_state.h"
+#include "record_harness.h"
+#include "test_files.h"
+#include "tlm/capture_reader.h"
+#include "wod/wod_reader.h"
+
+namespace pindaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ArchiveWriterTest : public testing::TempDirTest {
+ protected:
+  ArchiveWriter::OpenFn OpenAt(const fs::path& path) {
+    return [path] { return OpenSqliteArchive(path.string()); };
+  }
+  std::vector<ArchiveSourceSummary> Sources(const fs::path& path) {
+    auto opened = OpenSqliteArchive(path.string());
+    if (auto* e = std::get_if<ArchiveError>(&opened)) {
+      ADD_FAILURE() << e->text;
+      return {};
+    }
+    auto sources = std::get<std::unique_ptr<ArchiveStore>>(opened)->Sources();
+    return std::get<std::vector<ArchiveSourceSummary>>(sources);
+  }
+  // What the writer said, from its thread.
+  struct Said {
+    std::mutex lock;
+    std::vector<std::string> unavailable, failed;
+  };
+  ArchiveWriter::Events Tell(Said& said) {
+    return {.unavailable =
+                [&said](const std::string& why) {
+                  const std::lock_guard<std::mutex> hold(said.lock);
+                  said.unavailable.push_back(why);
+                },
+            .failed =
+                [&said](const std::string& why) {
+                  const std::lock_guard<std::mutex> hold(said.lock);
+                  said.failed.push_back(why);
+                }};
+  }
+};
+
+// A WOD file and a capture loaded are archived by their absolute paths, each
+// with what it brought; loading one again adds no second source.
+TEST_F(ArchiveWriterTest, FilesLoadedAreArchived) {
+  const fs::path data(PINDARO_TEST_DATA_DIR);
+  const fs::path archive = dir_ / "archive.sqlite";
+  Said said;
+  ArchiveWriter writer(OpenAt(archive), Tell(said));
+  LoadedData loaded;
+  loaded.hook = &writer;
+  for (int twice = 0; twice < 2; ++twice) {
+    CommitWodFile(loaded, std::get<WodFile>(ReadWodFile((data / "orbit-a.wod").string())),
+                  (data / "orbit-a.wod").string());
+    CommitCaptureFile(loaded, ReadCaptureFile((data / "capture-a.kiss").string()).file,
+                      (data / "capture-a.kiss").string());
+  }
+  writer.WaitIdle();
+  const auto sources = Sources(archive);
+  ASSERT_EQ(sources.size(), 2u);
+  EXPECT_EQ(sources[0].kind, ArchiveSourceKind::Wod);
+  EXPECT_EQ(sources[0].name, (data / "orbit-a.wod").lexically_normal().string());
+  EXPECT_EQ(sources[0].count, 12);
+  // Its frames 1 and 3 are one frame, heard once (no receive time tells them apart).
+  EXPECT_EQ(sources[1].kind, ArchiveSourceKind::Capture);
+  EXPECT_EQ(sources[1].count, 3);
+  // The loaded data is what the files gave, archive or not.
+  EXPECT_EQ(loaded.gRecordCount(), 4);
+  EXPECT_TRUE(said.failed.empty() && said.unavailable.empty());
+}
+
+// A pass's frames are archived as heard, every one (a frame that is no RUDAK
+// telemetry too), under the live source its capture names, with the receive
+// times; they are committed without waiting for the pass to end.
+TEST_F(ArchiveWriterTest, FramesOfAPassAreCommittedAsTheyCome) {
+  const fs::path archive = dir_ / "archive.sqlite";
+  const std::string pass = (dir_ / "pass.kiss").string();
+  Said said;
+  ArchiveWriter writer(OpenAt(archive), Tell(said));
+  LoadedData loaded;
+  loaded.hook = &writer;
+  TakeBatch(loaded, DataBatch{.kind = DataBatch::Kind::PassBegun, .path = pass});
+  for (std::uint8_t b = 1; b <= 3; ++b) {
+    DataBatch batch{.kind = DataBatch::Kind::PassFrames, .path = pass};
+    batch.heard.Add(ByteString{0x82, 0xA0, b, 0x03, 0xF0}, b == 1 ? std::optional<std::int64_t>(7) : std::nullopt,
+                    b == 2 ? std::optional<std::int64_t>(5000) : std::nullopt);
+    TakeBatch(loaded, std::move(batch));
+  }
+  writer.WaitIdle();
+  const auto sources = Sources(archive);
+  ASSERT_EQ(sources.size(), 1u);
+  EXPECT_EQ(sources[0].kind, ArchiveSourceKind::Live);
+  EXPECT_EQ(sources[0].name, pass);
+  EXPECT_EQ(sources[0].count, 3);
+  EXPECT_EQ(sources[0].first, 7);
+  EXPECT_TRUE(said.failed.empty() && said.unavailable.empty());
+}
+
+// An archive that is no archive: said once, whatever comes after, and every
+// file and frame handed over is let go without a word more.
+TEST_F(ArchiveWriterTest, AnArchiveThatCannotBeOpenedIsSaidOnce) {
+  const fs::path archive = dir_ / "archive.sqlite";
+  testing::Spit(archive, std::string(4096, 'x'));
+  Said said;
+  {
+    ArchiveWriter writer(OpenAt(archive), Tell(said));
+    writer.ImportFile((fs::path(PINDARO_TEST_DATA_DIR) / "orbit-a.wod").string());
+    HeardFrames heard;
+    heard.Add(ByteString{0x82, 0xA0, 0x01, 0x03, 0xF0}, std::nullopt, std::nullopt);
+    writer.AddFrames((dir_ / "pass.kiss").string(), std::move(heard));
+    writer.WaitIdle();
+  }
+  ASSERT_EQ(said.unavailable.size(), 1u);
+  EXPECT_NE(said.unavailable[0].find("not a Pindaro archive"), std::string::npos) << said.unavailable[0];
+  EXPECT_TRUE(said.failed.empty());
+  EXPECT_EQ(testing::Slurp(archive), std::string(4096, 'x'));
+}
+
+// A file that cannot be archived is said, and the next one still is.
+TEST_F(ArchiveWriterTest, AFileThatFailsLeavesTheNextOne) {
+  const fs::path archive = dir_ / "archive.sqlite";
+  Said said;
+  ArchiveWriter writer(OpenAt(archive), Tell(said));
+  writer.ImportFile((dir_ / "missing.wod").string());
+  writer.ImportFile((fs::path(PINDARO_TEST_DATA_DIR) / "orbit-b.wod").string());
+  writer.WaitIdle();
+  ASSERT_EQ(said.failed.size(), 1u);
+  EXPECT_NE(said.failed[0].find("missing.wod was not archived"), std::string::npos) << said.failed[0];
+  EXPECT_EQ(Sources(archive).size(), 1u);
+}
+
+// An unattended station: the tool records a pass and keeps it in the archive
+// as it comes. The frames are committed while the recording runs, and a kill
+// that gives it no chance to finish leaves the archive whole, with them.
+TEST_F(ArchiveWriterTest, RecordKeepsThePassThroughAKill) {
+  const fs::path archive = dir_ / "a.sqlite";
+  const fs::path pass = dir_ / "pass.kiss";
+  testing::LoopbackTnc tnc;
+  testing::Child child(dir_, {"record", tnc.Address(), pass.string(), "--archive", archive.string()});
+  ASSERT_TRUE(child.started());
+  FileHandle link = tnc.Accept();
+  ASSERT_GE(link.get(), 0) << child.Err();
+  ASSERT_TRUE(testing::SendAll(link.get(), testing::Slurp(fs::path(PINDARO_TEST_DATA_DIR) / "capture-a.kiss")));
+  // Looked at from another connection while the tool runs, once the tool
+  // has made the archive (a reader that came first would make it too).
+  auto made = [&] {
+    sqlite3* db = nullptr;
+    const bool opened = sqlite3_open_v2(archive.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    sqlite3_stmt* tables = nullptr;
+    const bool any = opened &&
+                     sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &tables, nullptr) == SQLITE_OK &&
+                     sqlite3_step(tables) == SQLITE_ROW && sqlite3_column_int(tables, 0) > 0;
+    sqlite3_finalize(tables);
+    sqlite3_close(db);
+    return any;
+  };
+  auto kept = [&] {
+    if (!made()) return std::int64_t{0};
+    const auto sources = Sources(archive);
+    return sources.empty() ? std::int64_t{0} : sources[0].count;
+  };
+  ASSERT_TRUE(testing::WaitFor([&] { return kept() == 3; })) << child.Err();
+  ::kill(child.pid(), SIGKILL);
+  ASSERT_NE(child.Wait(), -1);
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(archive.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* check = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+  sqlite3_finalize(check);
+  sqlite3_close(db);
+  const auto sources = Sources(archive);
+  ASSERT_EQ(sources.size(), 1u);
+  EXPECT_EQ(sources[0].kind, ArchiveSourceKind::Live);
+  EXPECT_EQ(sources[0].name, fs::absolute(pass).lexically_normal().string());
+  EXPECT_EQ(sources[0].count, 3);
+}
+
+}  // namespace
+}  // namespace pindaro
