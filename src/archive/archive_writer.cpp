@@ -106,8 +106,10 @@ void ArchiveWriter::Run() {
     hold.unlock();
     // Without an archive what comes is let go; once the program ends, the
     // frames heard are still kept, but no file import is begun.
-    if (store_ && job.frames) WriteFrames(std::move(job));
-    if (store_ && !job.frames && !stopping) Import(job);
+    if (store_ && job.frames)
+      WriteFrames(std::move(job));
+    else if (store_ && !stopping)
+      Import(job);
     hold.lock();
     busy_ = false;
     if (jobs_.empty()) idle_.notify_all();

@@ -30,7 +30,7 @@ std::string Counted(std::int64_t n, const char* one, const char* many) {
 // there is no home.
 std::optional<std::string> ArchivePath(const Arguments& arguments, bool make) {
   if (arguments.Has("--archive")) return arguments.Value("--archive");
-  const std::optional<std::string> path = DefaultArchivePath(ProcessEnvironment);
+  std::optional<std::string> path = DefaultArchivePath(ProcessEnvironment);
   if (!path) {
     Report("archive", "no --archive PATH given, and no home folder to keep one in");
     return std::nullopt;
