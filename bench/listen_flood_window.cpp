@@ -69,7 +69,9 @@ int main(int argc, char* argv[]) {
   QFile source(QString::fromLocal8Bit(argv[1]));
   if (!source.open(QIODevice::ReadOnly)) return 2;
   // The TNC's bytes: held by this process too, and counted in its peak.
-  const QByteArray capture = source.read(static_cast<qint64>(rate * seconds * 1e6));
+  QByteArray capture = source.read(static_cast<qint64>(rate * seconds * 1e6));
+  // Whole frames only: a stop inside one closes it off as cut in the file.
+  capture.truncate(capture.lastIndexOf('\xC0') + 1);
   const qsizetype total = capture.size();
 
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

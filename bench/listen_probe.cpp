@@ -40,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   xcb_intern_atom_reply_t* r =
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-  const xcb_atom_t atom = r ? r->atom : XCB_ATOM_NONE;
+  const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
   std::free(r);
   return atom;
 }
@@ -58,7 +58,7 @@ xcb_window_t MainWindow(xcb_connection_t* c, xcb_window_t root, pid_t pid) {
   const xcb_atom_t pidAtom = Atom(c, "_NET_WM_PID");
   xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
   if (!tree) return XCB_WINDOW_NONE;
-  xcb_window_t found = XCB_WINDOW_NONE;
+  xcb_window_t found = static_cast<xcb_window_t>(XCB_WINDOW_NONE);
   const xcb_window_t* children = xcb_query_tree_children(tree);
   for (int k = 0; k < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++k) {
     const std::string owner = Property(c, children[k], pidAtom, XCB_ATOM_CARDINAL);
@@ -133,6 +133,8 @@ int main(int argc, char* argv[]) {
   std::ifstream in(argv[2], std::ios::binary);
   std::string capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   capture.resize(std::min(capture.size(), static_cast<std::size_t>(rate * seconds * 1e6)));
+  // Whole frames only: a stop inside one closes it off as cut in the file.
+  capture.resize(capture.rfind('\xC0') + 1);
 
   // A home of its own: settings, archive and pass.
   char tmpl[] = "/tmp/listen_probeXXXXXX";

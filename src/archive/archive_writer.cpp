@@ -1,5 +1,8 @@
 #include "archive/archive_writer.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -27,6 +30,9 @@ std::string Absolute(const std::string& path) {
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   return ec ? path : absolute.lexically_normal().string();
 }
+
+// How much the writer's thread yields to the others of the process.
+constexpr int kNiceness = 10;
 
 // Frames written between looks at the clock.
 constexpr std::size_t kFramesBetweenLooks = 1024;
@@ -89,6 +95,9 @@ void ArchiveWriter::WaitIdle() {
 }
 
 void ArchiveWriter::Run() {
+  // Keeping is background work: on a busy machine the windows and the
+  // recording come first, and the archive catches up when they let it.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness);
   auto opened = open_();
   if (auto* e = std::get_if<ArchiveError>(&opened)) {
     if (events_.unavailable) events_.unavailable(e->text);
