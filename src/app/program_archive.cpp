@@ -37,7 +37,7 @@ bool KeepArchiveSetting() { return QSettings().value(kKeepKey, true).toBool(); }
 void SetKeepArchiveSetting(bool keep) { QSettings().setValue(kKeepKey, keep); }
 
 QString ArchivePathSetting() {
-  const QString chosen = QSettings().value(kPathKey).toString();
+  QString chosen = QSettings().value(kPathKey).toString();
   if (!chosen.isEmpty()) return chosen;
   const auto path = DefaultArchivePath(ProcessEnvironment);
   return path ? QString::fromStdString(*path) : QString();
