@@ -213,14 +213,17 @@ int main(int argc, char* argv[]) {
     flood.Add(pinger.Once());
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  // The end, as a user's Exit: the pass made durable, the archive's backlog written.
+  const auto ending = Clock::now();
   ::kill(pid, SIGTERM);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  const double endMs = std::chrono::duration<double, std::milli>(Clock::now() - ending).count();
   tnc.join();
   const bool kept = fs::exists(home / "data/pindaro/archive.sqlite");
-  std::printf("outside probe, archive %s (%s): quiet: %s\n  flood %.1f MB at %.0f MB/s: %s\n", archive ? "on" : "off",
-              kept ? "written" : "none", quiet.Text().c_str(), static_cast<double>(capture.size()) / 1e6, rate,
-              flood.Text().c_str());
+  std::printf("outside probe, archive %s (%s): quiet: %s\n  flood %.1f MB at %.0f MB/s: %s; ended %.0f ms after SIGTERM\n",
+              archive ? "on" : "off", kept ? "written" : "none", quiet.Text().c_str(),
+              static_cast<double>(capture.size()) / 1e6, rate, flood.Text().c_str(), endMs);
   fs::remove_all(home, ec);
   xcb_disconnect(c);
   return 0;
