@@ -39,8 +39,11 @@ constexpr std::size_t kFramesBetweenLooks = 1024;
 
 }  // namespace
 
-ArchiveWriter::ArchiveWriter(OpenFn open, Events events, std::function<std::int64_t()> nowMs)
-    : open_(std::move(open)), events_(std::move(events)), nowMs_(nowMs ? std::move(nowMs) : SystemMs) {
+ArchiveWriter::ArchiveWriter(OpenFn open, Events events, Clocks clocks)
+    : open_(std::move(open)),
+      events_(std::move(events)),
+      nowMs_(clocks.wallMs ? std::move(clocks.wallMs) : SystemMs),
+      steadyMs_(clocks.steadyMs ? std::move(clocks.steadyMs) : SteadyMs) {
   thread_ = std::thread(&ArchiveWriter::Run, this);
 }
 
@@ -144,14 +147,14 @@ void ArchiveWriter::Import(const Job& job) {
 void ArchiveWriter::WriteFrames(Job first) {
   std::optional<std::string> error;
   if (auto e = store_->Begin()) error = e->text;
-  std::int64_t batchStart = SteadyMs();
+  std::int64_t batchStart = steadyMs_();
   std::optional<Job> job(std::move(first));
   while (!error && job) {
     error = AddHeard(*job, batchStart);
     job.reset();
-    if (!error && SteadyMs() - batchStart >= kCommitEveryMs) {
+    if (!error && steadyMs_() - batchStart >= kCommitEveryMs) {
       error = CommitAndBegin();
-      batchStart = SteadyMs();
+      batchStart = steadyMs_();
     }
     // The batches that came meanwhile join the transaction.
     const std::lock_guard<std::mutex> hold(lock_);
@@ -178,9 +181,9 @@ std::optional<std::string> ArchiveWriter::AddHeard(const Job& job, std::int64_t&
                                   job.heard.received.At(static_cast<std::int64_t>(k)));
     if (auto* e = std::get_if<ArchiveError>(&added)) return e->text;
     // A flood is kept a second at a time: what came is never held back longer.
-    if ((k + 1) % kFramesBetweenLooks == 0 && SteadyMs() - batchStart >= kCommitEveryMs) {
+    if ((k + 1) % kFramesBetweenLooks == 0 && steadyMs_() - batchStart >= kCommitEveryMs) {
       if (auto e = CommitAndBegin()) return e;
-      batchStart = SteadyMs();
+      batchStart = steadyMs_();
     }
   }
   return std::nullopt;

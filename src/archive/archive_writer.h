@@ -35,9 +35,14 @@ class ArchiveWriter final : public DataBatchHook {
   // Commits at least this often while frames come.
   static constexpr std::int64_t kCommitEveryMs = 1000;
 
-  // Starts the thread, which opens the archive with `open`. `nowMs` is the
-  // clock of a source's first archiving (ms since 1970 UTC).
-  ArchiveWriter(OpenFn open, Events events, std::function<std::int64_t()> nowMs = {});
+  // The system's clocks where empty.
+  struct Clocks {
+    std::function<std::int64_t()> wallMs;    // a source's first archiving (ms since 1970 UTC)
+    std::function<std::int64_t()> steadyMs;  // the pace of commits (ms, never going back)
+  };
+
+  // Starts the thread, which opens the archive with `open`.
+  ArchiveWriter(OpenFn open, Events events, Clocks clocks = {});
   // Frames handed over are still written; a file being imported is left
   // (nothing of it is kept), and those waiting are not begun.
   ~ArchiveWriter() override;
@@ -75,6 +80,7 @@ class ArchiveWriter final : public DataBatchHook {
   OpenFn open_;
   Events events_;
   std::function<std::int64_t()> nowMs_;
+  std::function<std::int64_t()> steadyMs_;
   std::unique_ptr<ArchiveStore> store_;
   std::mutex lock_;
   std::condition_variable wake_;

@@ -5,8 +5,12 @@
 #include <signal.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <variant>
 
 #include "archive/archive_writer.h"
@@ -108,6 +112,77 @@ TEST_F(ArchiveWriterTest, FramesOfAPassAreCommittedAsTheyCome) {
   EXPECT_EQ(sources[0].name, pass);
   EXPECT_EQ(sources[0].count, 3);
   EXPECT_EQ(sources[0].first, 7);
+  EXPECT_TRUE(said.failed.empty() && said.unavailable.empty());
+}
+
+// The archive on a file, telling how many frames each commit kept; each frame
+// takes the writer a second of the clock given.
+class TimedStore final : public ArchiveStore {
+ public:
+  TimedStore(std::unique_ptr<ArchiveStore> inner, std::atomic<std::int64_t>& clockMs, std::vector<int>& commits)
+      : inner_(std::move(inner)), clockMs_(clockMs), commits_(commits) {}
+  std::optional<ArchiveError> Begin() override {
+    added_ = 0;
+    return inner_->Begin();
+  }
+  std::optional<ArchiveError> Commit() override {
+    commits_.push_back(added_);
+    return inner_->Commit();
+  }
+  void Rollback() override { inner_->Rollback(); }
+  std::variant<std::int64_t, ArchiveError> Source(ArchiveSourceKind kind, const std::string& name,
+                                                  std::int64_t nowMs) override {
+    return inner_->Source(kind, name, nowMs);
+  }
+  std::variant<ArchiveAdded, ArchiveError> AddWodRecord(std::int64_t source, std::int64_t time, ByteView channels,
+                                                        ByteView counts) override {
+    return inner_->AddWodRecord(source, time, channels, counts);
+  }
+  std::variant<ArchiveAdded, ArchiveError> AddFrame(std::int64_t source, ByteView frame,
+                                                    std::optional<std::int64_t> frameTime,
+                                                    std::optional<std::int64_t> receivedMs) override {
+    ++added_;
+    clockMs_ += 1000;
+    return inner_->AddFrame(source, frame, frameTime, receivedMs);
+  }
+  std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> Sources() override { return inner_->Sources(); }
+
+ private:
+  std::unique_ptr<ArchiveStore> inner_;
+  std::atomic<std::int64_t>& clockMs_;
+  std::vector<int>& commits_;
+  int added_ = 0;
+};
+
+// Frames that keep coming are committed at least every second, never held in
+// one transaction until they stop: what a kill loses stays within a second.
+TEST_F(ArchiveWriterTest, FramesThatKeepComingAreCommittedEverySecond) {
+  const fs::path archive = dir_ / "archive.sqlite";
+  std::atomic<std::int64_t> clockMs{0};
+  std::vector<int> commits;
+  std::promise<void> queued;
+  Said said;
+  {
+    // The archive opens once every batch is waiting: they are written as one run.
+    ArchiveWriter writer(
+        [&]() -> std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> {
+          queued.get_future().wait();
+          auto opened = OpenSqliteArchive(archive.string());
+          if (auto* e = std::get_if<ArchiveError>(&opened)) return *e;
+          return std::make_unique<TimedStore>(std::get<std::unique_ptr<ArchiveStore>>(std::move(opened)), clockMs,
+                                              commits);
+        },
+        Tell(said), {.wallMs = {}, .steadyMs = [&clockMs] { return clockMs.load(); }});
+    for (std::uint8_t b = 1; b <= 3; ++b) {
+      HeardFrames heard;
+      heard.Add(ByteString{0x82, 0xA0, b, 0x03, 0xF0}, std::nullopt, std::nullopt);
+      writer.AddFrames((dir_ / "pass.kiss").string(), std::move(heard));
+    }
+    queued.set_value();
+    writer.WaitIdle();
+  }
+  EXPECT_EQ(std::accumulate(commits.begin(), commits.end(), 0), 3);
+  EXPECT_EQ(*std::max_element(commits.begin(), commits.end()), 1);
   EXPECT_TRUE(said.failed.empty() && said.unavailable.empty());
 }
 
