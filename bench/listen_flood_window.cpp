@@ -6,8 +6,11 @@
 // times they were painted in one second is reported too (goal: 20 at most).
 // With TRACES (up to five), the graph of the pass is built on its first
 // frames and grows with it; its memory is the peak beyond a run without.
+// With ARCHIVE "on", the program keeps the pass in an archive of its own as
+// it comes; how long the archive took to catch up after the last batch and
+// what it holds are reported too.
 //
-//   listen_flood_window CAPTURE [RATE_MB_S] [SECONDS] [GAUGES] [TRACES]      (default 20, 5, 0, 0)
+//   listen_flood_window CAPTURE [RATE_MB_S] [SECONDS] [GAUGES] [TRACES] [ARCHIVE]   (default 20, 5, 0, 0, off)
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -30,6 +33,9 @@
 #include <thread>
 
 #include "app/frm_pindaro.h"
+#include "app/program_archive.h"
+#include "archive/archive_writer.h"
+#include "archive/sqlite_archive.h"
 #include "app/program_windows.h"
 #include "gauge/gui/frm_gauges.h"
 #include "gauge/gui/gauge_view.h"
@@ -59,10 +65,13 @@ int main(int argc, char* argv[]) {
   const double seconds = argc > 3 ? std::atof(argv[3]) : 5;
   const int gaugeCount = argc > 4 ? std::atoi(argv[4]) : 0;
   const int traceCount = argc > 5 ? std::atoi(argv[5]) : 0;
+  const bool archiving = argc > 6 && std::strcmp(argv[6], "on") == 0;
   QFile source(QString::fromLocal8Bit(argv[1]));
   if (!source.open(QIODevice::ReadOnly)) return 2;
   // The TNC's bytes: held by this process too, and counted in its peak.
-  const QByteArray capture = source.read(static_cast<qint64>(rate * seconds * 1e6));
+  QByteArray capture = source.read(static_cast<qint64>(rate * seconds * 1e6));
+  // Whole frames only: a stop inside one closes it off as cut in the file.
+  capture.truncate(capture.lastIndexOf('\xC0') + 1);
   const qsizetype total = capture.size();
 
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -118,9 +127,14 @@ int main(int argc, char* argv[]) {
     w->SetChannels(std::move(channels));
     gauges = w->View();
   }
+  QTemporaryDir dir;
+  const QString archivePath = dir.filePath(QStringLiteral("archive.sqlite"));
+  pindaro::ProgramArchive archive(app);
+  pindaro::SetKeepArchiveSetting(archiving);
+  pindaro::SetArchivePathSetting(archivePath);
+  archive.Apply();
   QCoreApplication::processEvents();
 
-  QTemporaryDir dir;
   const std::string file = dir.filePath(QStringLiteral("flood.kiss")).toStdString();
   QElapsedTimer clock;
   qint64 last = 0, longest = 0, longestAt = 0;
@@ -172,6 +186,11 @@ int main(int argc, char* argv[]) {
   settle.start();
   while (settle.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   probe.stop();
+  // The archive catches up with the last batch the windows took.
+  QElapsedTimer catchUp;
+  catchUp.start();
+  if (archive.writer()) archive.writer()->WaitIdle();
+  const double catchUpMs = catchUp.nsecsElapsed() / 1e6;
   pindaro::StopListening(windows.tlm);
   while (pindaro::Listening(windows.tlm)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   tnc.join();
@@ -196,6 +215,17 @@ int main(int argc, char* argv[]) {
     const pindaro::GraphSpan span = windows.graph.frmGraph->Plot()->Span();
     std::printf("  %d traces: the graph shows %.0f s of the pass, to its newest frame: %s\n", traceCount,
                 span.last - span.first, windows.graph.frmGraph->Plot()->ShowsNewest() ? "yes" : "no");
+  }
+  if (archiving) {
+    std::int64_t kept = -1;
+    auto opened = pindaro::OpenSqliteArchive(archivePath.toStdString());
+    if (auto* store = std::get_if<std::unique_ptr<pindaro::ArchiveStore>>(&opened)) {
+      auto sources = (*store)->Sources();
+      if (auto* list = std::get_if<std::vector<pindaro::ArchiveSourceSummary>>(&sources); list && !list->empty())
+        kept = list->front().count;
+    }
+    std::printf("  archive on: %lld frames kept, caught up %.1f ms after the last batch\n",
+                static_cast<long long>(kept), catchUpMs);
   }
   if (gauges) {
     long most = 0, all = 0;

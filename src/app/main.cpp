@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QStringList>
@@ -18,6 +19,7 @@
 #include "app/file_drops.h"
 #include "app/frm_pindaro.h"
 #include "app/handed_file.h"
+#include "app/program_archive.h"
 #include "app/program_settings.h"
 #include "app/program_windows.h"
 #include "core/data_files.h"
@@ -146,6 +148,11 @@ int main(int argc, char* argv[]) {
   qapp.installEventFilter(&drops);
   auto* mainWindow = pindaro::CreateMainWindow(app, windows);
   mainWindow->show();
+  // Kept before any file is opened: a file handed over is archived too.
+  pindaro::ProgramArchive archive(app);
+  archive.AddCommands(mainWindow->findChild<QMenu*>(QStringLiteral("File")),
+                      mainWindow->findChild<QAction*>(QStringLiteral("mnuExit")));
+  archive.Apply();
   // A file handed over is opened once the start-up has ended and the main
   // window is up.
   if (!line.files.isEmpty()) {

@@ -40,6 +40,8 @@ std::int64_t StartSeconds(const WodHeader& header) {
   return static_cast<std::int32_t>(u);
 }
 
+constexpr const char* kStopped = "the import was stopped";
+
 // What a WOD file holds as the reader takes it (header, channel list, whole
 // records), by its digest.
 struct WodContent {
@@ -98,7 +100,8 @@ Failure OfArchive(const ArchiveError& e) { return {e.text, true}; }
 
 // Streams the file's records into the batch, a few megabytes at a time,
 // taking the digest of what it reads; the file's digest once it is all in.
-Outcome AddWodFile(ArchiveStore& store, std::int64_t source, const std::string& path, ImportCounts& counts) {
+Outcome AddWodFile(ArchiveStore& store, std::int64_t source, const std::string& path, ImportCounts& counts,
+                   const std::function<bool()>& stopped) {
   ContentDigest digest;
   std::int64_t start = 0, interval = 0;
   ByteString channels;
@@ -111,7 +114,12 @@ Outcome AddWodFile(ArchiveStore& store, std::int64_t source, const std::string& 
     interval = header.collInterval;
     channels = header.channelIds;
   };
+  bool halted = false;
   stream.onRecords = [&](ByteView records, std::int64_t first) {
+    if (stopped && stopped()) {
+      halted = true;
+      return false;
+    }
     digest.Add(records);
     const std::size_t length = 2 * channels.size();
     for (std::size_t at = 0; at < records.size(); at += length, ++first) {
@@ -126,8 +134,8 @@ Outcome AddWodFile(ArchiveStore& store, std::int64_t source, const std::string& 
   };
   const std::optional<WodError> read = StreamWodFile(path, stream);
   if (error) return OfArchive(*error);
+  if (halted) return OfFile(kStopped);
   if (read) return OfFile(read->reason);
-  if (error) return OfArchive(*error);
   if (auto e = store.SetWholeDigest(source, digest.Finish())) return OfArchive(*e);
   return std::nullopt;
 }
@@ -164,17 +172,23 @@ class ArchiveSink final : public FrameSink {
 };
 
 Outcome AddFrames(ArchiveStore& store, std::int64_t source, const std::string& path, ImportCounts& counts,
-                  const std::function<void(std::int64_t)>& onBadLine) {
+                  const std::function<void(std::int64_t)>& onBadLine, const std::function<bool()>& stopped) {
   ArchiveSink sink(store, source, counts, onBadLine);
-  const auto read = StreamCaptureFile(path, sink, [&sink](std::int64_t) { return !sink.error(); });
+  bool halted = false;
+  const auto read = StreamCaptureFile(path, sink, [&](std::int64_t) {
+    halted = stopped && stopped();
+    return !sink.error() && !halted;
+  });
   if (sink.error()) return OfArchive(*sink.error());
+  if (halted) return OfFile(kStopped);
   if (read) return OfFile(read->Message().text);
   return std::nullopt;
 }
 
 // Reads and adds the file within the open batch.
 Outcome AddFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
-                const std::function<void(std::int64_t)>& onBadLine, ImportCounts& counts) {
+                const std::function<void(std::int64_t)>& onBadLine, const std::function<bool()>& stopped,
+                ImportCounts& counts) {
   // Anything not known as a capture is read as a WOD file, whose reader says
   // what is wrong with it.
   const SniffResult sniff = SniffDataFilePath(path);
@@ -195,21 +209,22 @@ Outcome AddFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs
   auto source = store.Source(kind, path, nowMs);
   if (auto* e = std::get_if<ArchiveError>(&source)) return OfArchive(*e);
   const std::int64_t id = std::get<std::int64_t>(source);
-  return kind == ArchiveSourceKind::Wod ? AddWodFile(store, id, path, counts)
-                                        : AddFrames(store, id, path, counts, onBadLine);
+  return kind == ArchiveSourceKind::Wod ? AddWodFile(store, id, path, counts, stopped)
+                                        : AddFrames(store, id, path, counts, onBadLine, stopped);
 }
 
 }  // namespace
 
 ImportResult ImportDataFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
-                            const std::function<void(std::int64_t line)>& onBadLine) {
+                            const std::function<void(std::int64_t line)>& onBadLine,
+                            const std::function<bool()>& stopped) {
   ImportResult result;
   if (auto e = store.Begin()) {
     result.error = e->text;
     result.archiveFault = true;
     return result;
   }
-  Outcome failed = AddFile(store, path, nowMs, onBadLine, result.counts);
+  Outcome failed = AddFile(store, path, nowMs, onBadLine, stopped, result.counts);
   if (!failed) {
     if (auto e = store.Commit()) failed = OfArchive(*e);
   }

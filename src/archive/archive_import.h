@@ -28,8 +28,10 @@ struct ImportResult {
 // Imports the file at `path` as the source `path` (which the caller makes
 // absolute), stamping a new source with `nowMs`. A file that cannot be read
 // whole adds nothing. `onBadLine` hears each frame archive line that is no
-// frame, by its number.
+// frame, by its number. When `stopped` says so (asked now and then), the
+// import ends without adding anything, as a failed one does.
 ImportResult ImportDataFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
-                            const std::function<void(std::int64_t line)>& onBadLine = {});
+                            const std::function<void(std::int64_t line)>& onBadLine = {},
+                            const std::function<bool()>& stopped = {});
 
 }  // namespace pindaro

@@ -37,23 +37,19 @@ std::string Counted(std::int64_t n, const char* one, const char* many) {
 // there is no home.
 std::optional<std::string> ArchivePath(const Arguments& arguments, bool make) {
   if (arguments.Has("--archive")) return arguments.Value("--archive");
-  fs::path dir;
-  const auto xdg = ProcessEnvironment("XDG_DATA_HOME");
-  if (xdg && !xdg->empty() && fs::path(*xdg).is_absolute()) {
-    dir = fs::path(*xdg) / "pindaro";
-  } else if (const auto home = ProcessEnvironment("HOME"); home && !home->empty()) {
-    dir = fs::path(*home) / ".local/share/pindaro";
-  } else {
+  std::optional<std::string> path = DefaultArchivePath(ProcessEnvironment);
+  if (!path) {
     Report("archive", "no --archive PATH given, and no home folder to keep one in");
     return std::nullopt;
   }
+  const fs::path dir = fs::path(*path).parent_path();
   std::error_code ec;
   if (make) fs::create_directories(dir, ec);
   if (ec) {
     Report(dir.string(), ec.message());
     return std::nullopt;
   }
-  return (dir / "archive.sqlite").string();
+  return path;
 }
 
 // Only an import makes an archive; a listing of none says so and leaves no

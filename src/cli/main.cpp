@@ -140,7 +140,9 @@ int RunDump(const Arguments& arguments) {
 int RunRecord(const Arguments& arguments) {
   const std::vector<std::string>& operands = arguments.operands();
   if (operands.size() != 2) return arguments.UsageError("record needs a SOURCE and a FILE");
-  return cli::Record(operands[0], operands[1], arguments.Has("--once"), arguments.Has("--timestamps"));
+  std::optional<std::string> archive;
+  if (arguments.Has("--archive")) archive = arguments.Value("--archive");
+  return cli::Record(operands[0], operands[1], arguments.Has("--once"), arguments.Has("--timestamps"), archive);
 }
 
 int RunCheck(const Arguments& arguments) { return cli::Check(arguments); }
@@ -234,7 +236,7 @@ const Command kCommands[] = {
      .run = RunKiss},
     {.name = "record",
      .usage = "record HOST:PORT|agw://HOST:PORT|DEVICE:SPEED FILE\n"
-              "              [--once] [--timestamps]",
+              "              [--once] [--timestamps] [--archive PATH]",
      .help = "record: appends every byte a TNC or software modem sends in KISS mode to the\n"
              "capture file FILE (created if missing, never truncated), syncing it to the\n"
              "disk at every frame end, and prints each frame as frames does, with the time\n"
@@ -254,9 +256,12 @@ const Command kCommands[] = {
              "standard error counting the bytes received (as written to FILE) and the\n"
              "frames read, stored and malformed, and status 0. A second recording of the\n"
              "same FILE is refused; a FILE removed meanwhile is made again with everything\n"
-             "it held.\n"
+             "it held. With --archive, every frame is also kept in that archive as it is\n"
+             "heard (a live source named by FILE's absolute path), committed at least\n"
+             "every second; an archive that cannot be opened or written is reported and\n"
+             "the recording goes on, ending with status 1.\n"
              "\n",
-     .options = {"--once", "--timestamps"},
+     .options = {"--once", "--timestamps", "--archive"},
      .operands = Command::Operands::Checked,  // a SOURCE and a FILE
      .run = RunRecord},
     {.name = "plot",
@@ -436,7 +441,8 @@ const Option kOptions[] = {
      .valueWords = "a path",
      .help = "  --archive PATH       archive: the archive file (default: archive.sqlite in\n"
              "                       $XDG_DATA_HOME/pindaro (~/.local/share/pindaro), the\n"
-             "                       folder made when missing)\n"},
+             "                       folder made when missing); record: keep every frame\n"
+             "                       in this archive too\n"},
     {.name = "--received",
      .shortName = "",
      .kind = Option::Kind::Flag,

@@ -7,13 +7,20 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <variant>
 
+#include "archive/archive_writer.h"
+#include "archive/sqlite_archive.h"
 #include "cli/record_output.h"
 #include "cli/report.h"
 #include "core/file_handle.h"
 #include "core/text.h"
 #include "tlm/kiss_recorder.h"
+#include "tlm/rudak_frames.h"
 
 namespace pindaro::cli {
 namespace {
@@ -53,9 +60,53 @@ std::string DroppedText(std::int64_t lines) {
   return "not read in time; " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " of the listing dropped";
 }
 
+// Every frame, once it is on the disk, goes to the archive as well, under
+// the capture's absolute path. What fails there is said and remembered for
+// the exit status; the recording goes on, as the capture keeps everything.
+class ArchiveFrames final : public FrameSink {
+ public:
+  ArchiveFrames(const std::string& archive, const std::string& capture) : capture_(Absolute(capture)) {
+    ArchiveWriter::Events events{.unavailable = [this](const std::string& why) { Fail("archive", why); },
+                                 .failed = [this](const std::string& why) { Fail("archive", why); }};
+    writer_ = std::make_unique<ArchiveWriter>([archive] { return OpenSqliteArchive(archive); }, std::move(events));
+  }
+  void OnFrame(const ClosedFrame& frame) override {
+    std::optional<std::int64_t> time;
+    if (frame.stored) {
+      if (const auto seconds = FrameSeconds(frame.payload)) time = *seconds;
+    }
+    writer_->AddFrame(capture_, frame.frame, time, frame.receivedMs);
+  }
+  void OnMalformed(MalformedFrame /*why*/) override {}
+  // Everything heard is written before the counts are said.
+  bool Finish() {
+    writer_.reset();
+    const std::lock_guard<std::mutex> hold(lock_);
+    return !failed_;
+  }
+
+ private:
+  static std::string Absolute(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+  }
+  void Fail(const std::string& subject, const std::string& why) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    failed_ = true;
+    Report(subject, why);
+  }
+
+  std::string capture_;
+  std::mutex lock_;
+  bool failed_ = false;
+  std::unique_ptr<ArchiveWriter> writer_;
+};
+
 }  // namespace
 
-int Record(const std::string& sourceText, const std::string& file, bool once, bool receiveTimes) {
+int Record(const std::string& sourceText, const std::string& file, bool once, bool receiveTimes,
+           const std::optional<std::string>& archive) {
   auto parsed = ParseKissSource(sourceText);
   if (const auto* why = std::get_if<std::string>(&parsed)) {
     Report(sourceText, *why);
@@ -110,8 +161,14 @@ int Record(const std::string& sourceText, const std::string& file, bool once, bo
     }
   };
 
+  std::optional<ArchiveFrames> kept;
+  if (archive) {
+    kept.emplace(*archive, file);
+    events.frames = &*kept;
+  }
   const RecordResult r = RecordKiss(source, sink, stop.get(), once, events);
   TakeSignals(stop.get());
+  const bool archived = !kept || kept->Finish();
   // A file made for the recording that got no byte goes again.
   sink.RemoveIfUnused();
   if (r.end == RecordEnd::OpenFailed) {
@@ -133,7 +190,7 @@ int Record(const std::string& sourceText, const std::string& file, bool once, bo
     say(file, r.reason);
     return end(1);
   }
-  return end((r.end == RecordEnd::LinkEnded && r.linkError) || outFailed ? 1 : 0);
+  return end((r.end == RecordEnd::LinkEnded && r.linkError) || outFailed || !archived ? 1 : 0);
 }
 
 }  // namespace pindaro::cli

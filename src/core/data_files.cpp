@@ -52,6 +52,20 @@ std::optional<std::string> ProcessEnvironment(const char* name) {
   return std::nullopt;
 }
 
+std::optional<std::string> UserDataDir(const EnvironmentFn& env) {
+  const std::optional<std::string> dataHome = env("XDG_DATA_HOME");
+  if (dataHome && !dataHome->empty() && dataHome->front() == '/') return Join(*dataHome, "pindaro");
+  if (const std::optional<std::string> home = env("HOME"); home && !home->empty())
+    return Join(*home, ".local/share/pindaro");
+  return std::nullopt;
+}
+
+std::optional<std::string> DefaultArchivePath(const EnvironmentFn& env) {
+  const std::optional<std::string> dir = UserDataDir(env);
+  if (!dir) return std::nullopt;
+  return Join(*dir, "archive.sqlite");
+}
+
 std::vector<std::string> DataSearchDirs(const std::string& executableDir, const EnvironmentFn& env,
                                         std::string_view installedDataDir) {
   std::vector<std::string> dirs;
@@ -59,12 +73,7 @@ std::vector<std::string> DataSearchDirs(const std::string& executableDir, const 
     if (!dir.empty() && std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
   };
   add(executableDir);
-  const std::optional<std::string> dataHome = env("XDG_DATA_HOME");
-  if (dataHome && !dataHome->empty() && dataHome->front() == '/') {
-    add(Join(*dataHome, "pindaro"));
-  } else if (const std::optional<std::string> home = env("HOME"); home && !home->empty()) {
-    add(Join(*home, ".local/share/pindaro"));
-  }
+  if (const std::optional<std::string> own = UserDataDir(env)) add(*own);
   const std::string installed(installedDataDir);
   add(Tidy(!installed.empty() && installed.front() == '/' ? installed : Join(executableDir, installed)));
   return dirs;

@@ -29,6 +29,15 @@ std::vector<std::string> DataSearchDirs(const std::string& executableDir, const 
 // The same with the data folder this build installs to.
 std::vector<std::string> DataSearchDirs(const std::string& executableDir, const EnvironmentFn& env);
 
+// The user's own data folder: $XDG_DATA_HOME/pindaro, or
+// ~/.local/share/pindaro when XDG_DATA_HOME is unset, empty or not absolute;
+// none without a home folder either.
+std::optional<std::string> UserDataDir(const EnvironmentFn& env);
+// Where the telemetry archive is kept unless the user names another: the
+// file archive.sqlite in the user's data folder. The program and the tool
+// share it.
+std::optional<std::string> DefaultArchivePath(const EnvironmentFn& env);
+
 // The path of `name` in the first folder that has an entry of that name (a
 // file, or anything else in its place, which then gets its own message when
 // it is read); none when no folder has one.

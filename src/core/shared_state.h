@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/data_batch.h"
 #include "core/limits.h"
 #include "core/line_list.h"
 #include "core/receive_times.h"
@@ -82,8 +83,9 @@ struct Calibration {
 // Which kind of file the loaded data came from.
 enum class DataKind { None, Wod, Tlm };
 
-// The data file on show. A load replaces the records with ReplaceRecords;
-// frames arriving from a link are added with AppendFrame. The number of records
+// The data file on show. Loads and links bring their data through TakeBatch
+// (core/data_batch.h), which replaces the records (ReplaceRecords) or adds a
+// link's frames (AppendFrame). The number of records
 // is the store's: there is no second count to keep in step. The WOD header
 // values are the WOD reader's: a capture load leaves them as the last WOD load
 // set them (the WOD views read nothing while a capture is loaded).
@@ -106,6 +108,9 @@ struct LoadedData {
   // Moves on with every replacement of the records, so that what was read
   // from one load is never taken for another with the same record count.
   std::uint64_t gGeneration = 0;
+  // Hears every batch TakeBatch brings (the archive); none keeps nothing
+  // beyond the loaded file.
+  DataBatchHook* hook = nullptr;
 
   std::int32_t gRecordCount() const;
   // Record k of the store, or an empty view when k is outside 0..gRecordCount()-1.

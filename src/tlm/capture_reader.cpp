@@ -235,8 +235,13 @@ CaptureResult ParseCaptureBytes(ByteView bytes, const CaptureProgressFn& progres
 }
 
 void CommitCaptureFile(LoadedData& loaded, CaptureFile&& file, const std::string& path) {
-  loaded.ReplaceRecords(DataKind::Tlm, std::move(file.records), std::move(file.sources), path,
-                        std::move(file.received));
+  DataBatch batch;
+  batch.kind = DataBatch::Kind::CaptureFile;
+  batch.path = path;
+  batch.records = std::move(file.records);
+  batch.sources = std::move(file.sources);
+  batch.received = std::move(file.received);
+  TakeBatch(loaded, std::move(batch));
 }
 
 }  // namespace pindaro

@@ -280,9 +280,11 @@ void CommitWodFile(LoadedData& loaded, WodFile&& file, const std::string& path) 
     loaded.gChannelIds[p] = h.channelIds[p - 1];
     loaded.gChannelHex[p] = HexText(h.channelIds[p - 1]);
   }
-  // The source calls of an earlier capture load stay, unread: the capture views
-  // read nothing while WOD records are loaded.
-  loaded.ReplaceRecords(DataKind::Wod, std::move(file.records), std::move(loaded.gRecordSource), path);
+  DataBatch batch;
+  batch.kind = DataBatch::Kind::WodFile;
+  batch.path = path;
+  batch.records = std::move(file.records);
+  TakeBatch(loaded, std::move(batch));
 }
 
 }  // namespace pindaro

@@ -134,7 +134,7 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
             "       pindaro-cli dump FILE... [--received]\n"
             "       pindaro-cli kiss FILE...\n"
             "       pindaro-cli record HOST:PORT|agw://HOST:PORT|DEVICE:SPEED FILE\n"
-            "              [--once] [--timestamps]\n"
+            "              [--once] [--timestamps] [--archive PATH]\n"
             "       pindaro-cli plot FILE --channels IDS [--from TIME] [--to TIME] [--size WxH]\n"
             "              [--limits PATH] [--coefficients PATH] [--rudak-coefficients PATH]\n"
             "              -o OUT\n"

@@ -40,7 +40,7 @@ TEST_F(CliOptionsTest, VersionCommandHelpAndOptionPlaces) {
        "       pindaro-cli export --tidy [--delimiter comma|semicolon|tab] [--raw]\n"
        "              [--channels ID,...] [--from TIME] [--to TIME] FILE.wod...\n\nexport: ",
        "", "--once"},
-      {"record --help", 0, "usage: pindaro-cli record HOST:PORT|agw://HOST:PORT|DEVICE:SPEED FILE\n              [--once] [--timestamps]\n\nrecord: ", "",
+      {"record --help", 0, "usage: pindaro-cli record HOST:PORT|agw://HOST:PORT|DEVICE:SPEED FILE\n              [--once] [--timestamps] [--archive PATH]\n\nrecord: ", "",
        "--coefficients"},
       // Help answers where it stands: a fault after it is not looked at, one before it is told.
       {"export --help --bogus", 0, "usage: pindaro-cli export FILE...", "", ""},

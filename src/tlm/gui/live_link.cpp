@@ -6,7 +6,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tlm/rudak_frames.h"
+
 namespace pindaro {
+namespace {
+
+std::optional<std::int64_t> OwnTime(ByteView payload) {
+  const std::optional<std::int32_t> seconds = FrameSeconds(payload);
+  if (!seconds) return std::nullopt;
+  return *seconds;
+}
+
+}  // namespace
 
 // The recorder's frames and notices, gathered for the next batch. The counts
 // run on from batch to batch: each carries those since the link was opened.
@@ -19,6 +30,7 @@ class LiveLink::Collector final : public FrameSink {
     queue_.Gather([&](LiveBatch& b) {
       b.counts = counts_;
       b.lines.Append(frame.line);
+      b.heard.Add(frame.frame, frame.stored ? OwnTime(frame.payload) : std::nullopt, frame.receivedMs);
       if (frame.stored) {
         b.received.Add(static_cast<std::int64_t>(b.sources.size()), frame.receivedMs);
         b.frames.Append(frame.payload);

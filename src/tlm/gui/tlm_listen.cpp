@@ -64,11 +64,18 @@ class ListenRun {
     run_.List(std::move(batch.lines));
     LoadedData& loaded = app_.state.loaded;
     const std::int32_t before = loaded.gRecordCount();
-    for (std::size_t k = 0; k < batch.frames.size(); ++k) {
-      loaded.AppendFrame(batch.frames[k], batch.sources[k], batch.received.At(static_cast<std::int64_t>(k)));
+    for (std::size_t k = 0; k < batch.frames.size(); ++k)
       windows_.listen.newest.Take(app_.state.calibration, batch.sources[k], batch.frames[k]);
-    }
-    if (!batch.frames.empty()) emit app_.dataEvents.appended();
+    const bool stored = !batch.frames.empty();
+    DataBatch frames;
+    frames.kind = DataBatch::Kind::PassFrames;
+    frames.path = path_;
+    frames.records = std::move(batch.frames);
+    frames.sources = std::move(batch.sources);
+    frames.received = std::move(batch.received);
+    frames.heard = std::move(batch.heard);
+    TakeBatch(loaded, std::move(frames));
+    if (stored) emit app_.dataEvents.appended();
     if (batch.counts.framesRead > windows_.listen.counts.framesRead) windows_.listen.lastFrameMs = ListenClockMs();
     windows_.listen.counts = batch.counts;
     run_.SetStored(batch.counts.stored);
@@ -102,7 +109,10 @@ class ListenRun {
  private:
   // Connected: the pass's capture becomes the loaded data, empty so far.
   void Begin() {
-    app_.state.loaded.ReplaceRecords(DataKind::Tlm, {}, {}, path_);
+    DataBatch begun;
+    begun.kind = DataBatch::Kind::PassBegun;
+    begun.path = path_;
+    TakeBatch(app_.state.loaded, std::move(begun));
     emit app_.dataEvents.replaced();
     run_.Begin(/*loading=*/false);
   }
