@@ -1,6 +1,8 @@
 #include "archive/archive_aggregates.h"
 
+#include <algorithm>
 #include <bitset>
+#include <climits>
 #include <string>
 
 #include "calibration/conversion.h"
@@ -47,18 +49,66 @@ void BucketTally::Merge(ArchiveBucket& b, std::int32_t low, std::int32_t high, s
   b.samples += samples;
 }
 
+// The records of a file come in time order under one channel list, a few
+// hundred to a finest bucket: each channel's lowest and highest count are
+// kept by position for the run of records in one bucket, and the run joins
+// the buckets when the bucket or the list changes.
 void BucketTally::AddWodRecord(std::int64_t time, ByteView channels, ByteView counts) {
-  std::bitset<kChannels> seen;
   const std::int64_t start = BucketStart(time, kArchiveBucketWidths[0]);
-  const std::size_t n = std::min<std::size_t>(channels.size(), LoadedData::kMaxChannels);
-  for (std::size_t p = 1; p <= n; ++p) {
-    const std::uint8_t id = channels[p - 1];
-    if (seen[id]) continue;
-    seen[id] = true;
-    std::optional<std::int32_t> other;
-    if (id == kDualRangeChannel) other = WodCount(counts, p + 2);
-    Add(ChannelKey{LimitSource::Wod, id}, start, WodCount(counts, p), other);
+  if (run_.samples == 0 || start != run_.start || !std::ranges::equal(channels, run_.channels)) StartRun(start, channels);
+  for (RunChannel& c : run_.positions) {
+    const std::int32_t count = ByteAt(counts, 2 * c.position - 1) + 256 * ByteAt(counts, 2 * c.position);
+    c.low = std::min(c.low, count);
+    c.high = std::max(c.high, count);
+    if (c.id == kDualRangeChannel) {
+      const std::int32_t other = WodCount(counts, c.position + 2);
+      c.otherLow = std::min(c.otherLow, other);
+      c.otherHigh = std::max(c.otherHigh, other);
+    }
   }
+  ++run_.samples;
+}
+
+void BucketTally::StartRun(std::int64_t start, ByteView channels) {
+  EndRun();
+  run_.start = start;
+  if (!std::ranges::equal(channels, run_.channels)) {
+    run_.channels.assign(channels.begin(), channels.end());
+    run_.positions.clear();
+    std::bitset<kChannels> seen;
+    const std::size_t n = std::min<std::size_t>(channels.size(), LoadedData::kMaxChannels);
+    for (std::size_t p = 1; p <= n; ++p) {
+      const std::uint8_t id = channels[p - 1];
+      if (!seen[id]) run_.positions.push_back(RunChannel{.id = id, .position = p});
+      seen[id] = true;
+    }
+  }
+  for (RunChannel& c : run_.positions) {
+    c.low = c.otherLow = INT32_MAX;
+    c.high = c.otherHigh = INT32_MIN;
+  }
+}
+
+void BucketTally::EndRun() {
+  if (run_.samples == 0) return;
+  for (const RunChannel& c : run_.positions) {
+    const ChannelKey key{LimitSource::Wod, c.id};
+    const bool dual = c.id == kDualRangeChannel;
+    const auto [it, made] = buckets_.try_emplace(Key{key, kArchiveBucketWidths[0], run_.start});
+    ArchiveBucket& b = it->second;
+    if (made) {
+      b.start = run_.start;
+      b.low = c.low;
+      b.high = c.high;
+      if (dual) {
+        b.otherLow = c.otherLow;
+        b.otherHigh = c.otherHigh;
+      }
+    }
+    Merge(b, c.low, c.high, dual ? std::optional(c.otherLow) : std::nullopt,
+          dual ? std::optional(c.otherHigh) : std::nullopt, run_.samples);
+  }
+  run_.samples = 0;
 }
 
 void BucketTally::AddFrame(ByteView frame, std::optional<std::int64_t> frameTime) {
@@ -80,6 +130,7 @@ void BucketTally::AddFrame(ByteView frame, std::optional<std::int64_t> frameTime
 }
 
 bool BucketTally::Drain(const std::function<bool(ChannelKey, std::int64_t, const ArchiveBucket&)>& write) {
+  EndRun();
   std::map<Key, ArchiveBucket> wider;
   for (const auto& [key, fine] : buckets_) {
     for (std::size_t w = 1; w < kWidths; ++w) {
@@ -105,6 +156,7 @@ bool BucketTally::Drain(const std::function<bool(ChannelKey, std::int64_t, const
 }
 
 void BucketTally::Clear() {
+  run_.samples = 0;
   buckets_.clear();
   last_.fill(nullptr);
 }

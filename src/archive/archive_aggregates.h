@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "archive/archive_store.h"
 
@@ -27,7 +28,7 @@ class BucketTally {
   // carries no triplet.
   void AddFrame(ByteView frame, std::optional<std::int64_t> frameTime);
 
-  // How many of the finest buckets are held, so that a long scan can hand them on early.
+  // How many of the finest buckets are held (the run of records not yet among them), so that a long scan can hand them on early.
   std::size_t size() const { return buckets_.size(); }
   // Hands every bucket held to `write` (false stops it) and forgets them.
   // Buckets handed on are merged with those already kept: the lowest of the
@@ -47,6 +48,23 @@ class BucketTally {
   static void Merge(ArchiveBucket& b, std::int32_t low, std::int32_t high, std::optional<std::int32_t> otherLow,
                     std::optional<std::int32_t> otherHigh, std::int64_t samples);
 
+  // The WOD records of one finest bucket under one channel list, by the
+  // first position of each channel id.
+  struct RunChannel {
+    std::uint8_t id = 0;
+    std::size_t position = 0;  // from 1
+    std::int32_t low = 0, high = 0, otherLow = 0, otherHigh = 0;
+  };
+  struct Run {
+    std::int64_t start = 0;
+    std::int64_t samples = 0;
+    ByteString channels;
+    std::vector<RunChannel> positions;
+  };
+  void StartRun(std::int64_t start, ByteView channels);
+  void EndRun();
+
+  Run run_;
   std::map<Key, ArchiveBucket> buckets_;
   // The finest bucket each channel met last: the samples of a record or
   // frame mostly fall in the bucket of the one before.

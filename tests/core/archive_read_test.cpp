@@ -139,6 +139,23 @@ TEST_F(ArchiveReadTest, BucketsHoldWhatTheKeptSamplesGive) {
   }
 }
 
+// Records of two channel lists in one batch and one bucket: each id counted
+// at its place in its own record's list.
+TEST_F(ArchiveReadTest, BucketsFollowEachRecordsOwnChannelList) {
+  const auto store = Open(dir_ / "a.sqlite");
+  ASSERT_TRUE(store);
+  ASSERT_EQ(store->Begin(), std::nullopt);
+  const std::int64_t source = std::get<std::int64_t>(store->Source(ArchiveSourceKind::Wod, "a.wod", 1));
+  const ByteString first = {5, 30};
+  const ByteString second = {30, 5};
+  for (const auto& [time, list, counts] : {std::tuple{0, first, Counts({7, 1000})}, {10, second, Counts({2000, 9})},
+                                           {20, first, Counts({8, 3000})}})
+    ASSERT_TRUE(std::holds_alternative<ArchiveAdded>(store->AddWodRecord(source, time, list, counts)));
+  ASSERT_EQ(store->Commit(), std::nullopt);
+  EXPECT_EQ(Buckets(*store, {LimitSource::Wod, 5}, 1800), " 0:7..9/3");
+  EXPECT_EQ(Buckets(*store, {LimitSource::Wod, 30}, 86400), " 0:1000..3000/3");
+}
+
 TEST_F(ArchiveReadTest, RecordsAndFramesComeInTimeOrder) {
   const auto store = Open(dir_ / "a.sqlite");
   ASSERT_TRUE(store);
