@@ -1,0 +1,70 @@
+#include "history/gui/history_reader.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+namespace pindaro {
+
+HistoryReader::HistoryReader(ArchiveMaker makeArchive, ViewFn onView, QObject* parent)
+    : QObject(parent), makeArchive_(std::move(makeArchive)), onView_(std::move(onView)) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+HistoryReader::~HistoryReader() {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    stop_ = true;
+    next_.reset();
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void HistoryReader::Request(HistoryRequest request, const Calibration& calibration) {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    next_ = Job{++asked_, std::move(request), std::make_shared<const Calibration>(calibration)};
+  }
+  wake_.notify_all();
+}
+
+std::shared_ptr<HistoryView> HistoryReader::Read(const Job& job) {
+  if (!archive_) {
+    auto made = makeArchive_();
+    if (auto* failed = std::get_if<std::string>(&made)) {
+      auto view = std::make_shared<HistoryView>();
+      view->request = job.request;
+      view->series.resize(job.request.channels.size());
+      view->error = *failed;
+      return view;
+    }
+    archive_ = std::move(std::get<std::unique_ptr<HistoryArchive>>(made));
+  }
+  return std::make_shared<HistoryView>(ReadHistoryView(*archive_, *job.calibration, job.request));
+}
+
+void HistoryReader::Run() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      wake_.wait(hold, [this] { return stop_ || next_.has_value(); });
+      if (stop_) break;
+      job = std::move(*next_);
+      next_.reset();
+    }
+    std::shared_ptr<const HistoryView> view = Read(job);
+    // Handed to the windows' thread through this object: a reader gone by
+    // then drops it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, view, number = job.number] {
+          answered_ = number;
+          if (number == asked_ && onView_) onView_(view);
+        },
+        Qt::QueuedConnection);
+  }
+  archive_.reset();
+}
+
+}  // namespace pindaro

@@ -1,0 +1,61 @@
+// What the History window draws for a view: each channel's series over the
+// range in view, at the level that view needs. Zoomed out, each bucket of
+// time kept beside the data gives its lowest and highest value, so a year
+// costs a few hundred buckets a channel; zoomed in to where the view holds
+// few enough records and frames, their single samples are read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/channel_key.h"
+#include "core/shared_state.h"
+#include "core/time_series.h"
+#include "history/history_archive.h"
+
+namespace pindaro {
+
+// Records and frames a view reads one by one at most, the stretch read on
+// either side included: SQLite hands that many over in a few tens of
+// milliseconds, and more than one a pixel column would add nothing drawn.
+inline constexpr std::int64_t kHistorySampleLimit = 20000;
+
+// A point's origin: a record or frame, or one end of a bucket.
+struct HistoryItem {
+  std::int64_t time = 0;
+  std::int64_t source = -1;  // the source that brought it; -1 for a bucket
+  std::optional<ArchiveSourceSummary> from;  // that source as listed
+  bool frame = false;
+  ByteString bytes;          // a record's counts or a frame's bytes, to find it again in its file
+  std::int64_t width = 0;    // a bucket's width, 0 for a record or frame
+  std::int64_t count = 0;    // a bucket's samples
+  bool highest = false;      // the bucket's highest value, not its lowest
+  std::vector<std::optional<double>> values;  // each channel asked
+};
+
+struct HistoryRequest {
+  std::vector<ChannelKey> channels;
+  HistoryRange range;  // the view
+  int columns = 1;     // its width in pixels
+};
+
+struct HistoryView {
+  HistoryRequest request;
+  HistoryRange read;               // the range read: the view and a stretch on either side
+  std::int64_t bucketWidth = 0;    // 0: single samples
+  std::vector<TimeSeries> series;  // each channel asked; the items index `items`
+  std::vector<HistoryItem> items;
+  std::optional<std::string> error;
+};
+
+// The width of the buckets a view reads: the widest that still gives every
+// pixel column buckets of its own, else the narrowest kept; 0 without any.
+std::int64_t HistoryBucketWidth(HistoryRange range, int columns, const std::vector<std::int64_t>& widths);
+
+// Reads a view. Its buckets first; where they count no more samples than
+// kHistorySampleLimit, the samples themselves.
+HistoryView ReadHistoryView(HistoryArchive& archive, const Calibration& calibration, const HistoryRequest& request);
+
+}  // namespace pindaro
