@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "core/channel_key.h"
 #include "core/shared_state.h"
 
 namespace pindaro {
@@ -33,6 +35,7 @@ enum class ArchiveAdded {
 
 // A source as listed: what it is and the span of what it brought.
 struct ArchiveSourceSummary {
+  std::int64_t id = 0;  // what records and frames name it by
   ArchiveSourceKind kind = ArchiveSourceKind::Wod;
   std::string name;                   // the file's path, or the live source's name
   std::int64_t addedMs = 0;           // when it was first archived (ms since 1970 UTC)
@@ -40,6 +43,59 @@ struct ArchiveSourceSummary {
   std::optional<std::int64_t> last;   // its latest
   std::int64_t count = 0;             // WOD records it added, or frames it delivered
 };
+
+// A span of time in seconds since 1970 UTC, both ends included; an end not
+// given is open.
+struct ArchiveSpan {
+  std::optional<std::int64_t> from;
+  std::optional<std::int64_t> to;
+};
+
+// A kept WOD record as read back. The views hold only during the callback
+// that is handed it.
+struct ArchiveWodRecord {
+  std::int64_t time = 0;  // s since 1970 UTC
+  ByteView channels;      // the file's channel list, one id a byte
+  ByteView counts;        // two bytes a channel, low byte first, in list order
+  std::int64_t source = 0;
+};
+
+// A kept frame as read back; the bytes hold only during the callback.
+struct ArchiveFrame {
+  std::int64_t id = 0;
+  ByteView bytes;                           // the AX.25 frame as received
+  std::optional<std::int64_t> frameTime;    // its own time (s), when it holds one
+  std::optional<std::int64_t> receivedMs;   // its earliest receipt's receive time, where known
+  // Where it stands in time (ms since 1970 UTC): its own time, else its
+  // earliest receive time. A frame with neither has no place and is never read.
+  std::int64_t placeMs = 0;
+  std::int64_t source = 0;  // the source of its earliest receipt
+};
+
+// The widths of the aggregate buckets kept beside the data, in seconds, each
+// bucket aligned to the Unix epoch: 10 minutes, 1 hour and 1 day. A year is
+// 52,560 buckets of the finest, 8,760 of the middle and 365 of the widest,
+// so that any span from a few hours to decades is drawn from a few thousand
+// buckets; shorter spans read the samples.
+inline constexpr std::int64_t kArchiveBucketWidths[] = {600, 3600, 86400};
+
+// One channel's samples over one bucket, as raw counts: a WOD channel's
+// unsigned (0..65535), a RUDAK channel's signed (-32768..32767).
+struct ArchiveBucket {
+  std::int64_t start = 0;  // s since 1970 UTC, a multiple of the width
+  std::int32_t low = 0;
+  std::int32_t high = 0;
+  std::int64_t samples = 0;
+  // WOD channel 28 alone, whose value also depends on the count two
+  // positions later in its record: that count's lowest and highest.
+  std::optional<std::int32_t> otherLow;
+  std::optional<std::int32_t> otherHigh;
+};
+
+// Each callback returns false to end the reading early.
+using WodRecordReader = std::function<bool(const ArchiveWodRecord&)>;
+using FrameReader = std::function<bool(const ArchiveFrame&)>;
+using BucketReader = std::function<bool(const ArchiveBucket&)>;
 
 class ArchiveStore {
  public:
@@ -67,6 +123,21 @@ class ArchiveStore {
                                                             std::optional<std::int64_t> receivedMs) = 0;
   // Every source, in the order they were first archived.
   virtual std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> Sources() = 0;
+  // The source of that id (what a record or frame read back names).
+  virtual std::variant<ArchiveSourceSummary, ArchiveError> SourceOf(std::int64_t id) = 0;
+
+  // The reads stream: the archive is never held in memory whole.
+  // The kept WOD records of a time within `span`, in time order (records of
+  // one time in a fixed order: by channel list, then counts). A conflict is
+  // two records of one time.
+  virtual std::optional<ArchiveError> ReadWodRecords(const ArchiveSpan& span, const WodRecordReader& reader) = 0;
+  // The kept frames placed within `span` (from its first second's start to
+  // its last second's end), in the order of their place, then of arrival.
+  virtual std::optional<ArchiveError> ReadFrames(const ArchiveSpan& span, const FrameReader& reader) = 0;
+  // The buckets of `width` (one of kArchiveBucketWidths) of channel `key`
+  // that meet `span`, in time order; only buckets with samples exist.
+  virtual std::optional<ArchiveError> ReadBuckets(ChannelKey key, std::int64_t width, const ArchiveSpan& span,
+                                                  const BucketReader& reader) = 0;
 
  protected:
   ArchiveStore() = default;

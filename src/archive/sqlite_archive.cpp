@@ -7,6 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#include "archive/archive_aggregates.h"
+#include "archive/sqlite_buckets.h"
+#include "archive/sqlite_statement.h"
+
 namespace pindaro {
 
 namespace {
@@ -20,8 +24,10 @@ namespace {
 // either: one holds the whole key). A file's channel list is kept once. A
 // frame's own time lies in its bytes, so the bytes alone key it; a receipt
 // without a receive time is keyed by received_known = 0 and received_ms = 0,
-// as NULLs never clash in a key.
-constexpr std::array<std::string_view, 7> kSchema = {
+// as NULLs never clash in a key. A frame's place in time is its own time, else
+// its earliest receive time, kept so that frames are read in time order
+// through an index.
+constexpr std::array<std::string_view, 9> kSchema = {
     "CREATE TABLE schema_version (version INTEGER NOT NULL)",
     "CREATE TABLE sources (id INTEGER PRIMARY KEY, kind VARCHAR(16) NOT NULL, name VARCHAR(4096) NOT NULL,"
     " added_ms BIGINT NOT NULL, first_time BIGINT, last_time BIGINT, item_count BIGINT NOT NULL,"
@@ -32,57 +38,13 @@ constexpr std::array<std::string_view, 7> kSchema = {
     " source_id INTEGER NOT NULL REFERENCES sources (id), PRIMARY KEY (record_time, list_id, counts))"
     " WITHOUT ROWID",
     "CREATE TABLE frames (id INTEGER PRIMARY KEY, frame_bytes BLOB NOT NULL, frame_time BIGINT,"
-    " UNIQUE (frame_bytes))",
+    " place_ms BIGINT, UNIQUE (frame_bytes))",
     "CREATE TABLE receipts (id INTEGER PRIMARY KEY, frame_id INTEGER NOT NULL REFERENCES frames (id),"
     " source_id INTEGER NOT NULL REFERENCES sources (id), received_known SMALLINT NOT NULL,"
     " received_ms BIGINT NOT NULL, UNIQUE (frame_id, source_id, received_known, received_ms))",
     "CREATE INDEX receipts_by_source ON receipts (source_id)",
-};
-
-// One prepared statement, finalized when it goes.
-class Statement {
- public:
-  Statement(sqlite3* db, std::string_view sql) {
-    sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  bool ok() const { return stmt_ != nullptr; }
-  sqlite3_stmt* get() const { return stmt_; }
-  void Reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-  void Bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-  void Bind(int i, std::string_view v) {
-    sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-  }
-  void Bind(int i, ByteView v) {
-    // An empty view may have no data: a blob of no bytes still is one.
-    static constexpr std::uint8_t kNothing = 0;
-    sqlite3_bind_blob(stmt_, i, v.empty() ? &kNothing : v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-  }
-  void Bind(int i, std::optional<std::int64_t> v) {
-    if (v)
-      Bind(i, *v);
-    else
-      sqlite3_bind_null(stmt_, i);
-  }
-  int Step() { return sqlite3_step(stmt_); }
-  std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
-  std::optional<std::int64_t> MaybeInt(int col) const {
-    if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
-    return Int(col);
-  }
-  std::string Text(int col) const {
-    const auto* p = sqlite3_column_text(stmt_, col);
-    return p == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(p));
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
+    kFramePlaceIndex,
+    kBucketTable,
 };
 
 class SqliteArchive final : public ArchiveStore {
@@ -99,12 +61,14 @@ class SqliteArchive final : public ArchiveStore {
 
   std::optional<ArchiveError> Begin() override {
     tallies_.clear();
+    buckets_.Clear();
     return Exec("BEGIN IMMEDIATE");
   }
   std::optional<ArchiveError> Commit() override;
   void Rollback() override {
     Exec("ROLLBACK");
     tallies_.clear();
+    buckets_.Clear();
     lists_.clear();  // a list added in the batch is gone with it
   }
   std::variant<std::int64_t, ArchiveError> Source(ArchiveSourceKind kind, const std::string& name,
@@ -115,6 +79,11 @@ class SqliteArchive final : public ArchiveStore {
                                                     std::optional<std::int64_t> frameTime,
                                                     std::optional<std::int64_t> receivedMs) override;
   std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> Sources() override;
+  std::variant<ArchiveSourceSummary, ArchiveError> SourceOf(std::int64_t id) override;
+  std::optional<ArchiveError> ReadWodRecords(const ArchiveSpan& span, const WodRecordReader& reader) override;
+  std::optional<ArchiveError> ReadFrames(const ArchiveSpan& span, const FrameReader& reader) override;
+  std::optional<ArchiveError> ReadBuckets(ChannelKey key, std::int64_t width, const ArchiveSpan& span,
+                                          const BucketReader& reader) override;
 
  private:
   enum Sql {
@@ -129,6 +98,7 @@ class SqliteArchive final : public ArchiveStore {
     kAddReceipt,
     kListSources,
     kTallySource,
+    kPlaceFrame,
     kSqlCount,
   };
   ArchiveError Error() const { return {path_ + ": " + sqlite3_errmsg(db_)}; }
@@ -164,9 +134,12 @@ class SqliteArchive final : public ArchiveStore {
   std::map<std::int64_t, Tally> tallies_;
   // The ids of the channel lists met, as every record of a file names its list.
   std::map<ByteString, std::int64_t> lists_;
+  // What the batch adds to the aggregate buckets, merged in at the commit.
+  BucketTally buckets_;
+  std::unique_ptr<BucketWriter> bucketWriter_;
 };
 
-constexpr std::array<std::string_view, 11> kStatements = {
+constexpr std::array<std::string_view, 12> kStatements = {
     "SELECT id FROM sources WHERE kind = ? AND name = ?",
     "INSERT INTO sources (kind, name, added_ms, item_count) VALUES (?, ?, ?, 0) ON CONFLICT DO NOTHING",
     "SELECT id FROM channel_lists WHERE channels = ?",
@@ -174,13 +147,15 @@ constexpr std::array<std::string_view, 11> kStatements = {
     "INSERT INTO wod_records (record_time, list_id, counts, source_id) VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING",
     "SELECT COUNT(*) FROM wod_records WHERE record_time = ? AND list_id = ? AND counts <> ?",
     "SELECT id FROM frames WHERE frame_bytes = ?",
-    "INSERT INTO frames (frame_bytes, frame_time) VALUES (?, ?) ON CONFLICT DO NOTHING",
+    "INSERT INTO frames (frame_bytes, frame_time, place_ms) VALUES (?, ?, ?) ON CONFLICT DO NOTHING",
     "INSERT INTO receipts (frame_id, source_id, received_known, received_ms) VALUES (?, ?, ?, ?)"
     " ON CONFLICT DO NOTHING",
-    "SELECT kind, name, added_ms, first_time, last_time, item_count FROM sources ORDER BY id",
+    "SELECT kind, name, added_ms, first_time, last_time, item_count, id FROM sources ORDER BY id",
     "UPDATE sources SET item_count = item_count + ?,"
     " first_time = CASE WHEN first_time IS NULL OR first_time > ? THEN ? ELSE first_time END,"
     " last_time = CASE WHEN last_time IS NULL OR last_time < ? THEN ? ELSE last_time END WHERE id = ?",
+    // An earlier receipt of a frame without its own time moves it back.
+    "UPDATE frames SET place_ms = ? WHERE id = ? AND frame_time IS NULL AND (place_ms IS NULL OR place_ms > ?)",
 };
 
 std::optional<ArchiveError> SqliteArchive::Prepare() {
@@ -188,6 +163,8 @@ std::optional<ArchiveError> SqliteArchive::Prepare() {
     statements_[i] = std::make_unique<Statement>(db_, kStatements[i]);
     if (!statements_[i]->ok()) return Error();
   }
+  bucketWriter_ = std::make_unique<BucketWriter>(db_);
+  if (!bucketWriter_->ok()) return Error();
   return std::nullopt;
 }
 
@@ -228,6 +205,7 @@ std::variant<ArchiveAdded, ArchiveError> SqliteArchive::AddWodRecord(std::int64_
   other.Reset();
   if (!row) return Error();
   Note(source, time);
+  buckets_.AddWodRecord(time, channels, counts);
   return others > 0 ? ArchiveAdded::Conflict : ArchiveAdded::Added;
 }
 
@@ -243,6 +221,7 @@ std::optional<ArchiveError> SqliteArchive::Commit() {
     if (!Run(tally)) return Error();
   }
   tallies_.clear();
+  if (!bucketWriter_->Write(buckets_)) return Error();
   return Exec("COMMIT");
 }
 
@@ -276,6 +255,7 @@ std::variant<ArchiveAdded, ArchiveError> SqliteArchive::AddFrame(std::int64_t so
   Statement& add = *statements_[kAddFrame];
   add.Bind(1, frame);
   add.Bind(2, frameTime);
+  add.Bind(3, frameTime ? std::optional<std::int64_t>(*frameTime * 1000) : receivedMs);
   if (!Run(add)) return Error();
   const ArchiveAdded added = sqlite3_changes(db_) > 0 ? ArchiveAdded::Added : ArchiveAdded::Kept;
   const std::optional<std::int64_t> id = FrameId(frame);
@@ -287,6 +267,14 @@ std::variant<ArchiveAdded, ArchiveError> SqliteArchive::AddFrame(std::int64_t so
   receipt.Bind(4, receivedMs.value_or(0));
   if (!Run(receipt)) return Error();
   if (sqlite3_changes(db_) > 0) Note(source, frameTime);
+  if (added == ArchiveAdded::Added) buckets_.AddFrame(frame, frameTime);
+  if (added == ArchiveAdded::Kept && !frameTime && receivedMs) {
+    Statement& place = *statements_[kPlaceFrame];
+    place.Bind(1, *receivedMs);
+    place.Bind(2, *id);
+    place.Bind(3, *receivedMs);
+    if (!Run(place)) return Error();
+  }
   return added;
 }
 
@@ -302,11 +290,79 @@ std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> SqliteArchive::Sou
     s.first = list.MaybeInt(3);
     s.last = list.MaybeInt(4);
     s.count = list.Int(5);
+    s.id = list.Int(6);
     sources.push_back(std::move(s));
   }
   list.Reset();
   if (rc != SQLITE_DONE) return Error();
   return sources;
+}
+
+std::variant<ArchiveSourceSummary, ArchiveError> SqliteArchive::SourceOf(std::int64_t id) {
+  auto all = Sources();
+  if (auto* e = std::get_if<ArchiveError>(&all)) return *e;
+  for (ArchiveSourceSummary& s : std::get<std::vector<ArchiveSourceSummary>>(all))
+    if (s.id == id) return std::move(s);
+  return ArchiveError{path_ + ": no source " + std::to_string(id)};
+}
+
+// The open ends of a span read as the farthest times a row can hold.
+std::int64_t From(const ArchiveSpan& span) { return span.from.value_or(INT64_MIN); }
+std::int64_t To(const ArchiveSpan& span) { return span.to.value_or(INT64_MAX); }
+
+// In the order of the records' key, so that they come without a sort.
+constexpr std::string_view kReadRecords =
+    "SELECT record_time, channels, counts, source_id FROM wod_records JOIN channel_lists ON id = list_id"
+    " WHERE record_time >= ? AND record_time <= ? ORDER BY record_time, list_id, counts";
+
+std::optional<ArchiveError> SqliteArchive::ReadWodRecords(const ArchiveSpan& span, const WodRecordReader& reader) {
+  Statement read(db_, kReadRecords);
+  if (!read.ok()) return Error();
+  read.Bind(1, From(span));
+  read.Bind(2, To(span));
+  int rc = SQLITE_ROW;
+  while ((rc = read.Step()) == SQLITE_ROW) {
+    const ArchiveWodRecord r{read.Int(0), read.Blob(1), read.Blob(2), read.Int(3)};
+    if (!reader(r)) return std::nullopt;
+  }
+  if (rc != SQLITE_DONE) return Error();
+  return std::nullopt;
+}
+
+// A frame's earliest receipt gives its receive time and its source; a
+// receipt without a receive time counts after every one with.
+constexpr std::string_view kReadFrames =
+    "SELECT id, frame_bytes, frame_time, place_ms,"
+    " (SELECT MIN(received_ms) FROM receipts WHERE frame_id = frames.id AND received_known = 1),"
+    " (SELECT source_id FROM receipts WHERE frame_id = frames.id"
+    " ORDER BY received_known DESC, received_ms, id LIMIT 1)"
+    " FROM frames WHERE place_ms >= ? AND place_ms <= ? ORDER BY place_ms, id";
+
+std::int64_t StartMs(std::int64_t seconds) {
+  return seconds <= INT64_MIN / 1000 ? INT64_MIN : seconds * 1000;
+}
+std::int64_t EndMs(std::int64_t seconds) {
+  return seconds >= INT64_MAX / 1000 - 1 ? INT64_MAX : seconds * 1000 + 999;
+}
+
+std::optional<ArchiveError> SqliteArchive::ReadFrames(const ArchiveSpan& span, const FrameReader& reader) {
+  Statement read(db_, kReadFrames);
+  if (!read.ok()) return Error();
+  read.Bind(1, StartMs(From(span)));
+  read.Bind(2, EndMs(To(span)));
+  int rc = SQLITE_ROW;
+  while ((rc = read.Step()) == SQLITE_ROW) {
+    const ArchiveFrame f{read.Int(0), read.Blob(1), read.MaybeInt(2), read.MaybeInt(4), read.Int(3), read.Int(5)};
+    if (!reader(f)) return std::nullopt;
+  }
+  if (rc != SQLITE_DONE) return Error();
+  return std::nullopt;
+}
+
+std::optional<ArchiveError> SqliteArchive::ReadBuckets(ChannelKey key, std::int64_t width, const ArchiveSpan& span,
+                                                       const BucketReader& reader) {
+  if (!ReadSqliteBuckets(db_, key, width, From(span), To(span), reader)) return Error();
+  return std::nullopt;
 }
 
 // The schema version an open file holds: 0 for an empty database, none when
@@ -345,7 +401,11 @@ std::optional<ArchiveError> Ready(sqlite3* db, const std::string& path) {
   if (sqlite3_exec(db, "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;PRAGMA foreign_keys=ON", nullptr, nullptr,
                    nullptr) != SQLITE_OK)
     return ArchiveError{path + ": " + sqlite3_errmsg(db)};
-  return v == 0 ? MakeSchema(db, path) : std::nullopt;
+  if (v == 0) return MakeSchema(db, path);
+  if (v == 1) {
+    if (auto why = UpgradeToVersion2(db)) return ArchiveError{path + ": cannot bring the archive up to date: " + *why};
+  }
+  return std::nullopt;
 }
 
 }  // namespace

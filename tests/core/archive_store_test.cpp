@@ -103,7 +103,8 @@ TEST_F(ArchiveStoreTest, RefusesANewerArchiveAndLeavesItAsItIs) {
   auto opened = OpenSqliteArchive(path.string());
   ASSERT_TRUE(std::holds_alternative<ArchiveError>(opened));
   EXPECT_EQ(std::get<ArchiveError>(opened).text,
-            path.string() + ": the archive is of version 9, newer than this program's 1; it is left as it is");
+            path.string() + ": the archive is of version 9, newer than this program's " +
+                std::to_string(kArchiveSchemaVersion) + "; it is left as it is");
   EXPECT_EQ(Slurp(path), before);
 }
 

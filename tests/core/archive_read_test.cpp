@@ -1,0 +1,277 @@
+// Reading the telemetry archive back, on a real SQLite file: records and
+// frames in time order, the aggregate buckets against hand-worked figures
+// (bucket edges, a conflict, a channel listed twice, a short record, RUDAK's
+// last triplet), and an archive of the first version brought up to date.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "archive/sqlite_archive.h"
+#include "test_files.h"
+#include "tlm_frames.h"
+
+namespace pindaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RudakPayload;
+using testing::TlmiFrame;
+
+std::unique_ptr<ArchiveStore> Open(const fs::path& path) {
+  auto opened = OpenSqliteArchive(path.string());
+  if (auto* e = std::get_if<ArchiveError>(&opened)) {
+    ADD_FAILURE() << e->text;
+    return nullptr;
+  }
+  return std::get<std::unique_ptr<ArchiveStore>>(std::move(opened));
+}
+
+ByteString Counts(std::initializer_list<int> counts) {
+  ByteString out;
+  for (const int c : counts) {
+    out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  return out;
+}
+
+// Something kept, each in a batch of its own.
+struct Item {
+  const char* source;
+  bool frame;
+  std::optional<std::int64_t> time;  // a record's time; a frame's own time
+  ByteString bytes;                  // a record's counts; a frame's bytes
+  std::optional<std::int64_t> receivedMs;
+};
+
+// Id 28 first, with id 30 two positions after it (what its range depends
+// on); id 5 listed twice, read at its first position.
+const ByteString kIds{28, 5, 30, 5};
+const ByteString kFrameA1 =
+    TlmiFrame("RUDAKA", RudakPayload(1200, {{5, 0x80, 0x00}, {62, 0xFF, 0xFF}, {5, 0x00, 0x07}, {70, 0, 1}}));
+const ByteString kFrameA2 = TlmiFrame("RUDAKA", RudakPayload(1799, {{5, 0, 3}}));
+const ByteString kFrameB = TlmiFrame("RUDAKB", RudakPayload(1800, {{5, 0, 100}}));
+const ByteString kOther = TlmiFrame("W1AW", {0x03, 0xF0});
+
+std::vector<Item> Items() {
+  return {
+      {"a.wod", false, 599, Counts({100, 7, 1000, 9}), {}},
+      {"a.wod", false, 600, Counts({50, 8, 2000, 1}), {}},
+      {"a.wod", false, 600, Counts({60, 65535, 3000, 0}), {}},  // a conflict: both count
+      {"a.wod", false, -1, Counts({10}), {}},                  // short: the rest read 0
+      {"b.wod", false, 599, Counts({100, 7, 1000, 9}), {}},     // kept already: counts once
+      {"a.kiss", true, 1200, kFrameA1, {}},
+      {"a.kiss", true, 1799, kFrameA2, {}},
+      {"b.kiss", true, 1799, kFrameA2, 5000},  // heard again: counts once
+      {"a.kiss", true, 1800, kFrameB, {}},
+      {"a.kiss", true, {}, kOther, 3'000'000},
+      {"b.kiss", true, {}, kOther, 2'500'000},  // an earlier receipt moves it back
+  };
+}
+
+void AddAll(ArchiveStore& store, const std::vector<Item>& items) {
+  for (const Item& item : items) {
+    ASSERT_EQ(store.Begin(), std::nullopt);
+    const auto kind = item.frame ? ArchiveSourceKind::Capture : ArchiveSourceKind::Wod;
+    const std::int64_t source = std::get<std::int64_t>(store.Source(kind, item.source, 1));
+    const auto added = item.frame ? store.AddFrame(source, item.bytes, item.time, item.receivedMs)
+                                  : store.AddWodRecord(source, *item.time, kIds, item.bytes);
+    ASSERT_TRUE(std::holds_alternative<ArchiveAdded>(added));
+    ASSERT_EQ(store.Commit(), std::nullopt);
+  }
+}
+
+// "start:low..high/samples", with the dual range's other counts after "o".
+std::string Buckets(ArchiveStore& store, ChannelKey key, std::int64_t width, ArchiveSpan span = {}) {
+  std::string out;
+  const auto error = store.ReadBuckets(key, width, span, [&](const ArchiveBucket& b) {
+    out += " " + std::to_string(b.start) + ":" + std::to_string(b.low) + ".." + std::to_string(b.high) + "/" +
+           std::to_string(b.samples);
+    if (b.otherLow) out += " o" + std::to_string(*b.otherLow) + ".." + std::to_string(*b.otherHigh);
+    return true;
+  });
+  EXPECT_EQ(error, std::nullopt);
+  return out;
+}
+
+struct BucketCase {
+  ChannelKey key;
+  std::int64_t width;
+  ArchiveSpan span;
+  const char* expected;
+};
+
+const BucketCase kBucketCases[] = {
+    {{LimitSource::Wod, 5}, 600, {}, " -600:0..0/1 0:7..7/1 600:8..65535/2"},
+    {{LimitSource::Wod, 5}, 3600, {}, " -3600:0..0/1 0:7..65535/3"},
+    {{LimitSource::Wod, 28}, 600, {}, " -600:10..10/1 o0..0 0:100..100/1 o1000..1000 600:50..60/2 o2000..3000"},
+    {{LimitSource::Wod, 28}, 86400, {}, " -86400:10..10/1 o0..0 0:50..100/3 o1000..3000"},
+    {{LimitSource::Wod, 30}, 600, {}, " -600:0..0/1 0:1000..1000/1 600:2000..3000/2"},
+    {{LimitSource::A, 5}, 600, {}, " 1200:3..7/2"},
+    {{LimitSource::A, 5}, 3600, {}, " 0:3..7/2"},
+    {{LimitSource::A, 62}, 600, {}, " 1200:-1..-1/1"},
+    {{LimitSource::B, 5}, 600, {}, " 1800:100..100/1"},
+    {{LimitSource::A, 70}, 600, {}, ""},  // beyond the unit's table
+    // A span meets a bucket from the bucket's start to its end.
+    {{LimitSource::Wod, 5}, 600, {600, 600}, " 600:8..65535/2"},
+    {{LimitSource::Wod, 5}, 600, {599, 599}, " 0:7..7/1"},
+    {{LimitSource::Wod, 5}, 600, {1199, {}}, " 600:8..65535/2"},
+    {{LimitSource::Wod, 5}, 600, {1200, {}}, ""},
+    {{LimitSource::Wod, 5}, 600, {{}, -1}, " -600:0..0/1"},
+};
+
+class ArchiveReadTest : public testing::TempDirTest {};
+
+TEST_F(ArchiveReadTest, BucketsHoldWhatTheKeptSamplesGive) {
+  const auto store = Open(dir_ / "a.sqlite");
+  ASSERT_TRUE(store);
+  AddAll(*store, Items());
+  for (const BucketCase& c : kBucketCases) {
+    SCOPED_TRACE(ChannelKeyName(c.key) + " width " + std::to_string(c.width));
+    EXPECT_EQ(Buckets(*store, c.key, c.width, c.span), c.expected);
+  }
+}
+
+TEST_F(ArchiveReadTest, RecordsAndFramesComeInTimeOrder) {
+  const auto store = Open(dir_ / "a.sqlite");
+  ASSERT_TRUE(store);
+  AddAll(*store, Items());
+  std::string records;
+  const auto readRecords = [&](ArchiveSpan span) {
+    records.clear();
+    EXPECT_EQ(store->ReadWodRecords(span,
+                                    [&](const ArchiveWodRecord& r) {
+                                      records += " " + std::to_string(r.time) + "#" + std::to_string(r.counts[0]);
+                                      EXPECT_EQ(ByteString(r.channels.begin(), r.channels.end()), kIds);
+                                      return true;
+                                    }),
+              std::nullopt);
+    return records;
+  };
+  EXPECT_EQ(readRecords({}), " -1#10 599#100 600#50 600#60");
+  EXPECT_EQ(readRecords({600, 600}), " 600#50 600#60");
+  EXPECT_EQ(readRecords({0, 599}), " 599#100");
+
+  std::string frames;
+  EXPECT_EQ(store->ReadFrames({},
+                              [&](const ArchiveFrame& f) {
+                                const auto source = std::get<ArchiveSourceSummary>(store->SourceOf(f.source));
+                                frames += " " + std::to_string(f.placeMs) + "@" + source.name;
+                                if (f.receivedMs) frames += "/" + std::to_string(*f.receivedMs);
+                                return true;
+                              }),
+            std::nullopt);
+  // A frame's source is that of its earliest receipt.
+  EXPECT_EQ(frames, " 1200000@a.kiss 1799000@b.kiss/5000 1800000@a.kiss 2500000@b.kiss/2500000");
+  frames.clear();
+  EXPECT_EQ(store->ReadFrames({1799, 1800},
+                              [&](const ArchiveFrame& f) {
+                                frames += " " + std::to_string(f.placeMs);
+                                return false;  // the first alone
+                              }),
+            std::nullopt);
+  EXPECT_EQ(frames, " 1799000");
+}
+
+// The first version's tables, as the archives in users' hands hold them.
+constexpr const char* kVersion1 =
+    "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+    "CREATE TABLE sources (id INTEGER PRIMARY KEY, kind VARCHAR(16) NOT NULL, name VARCHAR(4096) NOT NULL,"
+    " added_ms BIGINT NOT NULL, first_time BIGINT, last_time BIGINT, item_count BIGINT NOT NULL,"
+    " UNIQUE (kind, name));"
+    "CREATE TABLE channel_lists (id INTEGER PRIMARY KEY, channels BLOB NOT NULL, UNIQUE (channels));"
+    "CREATE TABLE wod_records (record_time BIGINT NOT NULL,"
+    " list_id INTEGER NOT NULL REFERENCES channel_lists (id), counts BLOB NOT NULL,"
+    " source_id INTEGER NOT NULL REFERENCES sources (id), PRIMARY KEY (record_time, list_id, counts))"
+    " WITHOUT ROWID;"
+    "CREATE TABLE frames (id INTEGER PRIMARY KEY, frame_bytes BLOB NOT NULL, frame_time BIGINT,"
+    " UNIQUE (frame_bytes));"
+    "CREATE TABLE receipts (id INTEGER PRIMARY KEY, frame_id INTEGER NOT NULL REFERENCES frames (id),"
+    " source_id INTEGER NOT NULL REFERENCES sources (id), received_known SMALLINT NOT NULL,"
+    " received_ms BIGINT NOT NULL, UNIQUE (frame_id, source_id, received_known, received_ms));"
+    "CREATE INDEX receipts_by_source ON receipts (source_id);"
+    "INSERT INTO schema_version (version) VALUES (1);";
+
+std::string HexBlob(const ByteString& bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out = "X'";
+  for (const std::uint8_t b : bytes) (out += kDigits[b >> 4]) += kDigits[b & 15];
+  return out + "'";
+}
+
+// The items as a first-version archive kept them: each record and frame
+// once, every receipt.
+std::string Version1Rows() {
+  std::string sql =
+      "INSERT INTO sources VALUES (1, 'wod', 'a.wod', 1, NULL, NULL, 0), (2, 'wod', 'b.wod', 1, NULL, NULL, 0),"
+      " (3, 'capture', 'a.kiss', 1, NULL, NULL, 0), (4, 'capture', 'b.kiss', 1, NULL, NULL, 0);"
+      "INSERT INTO channel_lists VALUES (1, " +
+      HexBlob(kIds) + ");";
+  const std::map<std::string, int> sources = {{"a.wod", 1}, {"b.wod", 2}, {"a.kiss", 3}, {"b.kiss", 4}};
+  std::map<ByteString, int> frames;
+  for (const Item& item : Items()) {
+    const std::string source = std::to_string(sources.at(item.source));
+    if (!item.frame) {
+      sql += "INSERT OR IGNORE INTO wod_records VALUES (" + std::to_string(*item.time) + ", 1, " +
+             HexBlob(item.bytes) + ", " + source + ");";
+      continue;
+    }
+    const auto [it, added] = frames.try_emplace(item.bytes, static_cast<int>(frames.size()) + 1);
+    const std::string id = std::to_string(it->second);
+    if (added)
+      sql += "INSERT INTO frames VALUES (" + id + ", " + HexBlob(item.bytes) + ", " +
+             (item.time ? std::to_string(*item.time) : "NULL") + ");";
+    sql += "INSERT INTO receipts (frame_id, source_id, received_known, received_ms) VALUES (" + id + ", " + source +
+           ", " + (item.receivedMs ? "1, " + std::to_string(*item.receivedMs) : "0, 0") + ");";
+  }
+  return sql;
+}
+
+TEST_F(ArchiveReadTest, AFirstVersionArchiveIsBroughtUpToDateInPlace) {
+  const fs::path path = dir_ / "v1.sqlite";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, (std::string(kVersion1) + Version1Rows()).c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+
+  auto upgraded = Open(path);
+  ASSERT_TRUE(upgraded);
+  const auto fresh = Open(dir_ / "fresh.sqlite");
+  ASSERT_TRUE(fresh);
+  AddAll(*fresh, Items());
+  // The upgrade places and aggregates the rows as a new archive does them.
+  const auto frames = [](ArchiveStore& store) {
+    std::string out;
+    EXPECT_EQ(store.ReadFrames({},
+                               [&](const ArchiveFrame& f) {
+                                 out += " " + std::to_string(f.placeMs);
+                                 return true;
+                               }),
+              std::nullopt);
+    return out;
+  };
+  EXPECT_EQ(frames(*upgraded), frames(*fresh));
+  for (const BucketCase& c : kBucketCases) {
+    SCOPED_TRACE(ChannelKeyName(c.key) + " width " + std::to_string(c.width));
+    EXPECT_EQ(Buckets(*upgraded, c.key, c.width, c.span), c.expected);
+  }
+  upgraded.reset();
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  std::string checks;
+  const auto collect = [](void* to, int, char** values, char**) {
+    *static_cast<std::string*>(to) += std::string(values[0]) + " ";
+    return 0;
+  };
+  sqlite3_exec(db, "SELECT version FROM schema_version; PRAGMA integrity_check", collect, &checks, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(checks, "2 ok ");
+}
+
+}  // namespace
+}  // namespace pindaro
