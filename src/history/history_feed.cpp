@@ -94,7 +94,7 @@ std::optional<GraphFeed::Item> HistoryFeed::ItemNear(double place) const {
   if (!view_ || view_->items.empty()) return std::nullopt;
   std::optional<Item> nearest;
   for (std::size_t k = 0; k < view_->items.size(); ++k) {
-    const auto at = static_cast<double>(view_->items[k].time);
+    const double at = view_->items[k].place;
     if (!nearest || std::fabs(at - place) < std::fabs(nearest->place - place))
       nearest = Item{static_cast<std::int64_t>(k), at};
   }

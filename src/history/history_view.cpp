@@ -17,22 +17,24 @@ HistoryRange ReadRange(HistoryRange view) {
   return {view.first - side, view.last + side};
 }
 
+ArchiveSpan SpanOf(HistoryRange range) { return {range.first, range.last}; }
+
 struct BucketRead {
-  std::vector<std::vector<HistoryBucket>> of;  // each channel's
-  std::int64_t samples = 0;                     // the most any channel has
+  std::vector<std::vector<ArchiveBucket>> of;  // each channel's
+  std::int64_t samples = 0;                    // the most any channel has
 };
 
-std::variant<BucketRead, std::string> ReadBuckets(HistoryArchive& archive, const HistoryView& view) {
+std::variant<BucketRead, std::string> ReadBuckets(ArchiveStore& archive, const HistoryView& view) {
   BucketRead read;
   for (const ChannelKey key : view.request.channels) {
-    std::vector<HistoryBucket>& buckets = read.of.emplace_back();
+    std::vector<ArchiveBucket>& buckets = read.of.emplace_back();
     std::int64_t samples = 0;
-    const auto failed = archive.Buckets(key, view.bucketWidth, view.read, [&](const HistoryBucket& b) {
+    const auto failed = archive.ReadBuckets(key, view.bucketWidth, SpanOf(view.read), [&](const ArchiveBucket& b) {
       buckets.push_back(b);
-      samples += b.count;
+      samples += b.samples;
       return true;
     });
-    if (failed) return *failed;
+    if (failed) return failed->text;
     read.samples = std::max(read.samples, samples);
   }
   return read;
@@ -43,13 +45,18 @@ void DrawBuckets(HistoryView& view, const Calibration& calibration, const Bucket
   for (std::size_t c = 0; c < n; ++c) {
     TimeSeries& series = view.series[c];
     const BucketValues values(calibration, view.request.channels[c]);
-    for (const HistoryBucket& b : read.of[c]) {
-      const auto range = values.Range(b.rawMin, b.rawMax);
+    for (const ArchiveBucket& b : read.of[c]) {
+      const auto range = values.Range(b);
       if (!range) continue;
       // Both ends at the bucket's middle: the column it falls in spans them.
-      const double at = static_cast<double>(b.start) + static_cast<double>(b.width) / 2;
+      const double at = static_cast<double>(b.start) + static_cast<double>(view.bucketWidth) / 2;
       for (const bool highest : {false, true}) {
-        HistoryItem item{.time = b.start, .width = b.width, .count = b.count, .highest = highest};
+        HistoryItem item;
+        item.time = b.start;
+        item.place = at;
+        item.width = view.bucketWidth;
+        item.count = b.samples;
+        item.highest = highest;
         item.values.assign(n, std::nullopt);
         item.values[c] = highest ? range->second : range->first;
         series.Add(at, *item.values[c], static_cast<std::int64_t>(view.items.size()));
@@ -61,36 +68,75 @@ void DrawBuckets(HistoryView& view, const Calibration& calibration, const Bucket
   }
 }
 
-std::optional<std::string> ReadSamples(HistoryArchive& archive, const Calibration& calibration, HistoryView& view) {
-  const std::size_t n = view.request.channels.size();
-  // Records and frames each in time order: merged by time, records first.
-  std::multimap<std::int64_t, HistoryItem> merged;
-  std::map<std::int64_t, std::optional<ArchiveSourceSummary>> sources;
-  for (const bool frames : {false, true}) {
-    bool wanted = false;
-    for (const ChannelKey key : view.request.channels) wanted = wanted || (key.source != LimitSource::Wod) == frames;
-    if (!wanted) continue;
-    const auto failed = archive.Rows(view.read, frames, [&](const HistoryRow& row) {
-      HistoryItem item{.time = row.time, .source = row.source, .frame = row.frame};
-      item.values.resize(n);
-      bool any = false;
-      for (std::size_t c = 0; c < n; ++c) {
-        item.values[c] = HistoryValue(calibration, view.request.channels[c], row);
-        any = any || item.values[c].has_value();
-      }
-      if (!any) return true;
-      item.bytes.assign(row.bytes.begin(), row.bytes.end());
-      const auto known = sources.find(row.source);
-      item.from = known != sources.end() ? known->second : (sources[row.source] = archive.SourceOf(row.source));
-      merged.emplace(row.time, std::move(item));
+// The samples of one kind, each kept where it carries a channel asked.
+class SampleRead {
+ public:
+  SampleRead(ArchiveStore& archive, const Calibration& calibration, const HistoryView& view)
+      : archive_(archive), calibration_(calibration), keys_(view.request.channels) {}
+
+  std::optional<std::string> Records(HistoryRange range) {
+    const auto failed = archive_.ReadWodRecords(SpanOf(range), [this](const ArchiveWodRecord& r) {
+      Keep(Sample(r.time, static_cast<double>(r.time), r.source, false), r.counts,
+           [&](ChannelKey key) { return HistoryValue(calibration_, key, r); });
       return true;
     });
-    if (failed) return failed;
+    return failed ? std::optional<std::string>(failed->text) : std::nullopt;
   }
-  for (auto& [time, item] : merged) {
+  std::optional<std::string> Frames(HistoryRange range) {
+    const auto failed = archive_.ReadFrames(SpanOf(range), [this](const ArchiveFrame& f) {
+      Keep(Sample(f.placeMs / 1000, static_cast<double>(f.placeMs) / 1000, f.source, true), f.bytes,
+           [&](ChannelKey key) { return HistoryValue(calibration_, key, f.bytes); });
+      return true;
+    });
+    return failed ? std::optional<std::string>(failed->text) : std::nullopt;
+  }
+  // Records and frames each come in time order: merged by place, records first.
+  std::multimap<double, HistoryItem>& Merged() { return merged_; }
+
+ private:
+  static HistoryItem Sample(std::int64_t time, double place, std::int64_t source, bool frame) {
+    HistoryItem item;
+    item.time = time;
+    item.place = place;
+    item.source = source;
+    item.frame = frame;
+    return item;
+  }
+  template <class ValueOf>
+  void Keep(HistoryItem item, ByteView bytes, ValueOf valueOf) {
+    bool any = false;
+    for (const ChannelKey key : keys_) any = item.values.emplace_back(valueOf(key)).has_value() || any;
+    if (!any) return;
+    item.bytes.assign(bytes.begin(), bytes.end());
+    auto known = sources_.find(item.source);
+    if (known == sources_.end()) {
+      auto listed = archive_.SourceOf(item.source);
+      auto* summary = std::get_if<ArchiveSourceSummary>(&listed);
+      known = sources_.emplace(item.source, summary ? std::optional(*summary) : std::nullopt).first;
+    }
+    item.from = known->second;
+    merged_.emplace(item.place, std::move(item));
+  }
+
+  ArchiveStore& archive_;
+  const Calibration& calibration_;
+  const std::vector<ChannelKey>& keys_;
+  std::map<std::int64_t, std::optional<ArchiveSourceSummary>> sources_;
+  std::multimap<double, HistoryItem> merged_;
+};
+
+std::optional<std::string> ReadSamples(ArchiveStore& archive, const Calibration& calibration, HistoryView& view) {
+  bool wod = false, rudak = false;
+  for (const ChannelKey key : view.request.channels) (key.source == LimitSource::Wod ? wod : rudak) = true;
+  SampleRead read(archive, calibration, view);
+  if (wod)
+    if (auto failed = read.Records(view.read)) return failed;
+  if (rudak)
+    if (auto failed = read.Frames(view.read)) return failed;
+  for (auto& [place, item] : read.Merged()) {
     const auto k = static_cast<std::int64_t>(view.items.size());
-    for (std::size_t c = 0; c < n; ++c)
-      if (item.values[c]) view.series[c].Add(static_cast<double>(time), *item.values[c], k);
+    for (std::size_t c = 0; c < view.series.size(); ++c)
+      if (item.values[c]) view.series[c].Add(place, *item.values[c], k);
     view.items.push_back(std::move(item));
   }
   for (TimeSeries& series : view.series) series.breakGap = BreakGapOf(series.x);
@@ -99,30 +145,29 @@ std::optional<std::string> ReadSamples(HistoryArchive& archive, const Calibratio
 
 }  // namespace
 
-std::int64_t HistoryBucketWidth(HistoryRange range, int columns, const std::vector<std::int64_t>& widths) {
-  if (widths.empty()) return 0;
+std::int64_t HistoryBucketWidth(HistoryRange range, int columns) {
   const double column = static_cast<double>(range.last - range.first) / std::max(columns, 1);
-  std::int64_t chosen = widths.front();
-  for (const std::int64_t width : widths)
+  std::int64_t chosen = kArchiveBucketWidths[0];
+  for (const std::int64_t width : kArchiveBucketWidths)
     if (static_cast<double>(width) <= column) chosen = std::max(chosen, width);
   return chosen;
 }
 
-HistoryView ReadHistoryView(HistoryArchive& archive, const Calibration& calibration, const HistoryRequest& request) {
-  HistoryView view{.request = request, .read = ReadRange(request.range)};
+HistoryView ReadHistoryView(ArchiveStore& archive, const Calibration& calibration, const HistoryRequest& request) {
+  HistoryView view;
+  view.request = request;
+  view.read = ReadRange(request.range);
   view.series.resize(request.channels.size());
-  view.bucketWidth = HistoryBucketWidth(view.read, request.columns, archive.BucketWidths());
-  if (view.bucketWidth > 0) {
-    auto buckets = ReadBuckets(archive, view);
-    if (auto* failed = std::get_if<std::string>(&buckets)) {
-      view.error = *failed;
-      return view;
-    }
-    const BucketRead& read = std::get<BucketRead>(buckets);
-    if (read.samples > kHistorySampleLimit) {
-      DrawBuckets(view, calibration, read);
-      return view;
-    }
+  view.bucketWidth = HistoryBucketWidth(view.read, request.columns);
+  auto buckets = ReadBuckets(archive, view);
+  if (auto* failed = std::get_if<std::string>(&buckets)) {
+    view.error = *failed;
+    return view;
+  }
+  const BucketRead& read = std::get<BucketRead>(buckets);
+  if (read.samples > kHistorySampleLimit) {
+    DrawBuckets(view, calibration, read);
+    return view;
   }
   view.bucketWidth = 0;
   view.error = ReadSamples(archive, calibration, view);

@@ -13,7 +13,8 @@
 #include "core/channel_key.h"
 #include "core/shared_state.h"
 #include "core/time_series.h"
-#include "history/history_archive.h"
+#include "archive/archive_store.h"
+#include "history/history_span.h"
 
 namespace pindaro {
 
@@ -24,7 +25,8 @@ inline constexpr std::int64_t kHistorySampleLimit = 20000;
 
 // A point's origin: a record or frame, or one end of a bucket.
 struct HistoryItem {
-  std::int64_t time = 0;
+  std::int64_t time = 0;     // a record's or frame's time (s), a bucket's start
+  double place = 0;          // where its points lie on the axis
   std::int64_t source = -1;  // the source that brought it; -1 for a bucket
   std::optional<ArchiveSourceSummary> from;  // that source as listed
   bool frame = false;
@@ -50,12 +52,13 @@ struct HistoryView {
   std::optional<std::string> error;
 };
 
-// The width of the buckets a view reads: the widest that still gives every
-// pixel column buckets of its own, else the narrowest kept; 0 without any.
-std::int64_t HistoryBucketWidth(HistoryRange range, int columns, const std::vector<std::int64_t>& widths);
+// The width of the buckets a view reads (kArchiveBucketWidths): the widest
+// that still gives every pixel column buckets of its own, else the narrowest.
+std::int64_t HistoryBucketWidth(HistoryRange range, int columns);
 
 // Reads a view. Its buckets first; where they count no more samples than
-// kHistorySampleLimit, the samples themselves.
-HistoryView ReadHistoryView(HistoryArchive& archive, const Calibration& calibration, const HistoryRequest& request);
+// kHistorySampleLimit, the samples themselves. The error's text when the
+// archive fails.
+HistoryView ReadHistoryView(ArchiveStore& archive, const Calibration& calibration, const HistoryRequest& request);
 
 }  // namespace pindaro

@@ -77,7 +77,7 @@ FrmHistory::FrmHistory(AppContext& app, HistoryWindows& windows)
   traces_.fill(Qt::transparent);
   picGraphBox_->setPixmap(QPixmap::fromImage(plot_));
   reader_ = std::make_unique<HistoryReader>(
-      [opener = windows.openArchive]() -> std::variant<std::unique_ptr<HistoryArchive>, std::string> {
+      [opener = windows.openArchive]() -> std::variant<std::unique_ptr<ArchiveStore>, std::string> {
         if (!opener) return std::string("No archive is set.");
         return opener();
       },
@@ -104,6 +104,11 @@ void FrmHistory::BuildControls(QWidget* client) {
     for (const std::string& item : items) lists_[u]->addItem(Q(item));
     if (i < chosen.size()) lists_[u]->setCurrentIndex(std::max(0, lists_[u]->findText(chosen[i])));
   }
+  BuildSpanControls(client);
+  BuildPlot(client);
+}
+
+void FrmHistory::BuildSpanControls(QWidget* client) {
   Text(client, QStringLiteral("lblSpan"), QStringLiteral("Span:"), {8, 58, 40, 20}, Qt::AlignVCenter);
   span_ = Place<QComboBox>(client, "cboSpan", {50, 56, 110, 24});
   for (const std::string_view text : kHistorySpanTexts) span_->addItem(QString::fromLatin1(text.data(), text.size()));
@@ -128,7 +133,9 @@ void FrmHistory::BuildControls(QWidget* client) {
   kept->setText(QStringLiteral("Kept Files..."));
   kept->setToolTip(QStringLiteral("The files and passes the archive keeps"));
   connect(kept, &QPushButton::clicked, this, [this] { ShowKeptList(app_, windows_); });
+}
 
+void FrmHistory::BuildPlot(QWidget* client) {
   picGraphBox_ = Place<QLabel>(client, "picGraphBox", kPlotBox);
   picGraphBox_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   picGraphBox_->setLineWidth(1);
@@ -212,7 +219,7 @@ std::optional<HistoryRange> FrmHistory::ChosenRange() {
       Tell(*failed);
       return std::nullopt;
     }
-    auto listed = std::get<std::unique_ptr<HistoryArchive>>(archive)->Sources();
+    auto listed = std::get<std::unique_ptr<ArchiveStore>>(archive)->Sources();
     if (auto* failed = std::get_if<ArchiveError>(&listed)) {
       Tell(failed->text);
       return std::nullopt;
@@ -360,9 +367,7 @@ bool FrmHistory::OpenAt(double place, int column) {
   const HistoryItem* item = feed_.ItemAt(points->item);
   if (!item) return false;
   const GraphSpan span = plotView_->Span();
-  const double at = item->width > 0 ? static_cast<double>(item->time) + static_cast<double>(item->width) / 2
-                                    : static_cast<double>(item->time);
-  if (std::abs(PointColumn(span, at, plot_.width()) - column) > kOpenReach) return false;
+  if (std::abs(PointColumn(span, item->place, plot_.width()) - column) > kOpenReach) return false;
   if (item->width > 0) {
     status_->setText(QStringLiteral("That point stands for %1 samples: zoom in to open the record or frame it came from.")
                          .arg(item->count));

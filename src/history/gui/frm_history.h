@@ -47,6 +47,8 @@ class FrmHistory : public QMainWindow {
 
  private:
   void BuildControls(QWidget* client);
+  void BuildSpanControls(QWidget* client);
+  void BuildPlot(QWidget* client);
   void BuildMenu();
   std::optional<HistoryRange> ChosenRange();
   void RequestView();

@@ -62,7 +62,7 @@ void FrmKept::Refresh() {
     app_.platform.messages->ShowMessage(this, UserMessage{*failed, "Pindaro Kept Files", MessageIcon::Error});
     return;
   }
-  auto listed = std::get<std::unique_ptr<HistoryArchive>>(archive)->Sources();
+  auto listed = std::get<std::unique_ptr<ArchiveStore>>(archive)->Sources();
   if (auto* failed = std::get_if<ArchiveError>(&listed)) {
     app_.platform.messages->ShowMessage(this, UserMessage{failed->text, "Pindaro Kept Files", MessageIcon::Error});
     return;
@@ -86,9 +86,11 @@ void FrmKept::OpenSelected() {
   emit windows_.openRequested(KeptItem{s.kind, s.name, std::nullopt, {}});
 }
 
+// A list already open is read again: files may have been kept since.
 void ShowKeptList(AppContext& app, HistoryWindows& windows) {
+  const bool open = !windows.frmKept.isNull();
   FrmKept* kept = ShowWindow(windows.frmKept, [&] { return new FrmKept(app, windows); });
-  kept->Refresh();
+  if (open) kept->Refresh();
 }
 
 }  // namespace pindaro

@@ -38,7 +38,7 @@ std::shared_ptr<HistoryView> HistoryReader::Read(const Job& job) {
       view->error = *failed;
       return view;
     }
-    archive_ = std::move(std::get<std::unique_ptr<HistoryArchive>>(made));
+    archive_ = std::move(std::get<std::unique_ptr<ArchiveStore>>(made));
   }
   return std::make_shared<HistoryView>(ReadHistoryView(*archive_, *job.calibration, job.request));
 }

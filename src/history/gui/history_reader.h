@@ -16,7 +16,7 @@
 #include <thread>
 #include <variant>
 
-#include "history/history_archive.h"
+#include "archive/archive_store.h"
 #include "history/history_view.h"
 
 namespace pindaro {
@@ -24,7 +24,7 @@ namespace pindaro {
 class HistoryReader : public QObject {
  public:
   // Opens the archive, on the reading thread; the reason when it cannot.
-  using ArchiveMaker = std::function<std::variant<std::unique_ptr<HistoryArchive>, std::string>()>;
+  using ArchiveMaker = std::function<std::variant<std::unique_ptr<ArchiveStore>, std::string>()>;
   // Runs on the windows' thread with each view read, the newest asked for.
   using ViewFn = std::function<void(std::shared_ptr<const HistoryView>)>;
 
@@ -57,7 +57,7 @@ class HistoryReader : public QObject {
   std::condition_variable wake_;
   std::optional<Job> next_;
   bool stop_ = false;
-  std::unique_ptr<HistoryArchive> archive_;  // the thread's own
+  std::unique_ptr<ArchiveStore> archive_;  // the thread's own
   std::thread thread_;
 };
 

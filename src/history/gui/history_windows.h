@@ -11,7 +11,7 @@
 #include <string>
 #include <variant>
 
-#include "history/history_archive.h"
+#include "archive/archive_store.h"
 #include "history/kept_item.h"
 
 namespace pindaro {
@@ -26,7 +26,7 @@ class HistoryWindows : public QObject {
   QPointer<FrmKept> frmKept;
   // Opens the archive for reading, a connection of the caller's own; the
   // reason when it cannot. Callable on any thread.
-  using ArchiveOpener = std::function<std::variant<std::unique_ptr<HistoryArchive>, std::string>()>;
+  using ArchiveOpener = std::function<std::variant<std::unique_ptr<ArchiveStore>, std::string>()>;
   ArchiveOpener openArchive;
 
  signals:
