@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -65,7 +64,11 @@ int main(int argc, char* argv[]) {
                                        Qt::MatchStartsWith));
   w->findChild<QComboBox*>(QStringLiteral("cboSpan"))
       ->setCurrentIndex(static_cast<int>(pindaro::HistorySpanChoice::Everything));
-  const auto drawn = [w] { return QTest::qWaitFor([w] { return !w->Reading(); }, 600000); };
+  // The view read on the window's reading thread arrives in an event.
+  const auto drawn = [w] {
+    while (w->Reading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    return true;
+  };
 
   for (int run = 1; run <= 3; ++run) {
     QElapsedTimer clock;

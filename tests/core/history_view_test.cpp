@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "archive/sqlite_archive.h"
+#include "history/history_span.h"
 #include "history/history_values.h"
 #include "history/history_view.h"
 #include "test_files.h"
@@ -68,6 +69,33 @@ TEST(HistoryBucketWidth, TheWidestThatGivesEachColumnItsOwn) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(HistoryBucketWidth({kStart, kStart + c.span}, 651), c.width) << c.span << " s";
+}
+
+// The spans end now, or at what is kept: the last pass is the capture,
+// frame archive or live pass that ends latest, whatever WOD file ends later.
+TEST(HistoryRangeOf, EachChoice) {
+  const auto source = [](ArchiveSourceKind kind, std::int64_t first, std::int64_t last) {
+    ArchiveSourceSummary s;
+    s.kind = kind;
+    s.first = first;
+    s.last = last;
+    return s;
+  };
+  const std::vector<ArchiveSourceSummary> kept = {
+      source(ArchiveSourceKind::Capture, 1000, 1600), source(ArchiveSourceKind::Live, 5000, 5400),
+      source(ArchiveSourceKind::FrameArchive, 3000, 3300), source(ArchiveSourceKind::Wod, 200, 9000)};
+  using C = HistorySpanChoice;
+  constexpr std::int64_t now = 100 * 86400;
+  EXPECT_EQ(HistoryRangeOf(C::LastPass, now, kept), (HistoryRange{5000, 5400}));
+  EXPECT_EQ(HistoryRangeOf(C::Everything, now, kept), (HistoryRange{200, 9000}));
+  EXPECT_EQ(HistoryRangeOf(C::Day, now, kept), (HistoryRange{now - 86400, now}));
+  EXPECT_EQ(HistoryRangeOf(C::Week, now, kept), (HistoryRange{now - 7 * 86400, now}));
+  EXPECT_EQ(HistoryRangeOf(C::Month, now, kept), (HistoryRange{now - 30 * 86400, now}));
+  EXPECT_EQ(HistoryRangeOf(C::Year, now, kept), (HistoryRange{now - 365 * 86400, now}));
+  EXPECT_EQ(HistoryRangeOf(C::FromTo, now, kept, HistoryRange{10, 20}), (HistoryRange{10, 20}));
+  EXPECT_FALSE(HistoryRangeOf(C::FromTo, now, kept, HistoryRange{20, 10}));
+  EXPECT_FALSE(HistoryRangeOf(C::LastPass, now, {kept[3]})) << "a WOD file is no pass";
+  EXPECT_FALSE(HistoryRangeOf(C::Everything, now, {}));
 }
 
 // Zoomed out over every record, the view holds too many to read singly: each

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -102,6 +103,8 @@ void FrmHistory::BuildControls(QWidget* client) {
     lists_[u]->setToolTip(QStringLiteral("Select Channel for Line %1").arg(i + 1));
     lists_[u]->addItem(QString());  // no channel
     for (const std::string& item : items) lists_[u]->addItem(Q(item));
+    // The names are longer than a list is wide: the list that drops down is as wide as its longest.
+    lists_[u]->view()->setMinimumWidth(lists_[u]->view()->sizeHintForColumn(0) + 24);
     if (i < chosen.size()) lists_[u]->setCurrentIndex(std::max(0, lists_[u]->findText(chosen[i])));
   }
   BuildSpanControls(client);
