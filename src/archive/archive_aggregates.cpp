@@ -18,15 +18,20 @@ std::int32_t WodCount(ByteView counts, std::size_t position) {
 
 }  // namespace
 
-void BucketTally::Add(ChannelKey key, std::int64_t time, std::int32_t count, std::optional<std::int32_t> other) {
+BucketTally::Starts BucketTally::StartsOf(std::int64_t time) {
+  Starts starts{};
+  for (std::size_t w = 0; w < kWidths; ++w) starts[w] = BucketStart(time, kArchiveBucketWidths[w]);
+  return starts;
+}
+
+void BucketTally::Add(ChannelKey key, const Starts& starts, std::int32_t count, std::optional<std::int32_t> other) {
   const std::size_t slot =
       (static_cast<std::size_t>(key.source) * kChannels + static_cast<std::size_t>(key.channel)) * kWidths;
   for (std::size_t w = 0; w < kWidths; ++w) {
-    const std::int64_t width = kArchiveBucketWidths[w];
-    const std::int64_t start = BucketStart(time, width);
+    const std::int64_t start = starts[w];
     ArchiveBucket*& last = last_[slot + w];
     if (last == nullptr || last->start != start) {
-      const auto [it, made] = buckets_.try_emplace(Key{key, width, start});
+      const auto [it, made] = buckets_.try_emplace(Key{key, kArchiveBucketWidths[w], start});
       last = &it->second;
       if (made) {
         last->start = start;
@@ -49,6 +54,7 @@ void BucketTally::Add(ChannelKey key, std::int64_t time, std::int32_t count, std
 
 void BucketTally::AddWodRecord(std::int64_t time, ByteView channels, ByteView counts) {
   std::bitset<kChannels> seen;
+  const Starts starts = StartsOf(time);
   const std::size_t n = std::min<std::size_t>(channels.size(), LoadedData::kMaxChannels);
   for (std::size_t p = 1; p <= n; ++p) {
     const std::uint8_t id = channels[p - 1];
@@ -56,7 +62,7 @@ void BucketTally::AddWodRecord(std::int64_t time, ByteView channels, ByteView co
     seen[id] = true;
     std::optional<std::int32_t> other;
     if (id == kDualRangeChannel) other = WodCount(counts, p + 2);
-    Add(ChannelKey{LimitSource::Wod, id}, time, WodCount(counts, p), other);
+    Add(ChannelKey{LimitSource::Wod, id}, starts, WodCount(counts, p), other);
   }
 }
 
@@ -70,10 +76,11 @@ void BucketTally::AddFrame(ByteView frame, std::optional<std::int64_t> frameTime
   const ByteView payload = read->payload;
   const LastTriplets last(payload, *unit);
   const LimitSource source = *unit == RudakUnit::A ? LimitSource::A : LimitSource::B;
+  const Starts starts = StartsOf(*frameTime);
   for (int channel = 0; channel < Calibration::RudakRows(*unit); ++channel) {
     const std::size_t at = last.Of(channel);
     if (at == 0) continue;
-    Add(ChannelKey{source, channel}, *frameTime, RudakRawCount(payload[at + 2], payload[at + 1]), std::nullopt);
+    Add(ChannelKey{source, channel}, starts, RudakRawCount(payload[at + 2], payload[at + 1]), std::nullopt);
   }
 }
 

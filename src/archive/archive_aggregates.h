@@ -42,14 +42,17 @@ class BucketTally {
     std::int64_t start = 0;
     friend auto operator<=>(const Key&, const Key&) = default;
   };
-  void Add(ChannelKey key, std::int64_t time, std::int32_t count, std::optional<std::int32_t> other);
+  static constexpr std::size_t kWidths = std::size(kArchiveBucketWidths);
+  using Starts = std::array<std::int64_t, kWidths>;
+  // The bucket starts of a time, the same for every channel of a record.
+  static Starts StartsOf(std::int64_t time);
+  void Add(ChannelKey key, const Starts& starts, std::int32_t count, std::optional<std::int32_t> other);
 
   std::map<Key, ArchiveBucket> buckets_;
   // The bucket each channel and width met last: the samples of a record or
   // frame mostly fall in the bucket of the one before.
   static constexpr std::size_t kSources = 3;
   static constexpr std::size_t kChannels = 256;
-  static constexpr std::size_t kWidths = std::size(kArchiveBucketWidths);
   std::array<ArchiveBucket*, kSources * kChannels * kWidths> last_{};
 };
 

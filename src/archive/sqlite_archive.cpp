@@ -299,11 +299,21 @@ std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> SqliteArchive::Sou
 }
 
 std::variant<ArchiveSourceSummary, ArchiveError> SqliteArchive::SourceOf(std::int64_t id) {
-  auto all = Sources();
-  if (auto* e = std::get_if<ArchiveError>(&all)) return *e;
-  for (ArchiveSourceSummary& s : std::get<std::vector<ArchiveSourceSummary>>(all))
-    if (s.id == id) return std::move(s);
-  return ArchiveError{path_ + ": no source " + std::to_string(id)};
+  Statement find(db_, "SELECT kind, name, added_ms, first_time, last_time, item_count FROM sources WHERE id = ?");
+  if (!find.ok()) return Error();
+  find.Bind(1, id);
+  const int rc = find.Step();
+  if (rc == SQLITE_DONE) return ArchiveError{path_ + ": no source " + std::to_string(id)};
+  if (rc != SQLITE_ROW) return Error();
+  ArchiveSourceSummary s;
+  s.id = id;
+  s.kind = ArchiveSourceKindOf(find.Text(0)).value_or(ArchiveSourceKind::Wod);
+  s.name = find.Text(1);
+  s.addedMs = find.Int(2);
+  s.first = find.MaybeInt(3);
+  s.last = find.MaybeInt(4);
+  s.count = find.Int(5);
+  return s;
 }
 
 // The open ends of a span read as the farthest times a row can hold.

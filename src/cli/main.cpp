@@ -308,7 +308,10 @@ const Command kCommands[] = {
      .run = RunCheck},
     {.name = "archive",
      .usage = "archive import FILE|FOLDER... [--archive PATH]\n"
-              "       pindaro-cli archive list [--from TIME] [--to TIME] [--archive PATH]",
+              "       pindaro-cli archive list [--from TIME] [--to TIME] [--archive PATH]\n"
+              "       pindaro-cli archive query --channels KEYS [--from TIME] [--to TIME]\n"
+              "              [--every DURATION [--stats STATS]] [--raw] [--coefficients PATH]\n"
+              "              [--rudak-coefficients PATH] [--archive PATH]",
      .help = "archive import: keeps each WOD file, TLM capture or frame archive FILE (known\n"
              "by its content; a FOLDER's files in sorted order, its folders too) in the\n"
              "telemetry archive, raw as received: a WOD record's time, channel list and\n"
@@ -324,10 +327,27 @@ const Command kCommands[] = {
              "kind (wod, capture, frame-archive, live), the UTC times of its first and\n"
              "last record or frame (empty when it has none), the records it added or the\n"
              "frames it delivered, and its path; --from and --to keep those whose span\n"
-             "meets that range. An archive of a newer version, or a file that is no\n"
-             "archive, is refused (status 1) and left as it is.\n"
+             "meets that range.\n"
+             "archive query: the kept values of the channels KEYS (WOD:28,A:5,B:26: WOD ids\n"
+             "in decimal, RUDAK units and channels) on standard output, as export --tidy\n"
+             "writes: the heading time_utc,WOD:28,A:5, then one row per kept WOD record\n"
+             "or RUDAK frame holding any of them, in time order: its ISO 8601 UTC time and\n"
+             "each channel's value in plain form, empty where it holds none (a record\n"
+             "kept twice, a conflict, is two rows). Values are converted now, with the\n"
+             "coefficient files export uses, so a corrected file applies to all history;\n"
+             "--raw gives the raw counts. A WOD channel is read at its first position in a\n"
+             "record, a RUDAK channel by its last triplet in a frame; within one second\n"
+             "a record, an A frame and a B frame share a row. With --every 30s, 10m, 1h or\n"
+             "1d: one row per interval (aligned to 1970-01-01T00:00:00Z, time_utc its\n"
+             "start) holding any value, with each channel's --stats (min,max,mean,count by\n"
+             "default) in columns named WOD:28_min ... A channel without values in an\n"
+             "interval has empty statistics and count 0. A value the calibration makes\n"
+             "no finite number is never written: nothing is, and the status is 1.\n"
+             "An archive of a newer version, or a file that is no archive, is refused\n"
+             "(status 1) and left as it is.\n"
              "\n",
-     .options = {"--archive", "--from", "--to"},
+     .options = {"--archive", "--from", "--to", "--channels", "--every", "--stats", "--raw", "--coefficients",
+                 "--rudak-coefficients"},
      .operands = Command::Operands::Checked,  // import or list, then the files
      .run = RunArchive},
 };
@@ -337,7 +357,8 @@ const Option kOptions[] = {
      .shortName = "",
      .kind = Option::Kind::Value,
      .valueWords = "a path",
-     .help = "  --coefficients PATH  export, check, plot: the coefficient file to convert with\n"
+     .help = "  --coefficients PATH  export, check, plot, archive query: the coefficient file\n"
+             "                       to convert with\n"
              "                       (default: echocoef.csv beside this program, else in\n"
              "                       $XDG_DATA_HOME/pindaro (~/.local/share/pindaro),\n"
              "                       else in the installed share/pindaro, as Pindaro\n"
@@ -347,8 +368,8 @@ const Option kOptions[] = {
      .kind = Option::Kind::Value,
      .valueWords = "a path",
      .help = "  --rudak-coefficients PATH\n"
-             "                       export, check, plot: the RUDAK calibration file for\n"
-             "                       captures\n"
+             "                       export, check, plot, archive query: the RUDAK\n"
+             "                       calibration file for captures\n"
              "                       (default: rudakcoef.csv where echocoef.csv is looked\n"
              "                       for; without one, captures give raw counts)\n"},
     {.name = "--tidy",
@@ -367,7 +388,8 @@ const Option kOptions[] = {
      .kind = Option::Kind::Flag,
      .valueWords = "",
      .help = "  --raw                --tidy: each value followed by its raw count, in a\n"
-             "                       column named after it with \" raw\" added\n"},
+             "                       column named after it with \" raw\" added; archive\n"
+             "                       query: raw counts in place of the values\n"},
     {.name = "--channels",
      .shortName = "",
      .kind = Option::Kind::Value,
@@ -375,19 +397,33 @@ const Option kOptions[] = {
      .help = "  --channels ID,...    --tidy: only the positions holding these channel ids\n"
              "                       (hex, as the \"Channel:\" line shows them: 1C,3F); an id\n"
              "                       the file lacks fails that file; plot: the channels to\n"
-             "                       draw (A05,B26 for a capture)\n"},
+             "                       draw (A05,B26 for a capture); archive query: the\n"
+             "                       channel keys, in column order (WOD:28,A:5)\n"},
+    {.name = "--every",
+     .shortName = "",
+     .kind = Option::Kind::Value,
+     .valueWords = "a duration",
+     .help = "  --every DURATION     archive query: statistics per interval of 30s, 10m,\n"
+             "                       1h, 1d (any whole number of s, m, h or d)\n"},
+    {.name = "--stats",
+     .shortName = "",
+     .kind = Option::Kind::Value,
+     .valueWords = "statistics",
+     .help = "  --stats STATS        --every: which, in column order (default:\n"
+             "                       min,max,mean,count)\n"},
     {.name = "--from",
      .shortName = "",
      .kind = Option::Kind::Value,
      .valueWords = "a time",
      .help = "  --from TIME          --tidy, plot: only records or frames at or after TIME\n"
              "                       (2001-09-09T01:46:40Z, UTC); archive list: the files\n"
-             "                       and passes with any then\n"},
+             "                       and passes with any then; archive query: values then\n"},
     {.name = "--to",
      .shortName = "",
      .kind = Option::Kind::Value,
      .valueWords = "a time",
-     .help = "  --to TIME            --tidy, plot: only records or frames at or before TIME\n"},
+     .help = "  --to TIME            --tidy, plot, archive list and query: only records or\n"
+             "                       frames at or before TIME\n"},
     {.name = "--limits",
      .shortName = "",
      .kind = Option::Kind::Value,

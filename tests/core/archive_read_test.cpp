@@ -11,7 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "archive/archive_samples.h"
 #include "archive/sqlite_archive.h"
+#include "core/text.h"
 #include "test_files.h"
 #include "tlm_frames.h"
 
@@ -176,6 +178,37 @@ TEST_F(ArchiveReadTest, RecordsAndFramesComeInTimeOrder) {
                               }),
             std::nullopt);
   EXPECT_EQ(frames, " 1799000");
+}
+
+TEST_F(ArchiveReadTest, AChannelsSamplesFollowTheRuleOfTheirSource) {
+  const auto store = Open(dir_ / "a.sqlite");
+  ASSERT_TRUE(store);
+  AddAll(*store, Items());
+  Calibration calibration;
+  calibration.gCoeffCount = 6;
+  calibration.gCoeff[5].CoefA = 1;
+  calibration.gCoeff[5].CoefB = 2;
+  const auto samples = [&](ChannelKey key, ArchiveSpan span) {
+    std::string out;
+    EXPECT_EQ(ReadChannelSamples(*store, calibration, key, span,
+                                 [&](const ArchiveSample& s) {
+                                   const auto source = std::get<ArchiveSourceSummary>(store->SourceOf(s.source));
+                                   out += " " + std::to_string(s.placeMs) + ":" + std::to_string(s.sample.raw) + "=" +
+                                          PlainForm(s.sample.value) + "@" + source.name;
+                                   if (s.frame) out += "#" + std::to_string(*s.frame);
+                                   return true;
+                                 }),
+              std::nullopt);
+    return out;
+  };
+  // Id 5 at its first position; the short record's count read as 0.
+  EXPECT_EQ(samples({LimitSource::Wod, 5}, {}),
+            " -1000:0=1@a.wod 599000:7=15@a.wod 600000:8=17@a.wod 600000:65535=131071@a.wod");
+  // Channel 5 by its last triplet; uncalibrated, the count; a frame heard
+  // twice once, from its earliest receipt's source.
+  EXPECT_EQ(samples({LimitSource::A, 5}, {}), " 1200000:7=7@a.kiss#1 1799000:3=3@b.kiss#2");
+  EXPECT_EQ(samples({LimitSource::B, 5}, {1800, 1800}), " 1800000:100=100@a.kiss#3");
+  EXPECT_EQ(samples({LimitSource::A, 62}, {{}, 1199}), "");
 }
 
 // The first version's tables, as the archives in users' hands hold them.

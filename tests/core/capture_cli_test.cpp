@@ -100,13 +100,13 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
        "pindaro-cli: capture-a.kiss: 4 frames read, 4 stored, 0 malformed\n"},
       {"frames", 2, "", "pindaro-cli: no FILE given\nusage: pindaro-cli export"},
       {"dump capture-a.kiss --coefficients x.csv", 2, "",
-       "pindaro-cli: --coefficients belongs to export, plot and check\n"},
+       "pindaro-cli: --coefficients belongs to export, plot, check and archive\n"},
       {"dump capture-a.kiss --bogus", 2, "", "pindaro-cli: unknown option --bogus\n"},
       // Two faults: the one told is the one the tool has always told.
       {"frames --coefficients x.csv", 2, "", "pindaro-cli: no FILE given\n"},
       {"frames --coefficients x.csv --once", 2, "", "pindaro-cli: --once belongs to record\n"},
       {"record 127.0.0.1:8001 --coefficients x.csv", 2, "",
-       "pindaro-cli: --coefficients belongs to export, plot and check\n"},
+       "pindaro-cli: --coefficients belongs to export, plot, check and archive\n"},
       {"bogus --help", 2, "", "pindaro-cli: unknown command bogus\n"},
       {"frames capture-a.kiss --coefficients", 2, "", "pindaro-cli: --coefficients needs a path\n"},
       // After "--" everything is a FILE (the command still comes first).
@@ -141,7 +141,10 @@ TEST_F(CaptureCliTest, FailuresAndUsage) {
             "       pindaro-cli check FILE... [--limits PATH] [--coefficients PATH]\n"
             "              [--rudak-coefficients PATH]\n"
             "       pindaro-cli archive import FILE|FOLDER... [--archive PATH]\n"
-            "       pindaro-cli archive list [--from TIME] [--to TIME] [--archive PATH]\n");
+            "       pindaro-cli archive list [--from TIME] [--to TIME] [--archive PATH]\n"
+            "       pindaro-cli archive query --channels KEYS [--from TIME] [--to TIME]\n"
+            "              [--every DURATION [--stats STATS]] [--raw] [--coefficients PATH]\n"
+            "              [--rudak-coefficients PATH] [--archive PATH]\n");
   EXPECT_EQ(help.out.substr(0, usageText.size() + 1), usageText + "\n");
   EXPECT_EQ(Cli("dump capture-a.kiss -h").out, help.out);
   for (const char* usage : {"pindaro-cli export FILE", "pindaro-cli frames FILE", "pindaro-cli dump FILE",

@@ -31,7 +31,7 @@ TEST_F(CliOptionsTest, VersionCommandHelpAndOptionPlaces) {
     std::string err;       // the start of standard error
     std::string notShown;  // what standard output must not hold, when not empty
   };
-  const std::string belongs = "pindaro-cli: --coefficients belongs to export, plot and check\n";
+  const std::string belongs = "pindaro-cli: --coefficients belongs to export, plot, check and archive\n";
   const std::vector<Case> cases = {
       {"--version", 0, "pindaro-cli " PINDARO_VERSION "\n", "", ""},
       // A command's help: its usage line, its paragraph and only its options.

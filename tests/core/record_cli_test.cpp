@@ -253,7 +253,7 @@ TEST_F(RecordCliTest, ErrorsNameTheSourceOrTheFile) {
       {"record " + refused + " pass.kiss", 1, "pindaro-cli: " + refused + ": Connection refused\n"},
       {"record " + refused + " missing/pass.kiss", 1, "pindaro-cli: missing/pass.kiss: No such file or directory\n"},
       {"record 127.0.0.1:8001 pass.kiss --coefficients c.csv", 2,
-       "pindaro-cli: --coefficients belongs to export, plot and check\n"},
+       "pindaro-cli: --coefficients belongs to export, plot, check and archive\n"},
       {"frames pass.kiss --once", 2, "pindaro-cli: --once belongs to record\n"},
   };
   for (const auto& c : cases) {

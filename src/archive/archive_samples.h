@@ -1,0 +1,62 @@
+// A channel's samples in the records and frames the archive keeps: the raw
+// count and the value the coefficients loaded now give it, read by the one
+// rule of each source (a WOD id at its first position in the record's list,
+// a RUDAK channel by its last triplet in the frame), as the query, the
+// aggregates and the History window read them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "archive/archive_store.h"
+#include "core/channel_key.h"
+#include "core/shared_state.h"
+#include "tlm/rudak_decoders.h"
+
+namespace pindaro {
+
+struct ChannelSample {
+  std::int32_t raw = 0;  // WOD unsigned (0..65535), RUDAK signed
+  // Converted; a RUDAK channel without a calibration row reads as its raw
+  // count. A calibration can overflow: the value may be no finite number.
+  double value = 0;
+};
+
+// The channel of a WOD key in a kept record; none when its list lacks the
+// id. Bytes the record lacks read as 0, as conversion reads them.
+std::optional<ChannelSample> WodSample(const Calibration& calibration, const ArchiveWodRecord& record, ChannelKey key);
+
+// A kept frame's RUDAK channels, its bytes read once. Holds views of the
+// frame's bytes, which must outlive it.
+class FrameSamples {
+ public:
+  explicit FrameSamples(ByteView frame);
+
+  // The unit's key source (A or B); none for a frame that is no RUDAK
+  // telemetry frame (to TLMI, body 03 F0, from RUDAKA or RUDAKB).
+  std::optional<LimitSource> source() const { return source_; }
+  // None when the frame is of the other unit or carries no triplet of it.
+  std::optional<ChannelSample> Sample(const Calibration& calibration, ChannelKey key) const;
+
+ private:
+  std::optional<LimitSource> source_;
+  ByteView payload_;
+  std::optional<LastTriplets> last_;
+};
+
+// One sample read back, and where it came from.
+struct ArchiveSample {
+  std::int64_t placeMs = 0;  // a record's time, or a frame's place, in ms since 1970 UTC
+  ChannelSample sample;
+  std::int64_t source = 0;            // the source's id (ArchiveStore::SourceOf)
+  std::optional<std::int64_t> frame;  // the frame's id; none for a WOD record
+};
+
+// Every sample of `key` within `span`, in time order (the records or the
+// frames, as the key's source is); `reader` returns false to stop.
+std::optional<ArchiveError> ReadChannelSamples(ArchiveStore& store, const Calibration& calibration, ChannelKey key,
+                                               const ArchiveSpan& span,
+                                               const std::function<bool(const ArchiveSample&)>& reader);
+
+}  // namespace pindaro
