@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <map>
 
-#include "history/history_values.h"
+#include <cmath>
+
+#include "archive/archive_samples.h"
+#include "archive/bucket_values.h"
 
 namespace pindaro {
 namespace {
@@ -18,6 +21,13 @@ HistoryRange ReadRange(HistoryRange view) {
 }
 
 ArchiveSpan SpanOf(HistoryRange range) { return {range.first, range.last}; }
+
+// A value that is no finite number (only absurd coefficients make one) has
+// no place on the axis.
+std::optional<double> Finite(const std::optional<ChannelSample>& sample) {
+  if (!sample || !std::isfinite(sample->value)) return std::nullopt;
+  return sample->value;
+}
 
 struct BucketRead {
   std::vector<std::vector<ArchiveBucket>> of;  // each channel's
@@ -40,13 +50,12 @@ std::variant<BucketRead, std::string> ReadBuckets(ArchiveStore& archive, const H
   return read;
 }
 
-void DrawBuckets(HistoryView& view, const Calibration& calibration, const BucketRead& read) {
+void DrawBuckets(HistoryView& view, BucketValues& values, const BucketRead& read) {
   const std::size_t n = view.request.channels.size();
   for (std::size_t c = 0; c < n; ++c) {
     TimeSeries& series = view.series[c];
-    const BucketValues values(calibration, view.request.channels[c]);
     for (const ArchiveBucket& b : read.of[c]) {
-      const auto range = values.Range(b);
+      const auto range = values.Range(view.request.channels[c], b);
       if (!range) continue;
       // Both ends at the bucket's middle: the column it falls in spans them.
       const double at = static_cast<double>(b.start) + static_cast<double>(view.bucketWidth) / 2;
@@ -58,7 +67,7 @@ void DrawBuckets(HistoryView& view, const Calibration& calibration, const Bucket
         item.count = b.samples;
         item.highest = highest;
         item.values.assign(n, std::nullopt);
-        item.values[c] = highest ? range->second : range->first;
+        item.values[c] = highest ? range->high : range->low;
         series.Add(at, *item.values[c], static_cast<std::int64_t>(view.items.size()));
         view.items.push_back(std::move(item));
       }
@@ -77,15 +86,17 @@ class SampleRead {
   std::optional<std::string> Records(HistoryRange range) {
     const auto failed = archive_.ReadWodRecords(SpanOf(range), [this](const ArchiveWodRecord& r) {
       Keep(Sample(r.time, static_cast<double>(r.time), r.source, false), r.counts,
-           [&](ChannelKey key) { return HistoryValue(calibration_, key, r); });
+           [&](ChannelKey key) { return Finite(WodSample(calibration_, r, key)); });
       return true;
     });
     return failed ? std::optional<std::string>(failed->text) : std::nullopt;
   }
   std::optional<std::string> Frames(HistoryRange range) {
     const auto failed = archive_.ReadFrames(SpanOf(range), [this](const ArchiveFrame& f) {
+      const FrameSamples samples(f.bytes);
+      if (!samples.source()) return true;
       Keep(Sample(f.placeMs / 1000, static_cast<double>(f.placeMs) / 1000, f.source, true), f.bytes,
-           [&](ChannelKey key) { return HistoryValue(calibration_, key, f.bytes); });
+           [&](ChannelKey key) { return Finite(samples.Sample(calibration_, key)); });
       return true;
     });
     return failed ? std::optional<std::string>(failed->text) : std::nullopt;
@@ -153,12 +164,15 @@ std::int64_t HistoryBucketWidth(HistoryRange range, int columns) {
   return chosen;
 }
 
-HistoryView ReadHistoryView(ArchiveStore& archive, const Calibration& calibration, const HistoryRequest& request) {
+HistoryView ReadHistoryView(ArchiveStore& archive, BucketValues& values, const Calibration& calibration,
+                            const HistoryRequest& request) {
   HistoryView view;
   view.request = request;
   view.read = ReadRange(request.range);
   view.series.resize(request.channels.size());
-  view.bucketWidth = HistoryBucketWidth(view.read, request.columns);
+  // The view's own width decides: the stretch read either side is drawn only
+  // once panned into view.
+  view.bucketWidth = HistoryBucketWidth(request.range, request.columns);
   auto buckets = ReadBuckets(archive, view);
   if (auto* failed = std::get_if<std::string>(&buckets)) {
     view.error = *failed;
@@ -166,7 +180,7 @@ HistoryView ReadHistoryView(ArchiveStore& archive, const Calibration& calibratio
   }
   const BucketRead& read = std::get<BucketRead>(buckets);
   if (read.samples > kHistorySampleLimit) {
-    DrawBuckets(view, calibration, read);
+    DrawBuckets(view, values, read);
     return view;
   }
   view.bucketWidth = 0;

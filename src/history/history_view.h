@@ -18,6 +18,8 @@
 
 namespace pindaro {
 
+class BucketValues;
+
 // Records and frames a view reads one by one at most, the stretch read on
 // either side included: SQLite hands that many over in a few tens of
 // milliseconds, and more than one a pixel column would add nothing drawn.
@@ -56,9 +58,12 @@ struct HistoryView {
 // that still gives every pixel column buckets of its own, else the narrowest.
 std::int64_t HistoryBucketWidth(HistoryRange range, int columns);
 
-// Reads a view. Its buckets first; where they count no more samples than
-// kHistorySampleLimit, the samples themselves. The error's text when the
-// archive fails.
-HistoryView ReadHistoryView(ArchiveStore& archive, const Calibration& calibration, const HistoryRequest& request);
+// Reads a view, converted with `calibration`, the buckets' ranges by `values`
+// (made from the same calibration, and kept while it holds: it learns each
+// channel's conversion once). Its buckets first; where they count no more
+// samples than kHistorySampleLimit, the samples themselves. The error's text
+// when the archive fails.
+HistoryView ReadHistoryView(ArchiveStore& archive, BucketValues& values, const Calibration& calibration,
+                            const HistoryRequest& request);
 
 }  // namespace pindaro

@@ -1,7 +1,6 @@
 // What the History window reads for a view, on a real SQLite archive: the
-// level a view's width calls for, buckets' lowest and highest values against
-// the single samples they stand for, and a bucket's value range where the
-// calibration does not rise with the count.
+// level a view's width calls for, and buckets' lowest and highest values
+// against the single samples they stand for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +9,7 @@
 
 #include "archive/sqlite_archive.h"
 #include "history/history_span.h"
-#include "history/history_values.h"
+#include "archive/bucket_values.h"
 #include "history/history_view.h"
 #include "test_files.h"
 
@@ -48,7 +47,8 @@ struct HistoryViewTest : testing::TempDirTest {
 
   HistoryView Read(std::int64_t first, std::int64_t last) {
     HistoryRequest request{{ChannelKey{LimitSource::Wod, 1}}, {first, last}, 651};
-    HistoryView view = ReadHistoryView(*store, calibration, request);
+    BucketValues values(calibration);
+    HistoryView view = ReadHistoryView(*store, values, calibration, request);
     EXPECT_FALSE(view.error) << *view.error;
     return view;
   }
@@ -133,33 +133,6 @@ TEST_F(HistoryViewTest, ZoomedInEveryRecordIsAPoint) {
     ASSERT_EQ(time, kStart + 5400 + static_cast<std::int64_t>(k));
     ASSERT_EQ(series.y[k], ((time - kStart) * 7 % 997) * 0.5);
   }
-}
-
-// A calibration that peaks inside a bucket's counts: the bucket's highest
-// value is the peak, not the greater of its ends' values.
-TEST(BucketValues, ThePeakBetweenABucketsCounts) {
-  Calibration calibration;
-  calibration.gCoeffLoaded = true;
-  calibration.gCoeffCount = 2;
-  // 50 - (x - 1000)^2 / 100: 50 at count 1000, -50 at 900 and 1100.
-  calibration.gCoeff[1].CoefA = 50 - 10000;
-  calibration.gCoeff[1].CoefB = 20;
-  calibration.gCoeff[1].CoefC = -0.01;
-  const BucketValues values(calibration, ChannelKey{LimitSource::Wod, 1});
-  ArchiveBucket bucket;
-  bucket.low = 900;
-  bucket.high = 1100;
-  const auto across = values.Range(bucket);
-  ASSERT_TRUE(across);
-  EXPECT_DOUBLE_EQ(across->first, -50);
-  EXPECT_DOUBLE_EQ(across->second, 50);
-  // Past the peak it falls: its ends are its range.
-  bucket.low = 1001;
-  bucket.high = 1300;
-  const auto after = values.Range(bucket);
-  ASSERT_TRUE(after);
-  EXPECT_DOUBLE_EQ(after->first, -850);
-  EXPECT_DOUBLE_EQ(after->second, 49.99);
 }
 
 }  // namespace

@@ -260,6 +260,7 @@ void FrmHistory::Draw() {
   const std::optional<HistoryRange> range = ChosenRange();
   if (!range) return;
   lines_ = lines;
+  calibration_ = std::make_shared<const Calibration>(app_.state.calibration);
   feed_.SetRange(*range);
   feed_.SetView(nullptr);
   built_ = true;
@@ -279,7 +280,7 @@ void FrmHistory::RequestView() {
   request.range = {static_cast<std::int64_t>(std::floor(span.first)), static_cast<std::int64_t>(std::ceil(span.last))};
   request.columns = plotView_->width();
   status_->setText(QStringLiteral("Reading..."));
-  reader_->Request(std::move(request), app_.state.calibration);
+  reader_->Request(std::move(request), calibration_);
 }
 
 void FrmHistory::TakeView(std::shared_ptr<const HistoryView> view) {

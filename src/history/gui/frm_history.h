@@ -63,6 +63,9 @@ class FrmHistory : public QMainWindow {
   HistoryWindows& windows_;
   HistoryFeed feed_;
   std::unique_ptr<HistoryReader> reader_;
+  // The coefficients as "Draw" found them: the views read until the next one
+  // convert with these.
+  std::shared_ptr<const Calibration> calibration_;
   std::array<QComboBox*, kGraphLines> lists_{};
   QComboBox* span_ = nullptr;
   QLineEdit* from_ = nullptr;

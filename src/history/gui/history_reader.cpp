@@ -20,10 +20,10 @@ HistoryReader::~HistoryReader() {
   thread_.join();
 }
 
-void HistoryReader::Request(HistoryRequest request, const Calibration& calibration) {
+void HistoryReader::Request(HistoryRequest request, std::shared_ptr<const Calibration> calibration) {
   {
     const std::lock_guard<std::mutex> hold(lock_);
-    next_ = Job{++asked_, std::move(request), std::make_shared<const Calibration>(calibration)};
+    next_ = Job{++asked_, std::move(request), std::move(calibration)};
   }
   wake_.notify_all();
 }
@@ -40,7 +40,12 @@ std::shared_ptr<HistoryView> HistoryReader::Read(const Job& job) {
     }
     archive_ = std::move(std::get<std::unique_ptr<ArchiveStore>>(made));
   }
-  return std::make_shared<HistoryView>(ReadHistoryView(*archive_, *job.calibration, job.request));
+  if (calibration_ != job.calibration) {
+    values_.reset();
+    calibration_ = job.calibration;
+    values_ = std::make_unique<BucketValues>(*calibration_);
+  }
+  return std::make_shared<HistoryView>(ReadHistoryView(*archive_, *values_, *calibration_, job.request));
 }
 
 void HistoryReader::Run() {
@@ -64,6 +69,7 @@ void HistoryReader::Run() {
         },
         Qt::QueuedConnection);
   }
+  values_.reset();
   archive_.reset();
 }
 

@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "archive/archive_store.h"
+#include "archive/bucket_values.h"
 #include "history/history_view.h"
 
 namespace pindaro {
@@ -35,8 +36,9 @@ class HistoryReader : public QObject {
   HistoryReader& operator=(const HistoryReader&) = delete;
 
   // Reads `request` converted with `calibration`, in place of any request
-  // not yet begun.
-  void Request(HistoryRequest request, const Calibration& calibration);
+  // not yet begun. The same calibration asked again is the same object, so
+  // that what was learnt of its conversions is kept.
+  void Request(HistoryRequest request, std::shared_ptr<const Calibration> calibration);
   // A view asked for has not come back yet.
   bool Reading() const { return asked_ != answered_; }
 
@@ -58,6 +60,8 @@ class HistoryReader : public QObject {
   std::optional<Job> next_;
   bool stop_ = false;
   std::unique_ptr<ArchiveStore> archive_;  // the thread's own
+  std::shared_ptr<const Calibration> calibration_;  // the thread's: what values_ was made from
+  std::unique_ptr<BucketValues> values_;
   std::thread thread_;
 };
 
