@@ -7,9 +7,9 @@
 #include <memory>
 #include <variant>
 
+#include "archive/bucket_values.h"
 #include "archive/sqlite_archive.h"
 #include "history/history_span.h"
-#include "archive/bucket_values.h"
 #include "history/history_view.h"
 #include "test_files.h"
 
