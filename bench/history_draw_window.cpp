@@ -27,9 +27,10 @@ struct Steps {
   void Print(const char* what) {
     std::sort(shown.begin(), shown.end());
     std::sort(read.begin(), read.end());
-    std::printf("%s: %zu steps, drawn from what is held: median %.1f ms, worst %.1f ms; "
-                "the view read and drawn: median %.1f ms, worst %.1f ms (goal: under 50 ms)\n",
-                what, shown.size(), shown[shown.size() / 2], shown.back(), read[read.size() / 2], read.back());
+    std::printf(
+        "%s: %zu steps, drawn from what is held: median %.1f ms, worst %.1f ms; "
+        "the view read and drawn: median %.1f ms, worst %.1f ms (goal: under 50 ms)\n",
+        what, shown.size(), shown[shown.size() / 2], shown.back(), read[read.size() / 2], read.back());
   }
 };
 
@@ -60,8 +61,8 @@ int main(int argc, char* argv[]) {
   w->show();
   QCoreApplication::processEvents();
   auto* line = w->findChild<QComboBox*>(QStringLiteral("cmbLine(0)"));
-  line->setCurrentIndex(line->findText(QString::fromLatin1(argc == 4 ? argv[3] : "WOD:28") + QStringLiteral("  "),
-                                       Qt::MatchStartsWith));
+  line->setCurrentIndex(
+      line->findText(QString::fromLatin1(argc == 4 ? argv[3] : "WOD:28") + QStringLiteral("  "), Qt::MatchStartsWith));
   w->findChild<QComboBox*>(QStringLiteral("cboSpan"))
       ->setCurrentIndex(static_cast<int>(pindaro::HistorySpanChoice::Everything));
   // The view read on the window's reading thread arrives in an event.

@@ -153,8 +153,7 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, mainWindow,
                        [&app, &windows, files = line.files] { pindaro::OpenHandedFiles(app, windows, files); });
   }
-  if (line.history)
-    QTimer::singleShot(0, mainWindow, [&app, &windows] { pindaro::ShowHistory(app, windows.history); });
+  if (line.history) QTimer::singleShot(0, mainWindow, [&app, &windows] { pindaro::ShowHistory(app, windows.history); });
   if (!line.listen.isEmpty()) {
     QTimer::singleShot(0, mainWindow, [&app, &windows, line] {
       QString capture = line.capture;

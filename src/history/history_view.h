@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_store.h"
 #include "core/channel_key.h"
 #include "core/shared_state.h"
 #include "core/time_series.h"
-#include "archive/archive_store.h"
 #include "history/history_span.h"
 
 namespace pindaro {
@@ -27,15 +27,15 @@ inline constexpr std::int64_t kHistorySampleLimit = 20000;
 
 // A point's origin: a record or frame, or one end of a bucket.
 struct HistoryItem {
-  std::int64_t time = 0;     // a record's or frame's time (s), a bucket's start
-  double place = 0;          // where its points lie on the axis
-  std::int64_t source = -1;  // the source that brought it; -1 for a bucket
+  std::int64_t time = 0;                     // a record's or frame's time (s), a bucket's start
+  double place = 0;                          // where its points lie on the axis
+  std::int64_t source = -1;                  // the source that brought it; -1 for a bucket
   std::optional<ArchiveSourceSummary> from;  // that source as listed
   bool frame = false;
-  ByteString bytes;          // a record's counts or a frame's bytes, to find it again in its file
-  std::int64_t width = 0;    // a bucket's width, 0 for a record or frame
-  std::int64_t count = 0;    // a bucket's samples
-  bool highest = false;      // the bucket's highest value, not its lowest
+  ByteString bytes;                           // a record's counts or a frame's bytes, to find it again in its file
+  std::int64_t width = 0;                     // a bucket's width, 0 for a record or frame
+  std::int64_t count = 0;                     // a bucket's samples
+  bool highest = false;                       // the bucket's highest value, not its lowest
   std::vector<std::optional<double>> values;  // each channel asked
 };
 

@@ -17,7 +17,7 @@ namespace pindaro {
 namespace {
 
 constexpr std::int64_t kStart = 1767225600;  // 2026-01-01T00:00:00Z, a whole day
-constexpr int kRecords = 30000;               // one a second: more than one view reads singly
+constexpr int kRecords = 30000;              // one a second: more than one view reads singly
 
 struct HistoryViewTest : testing::TempDirTest {
   std::unique_ptr<ArchiveStore> store;
@@ -38,7 +38,8 @@ struct HistoryViewTest : testing::TempDirTest {
     for (int k = 0; k < kRecords; ++k) {
       // A saw tooth of 997 s against 600-s buckets: each bucket's ends differ.
       const int count = (k * 7) % 997;
-      const std::uint8_t counts[] = {0, 0, static_cast<std::uint8_t>(count & 0xFF), static_cast<std::uint8_t>(count >> 8)};
+      const std::uint8_t counts[] = {0, 0, static_cast<std::uint8_t>(count & 0xFF),
+                                     static_cast<std::uint8_t>(count >> 8)};
       ASSERT_TRUE(std::holds_alternative<ArchiveAdded>(
           store->AddWodRecord(source, kStart + k, ByteView(ids, 2), ByteView(counts, 4))));
     }
@@ -60,15 +61,14 @@ TEST(HistoryBucketWidth, TheWidestThatGivesEachColumnItsOwn) {
     std::int64_t width;
   };
   const Case cases[] = {
-      {2 * 3600, 600},           // narrower than a bucket a column: the finest kept
-      {651 * 600, 600},          // exactly one 10-min bucket a column
-      {651 * 600 - 1, 600},      // just under it
-      {651 * 3600, 3600},        // an hour a column
-      {365 * 86400, 3600},       // a year: 13 h a column
+      {2 * 3600, 600},              // narrower than a bucket a column: the finest kept
+      {651 * 600, 600},             // exactly one 10-min bucket a column
+      {651 * 600 - 1, 600},         // just under it
+      {651 * 3600, 3600},           // an hour a column
+      {365 * 86400, 3600},          // a year: 13 h a column
       {10LL * 365 * 86400, 86400},  // ten years
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(HistoryBucketWidth({kStart, kStart + c.span}, 651), c.width) << c.span << " s";
+  for (const Case& c : cases) EXPECT_EQ(HistoryBucketWidth({kStart, kStart + c.span}, 651), c.width) << c.span << " s";
 }
 
 // The spans end now, or at what is kept: the last pass is the capture,

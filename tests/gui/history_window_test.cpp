@@ -37,7 +37,8 @@ QByteArray WodFile(std::int64_t start, int first) {
   bytes.append(static_cast<char>(kInterval)).append('\0').append('\3');
   bytes.append('\0').append('\1').append('\2');
   for (int r = 0; r < kRecords; ++r)
-    for (const int count : {7, first + r, 9}) bytes.append(static_cast<char>(count & 0xFF)).append(static_cast<char>(count >> 8));
+    for (const int count : {7, first + r, 9})
+      bytes.append(static_cast<char>(count & 0xFF)).append(static_cast<char>(count >> 8));
   return bytes;
 }
 
@@ -83,7 +84,8 @@ class HistoryWindowTest : public QObject {
     const int channel = line->findText(QStringLiteral("WOD:1  "), Qt::MatchStartsWith);
     QVERIFY(channel > 0);
     line->setCurrentIndex(channel);
-    w->findChild<QComboBox*>(QStringLiteral("cboSpan"))->setCurrentIndex(static_cast<int>(HistorySpanChoice::Everything));
+    w->findChild<QComboBox*>(QStringLiteral("cboSpan"))
+        ->setCurrentIndex(static_cast<int>(HistorySpanChoice::Everything));
     w->findChild<QPushButton*>(QStringLiteral("cmdDraw"))->click();
     QVERIFY(QTest::qWaitFor([w] { return !w->Reading() && w->Lines().series[0]; }, 60000));
     QVERIFY2(fake.messages.shown.empty(), fake.messages.shown.empty() ? "" : fake.messages.shown[0].text.c_str());

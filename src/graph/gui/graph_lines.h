@@ -29,7 +29,7 @@ struct GraphLines {
 // nearest it, and for each line the point of its own trace nearest it (in a
 // capture, frames carry some channels each).
 struct CursorPoints {
-  std::int64_t item = -1;                               // the record or frame the cursor stands on
+  std::int64_t item = -1;                                        // the record or frame the cursor stands on
   std::array<std::optional<std::int64_t>, kGraphLines> lines{};  // each line's record or frame
 };
 std::optional<CursorPoints> LinePointsAt(const GraphLines& lines, double place);

@@ -59,8 +59,7 @@ QLabel* Text(QWidget* parent, const QString& name, const QString& text, QRect at
 
 }  // namespace
 
-FrmHistory::FrmHistory(AppContext& app, HistoryWindows& windows)
-    : app_(app), windows_(windows), feed_(app.state) {
+FrmHistory::FrmHistory(AppContext& app, HistoryWindows& windows) : app_(app), windows_(windows), feed_(app.state) {
   setObjectName(QStringLiteral("frmHistory"));
   setWindowTitle(QString::fromLatin1(kTitle));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -82,7 +81,7 @@ FrmHistory::FrmHistory(AppContext& app, HistoryWindows& windows)
         if (!opener) return std::string("No archive is set.");
         return opener();
       },
-      [this](std::shared_ptr<const HistoryView> view) { TakeView(std::move(view)); }, nullptr);
+      [this](const std::shared_ptr<const HistoryView>& view) { TakeView(view); }, nullptr);
   connect(&app_.dataEvents, &DataEvents::limitsChanged, this, [this] {
     if (built_) Redraw();
   });
@@ -114,7 +113,8 @@ void FrmHistory::BuildControls(QWidget* client) {
 void FrmHistory::BuildSpanControls(QWidget* client) {
   Text(client, QStringLiteral("lblSpan"), QStringLiteral("Span:"), {8, 58, 40, 20}, Qt::AlignVCenter);
   span_ = Place<QComboBox>(client, "cboSpan", {50, 56, 110, 24});
-  for (const std::string_view text : kHistorySpanTexts) span_->addItem(QString::fromLatin1(text.data(), text.size()));
+  for (const std::string_view text : kHistorySpanTexts)
+    span_->addItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
   span_->setCurrentIndex(std::clamp(QSettings().value(QString::fromLatin1(kSpanSetting), 5).toInt(), 0, 6));
   Text(client, QStringLiteral("lblFrom"), QStringLiteral("From (UTC):"), {168, 58, 70, 20}, Qt::AlignVCenter);
   from_ = Place<QLineEdit>(client, "txtFrom", {238, 56, 150, 24});
@@ -144,7 +144,8 @@ void FrmHistory::BuildPlot(QWidget* client) {
   picGraphBox_->setLineWidth(1);
   plotView_ = new GraphPlot(picGraphBox_);
   plotView_->setGeometry(picGraphBox_->contentsRect());
-  plotView_->SetReadout([this](double place) { return built_ ? LineReadout(feed_, lines_, place) : GraphPlot::Readout{}; });
+  plotView_->SetReadout(
+      [this](double place) { return built_ ? LineReadout(feed_, lines_, place) : GraphPlot::Readout{}; });
   plotView_->SetSnap([this](double place) { return built_ ? LineSnap(lines_, place) : std::nullopt; });
   plotView_->SetOpen([this](double place, int column) { return OpenAt(place, column); });
   connect(plotView_, &GraphPlot::rangeChanged, this, [this] {
@@ -254,7 +255,8 @@ void FrmHistory::Draw() {
   QSettings().setValue(QString::fromLatin1(kChannelsSetting), chosen);
   QSettings().setValue(QString::fromLatin1(kSpanSetting), span_->currentIndex());
   if (!any) {
-    app_.platform.messages->ShowMessage(this, UserMessage{"No Channels selected to Graph", "Channel Error", MessageIcon::Error});
+    app_.platform.messages->ShowMessage(
+        this, UserMessage{"No Channels selected to Graph", "Channel Error", MessageIcon::Error});
     return;
   }
   const std::optional<HistoryRange> range = ChosenRange();
@@ -273,8 +275,8 @@ void FrmHistory::Draw() {
 void FrmHistory::RequestView() {
   HistoryRequest request;
   for (const int item : lines_.items)
-    if (item >= 0 && std::find(request.channels.begin(), request.channels.end(), feed_.Key(item)) ==
-                         request.channels.end())
+    if (item >= 0 &&
+        std::find(request.channels.begin(), request.channels.end(), feed_.Key(item)) == request.channels.end())
       request.channels.push_back(feed_.Key(item));
   const GraphSpan span = plotView_->Span();
   request.range = {static_cast<std::int64_t>(std::floor(span.first)), static_cast<std::int64_t>(std::ceil(span.last))};
@@ -283,7 +285,7 @@ void FrmHistory::RequestView() {
   reader_->Request(std::move(request), calibration_);
 }
 
-void FrmHistory::TakeView(std::shared_ptr<const HistoryView> view) {
+void FrmHistory::TakeView(const std::shared_ptr<const HistoryView>& view) {
   if (!built_) return;
   feed_.SetView(view);
   for (std::size_t j = 0; j < lines_.items.size(); ++j) {
@@ -296,8 +298,8 @@ void FrmHistory::TakeView(std::shared_ptr<const HistoryView> view) {
   if (view->error)
     status_->setText(Q(*view->error));
   else if (view->bucketWidth > 0)
-    status_->setText(QStringLiteral("Each column: the lowest and highest value of its buckets of %1 s.")
-                         .arg(view->bucketWidth));
+    status_->setText(
+        QStringLiteral("Each column: the lowest and highest value of its buckets of %1 s.").arg(view->bucketWidth));
   else
     status_->setText(QStringLiteral("%1 records and frames.").arg(view->items.size()));
   Redraw();
@@ -373,8 +375,9 @@ bool FrmHistory::OpenAt(double place, int column) {
   const GraphSpan span = plotView_->Span();
   if (std::abs(PointColumn(span, item->place, plot_.width()) - column) > kOpenReach) return false;
   if (item->width > 0) {
-    status_->setText(QStringLiteral("That point stands for %1 samples: zoom in to open the record or frame it came from.")
-                         .arg(item->count));
+    status_->setText(
+        QStringLiteral("That point stands for %1 samples: zoom in to open the record or frame it came from.")
+            .arg(item->count));
     return true;
   }
   const ArchiveSourceSummary* source = feed_.SourceOf(points->item);

@@ -52,7 +52,7 @@ class FrmHistory : public QMainWindow {
   void BuildMenu();
   std::optional<HistoryRange> ChosenRange();
   void RequestView();
-  void TakeView(std::shared_ptr<const HistoryView> view);
+  void TakeView(const std::shared_ptr<const HistoryView>& view);
   void Redraw();
   void PaintGround();
   void ShowAxisLabels(GraphSpan span, const ValueAxis& axis);

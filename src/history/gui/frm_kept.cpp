@@ -69,8 +69,8 @@ void FrmKept::Refresh() {
   }
   sources_ = std::move(std::get<std::vector<ArchiveSourceSummary>>(listed));
   for (const ArchiveSourceSummary& s : sources_) {
-    auto* row = new QTreeWidgetItem(list_, {Q(std::string(ArchiveSourceKindText(s.kind))), Q(s.name),
-                                            TimeText(s.first), TimeText(s.last), QString::number(s.count)});
+    auto* row = new QTreeWidgetItem(list_, {Q(std::string(ArchiveSourceKindText(s.kind))), Q(s.name), TimeText(s.first),
+                                            TimeText(s.last), QString::number(s.count)});
     row->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
     row->setToolTip(1, Q(s.name));
   }

@@ -59,7 +59,7 @@ class HistoryReader : public QObject {
   std::condition_variable wake_;
   std::optional<Job> next_;
   bool stop_ = false;
-  std::unique_ptr<ArchiveStore> archive_;  // the thread's own
+  std::unique_ptr<ArchiveStore> archive_;           // the thread's own
   std::shared_ptr<const Calibration> calibration_;  // the thread's: what values_ was made from
   std::unique_ptr<BucketValues> values_;
   std::thread thread_;
