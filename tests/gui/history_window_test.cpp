@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "../core/tlm_frames.h"
 #include "app/program_windows.h"
@@ -18,6 +19,7 @@
 #include "graph/gui/graph_plot.h"
 #include "gui_test_registry.h"
 #include "history/gui/frm_history.h"
+#include "history/gui/frm_kept.h"
 #include "test_support.h"
 #include "tlm/gui/frm_tlm_data.h"
 #include "ui/app_context.h"
@@ -152,6 +154,19 @@ class HistoryWindowTest : public QObject {
     QCOMPARE(fake.messages.shown.size(), std::size_t{1});
     QVERIFY(fake.messages.shown[0].text.find("is no longer there") != std::string::npos);
     QCOMPARE(QString::fromStdString(state.loaded.gInputFileName), pass);
+
+    // The kept list names all three as they were archived; Open opens one.
+    w->findChild<QPushButton*>(QStringLiteral("cmdKept"))->click();
+    QTreeWidget* kept = windows.history.frmKept->List();
+    QCOMPARE(kept->topLevelItemCount(), 3);
+    QCOMPARE(kept->topLevelItem(1)->text(0), QStringLiteral("capture"));
+    QCOMPARE(kept->topLevelItem(1)->text(1), pass);
+    QCOMPARE(kept->topLevelItem(1)->text(4), QStringLiteral("3"));
+    kept->setCurrentItem(kept->topLevelItem(0));
+    windows.history.frmKept->findChild<QPushButton*>(QStringLiteral("cmdOpen"))->click();
+    QVERIFY(QTest::qWaitFor([&] { return state.loaded.HasWodData() && !app.busy.Loading(); }, 60000));
+    QCOMPARE(QString::fromStdString(state.loaded.gInputFileName), second);
+    QCOMPARE(fake.messages.shown.size(), std::size_t{1});
     testing::DeleteAllWindows();
   }
 };
