@@ -62,6 +62,72 @@ QByteArray Capture(std::int64_t start) {
   return bytes;
 }
 
+// Two WOD files an hour apart and a pass between them, imported into an
+// archive (second file first: the timeline is the records' time order), and
+// the program's windows over them.
+struct Kept {
+  QTemporaryDir dir;
+  QString first = dir.filePath(QStringLiteral("first.wod"));
+  QString second = dir.filePath(QStringLiteral("second.wod"));
+  QString pass = dir.filePath(QStringLiteral("pass.kiss"));
+  std::string archive = dir.filePath(QStringLiteral("archive.sqlite")).toStdString();
+  SharedState state;
+  testing::FakePlatform fake;
+  AppContext app{.state = state, .platform = fake.platform()};
+  ProgramWindows windows{app};
+
+  Kept() {
+    app.endProgram = [] {};
+    windows.history.openArchive = [path = archive]() -> std::variant<std::unique_ptr<ArchiveStore>, std::string> {
+      auto opened = OpenSqliteArchive(path);
+      if (auto* failed = std::get_if<ArchiveError>(&opened)) return failed->text;
+      return std::move(std::get<std::unique_ptr<ArchiveStore>>(opened));
+    };
+  }
+  ~Kept() { testing::DeleteAllWindows(); }
+
+  bool Import() {
+    if (LoadCoefficients(state.calibration, testing::Golden("echocoef-test.csv").toStdString())) return false;
+    testing::WriteFile(first, WodFile(kStart, 100));
+    testing::WriteFile(second, WodFile(kStart + 3600, 300));
+    testing::WriteFile(pass, Capture(kStart));
+    auto opened = OpenSqliteArchive(archive);
+    if (!std::holds_alternative<std::unique_ptr<ArchiveStore>>(opened)) return false;
+    ArchiveStore& store = *std::get<std::unique_ptr<ArchiveStore>>(opened);
+    for (const QString& file : {second, pass, first})
+      if (ImportDataFile(store, file.toStdString(), 0).counts.added != (file == pass ? 3 : kRecords)) return false;
+    return true;
+  }
+  // WOD:1 on line 1, A:1 on line 2, over everything kept.
+  FrmHistory* Draw() {
+    ShowHistory(app, windows.history);
+    FrmHistory* w = windows.history.frmHistory;
+    for (const auto& [line, key] : {std::pair{0, "WOD:1  "}, std::pair{1, "A:1  "}}) {
+      auto* list = w->findChild<QComboBox*>(QStringLiteral("cmbLine(%1)").arg(line));
+      list->setCurrentIndex(list->findText(QString::fromLatin1(key), Qt::MatchStartsWith));
+    }
+    w->findChild<QComboBox*>(QStringLiteral("cboSpan"))
+        ->setCurrentIndex(static_cast<int>(HistorySpanChoice::Everything));
+    w->findChild<QPushButton*>(QStringLiteral("cmdDraw"))->click();
+    if (!QTest::qWaitFor([w] { return !w->Reading() && w->Lines().series[1]; }, 60000)) return nullptr;
+    return w;
+  }
+  void DoubleClick(double place) {
+    GraphPlot* plot = windows.history.frmHistory->Plot();
+    const int column = PointColumn(plot->Span(), place, plot->width());
+    QTest::mouseDClick(plot, Qt::LeftButton, {}, QPoint(column, plot->height() / 2));
+  }
+  // A double-click on the point at `place`; true once the file it opened is
+  // loaded with `record` on show.
+  bool Open(double place, std::int32_t record) {
+    DoubleClick(place);
+    return QTest::qWaitFor([this, record] { return !app.busy.Loading() && state.cursor.gCurrentRecord == record; },
+                           60000);
+  }
+  QString Loaded() const { return QString::fromStdString(state.loaded.gInputFileName); }
+  const char* Said() const { return fake.messages.shown.empty() ? "" : fake.messages.shown[0].text.c_str(); }
+};
+
 class HistoryWindowTest : public QObject {
   Q_OBJECT
 
@@ -69,105 +135,57 @@ class HistoryWindowTest : public QObject {
   void init() { QSettings().clear(); }
 
   void filesAndAPassAreOneTimelineAndAPointOpensItsRecordOrFrame() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    SharedState state;
-    testing::FakePlatform fake;
-    AppContext app{.state = state, .platform = fake.platform()};
-    app.endProgram = [] {};
-    QVERIFY(!LoadCoefficients(state.calibration, testing::Golden("echocoef-test.csv").toStdString()));
-    state.calibration.gCoeffLoaded = true;
-    // Imported second-file-first: the timeline is the records' time order.
-    const QString first = dir.filePath(QStringLiteral("first.wod"));
-    const QString second = dir.filePath(QStringLiteral("second.wod"));
-    const QString pass = dir.filePath(QStringLiteral("pass.kiss"));
-    testing::WriteFile(first, WodFile(kStart, 100));
-    testing::WriteFile(second, WodFile(kStart + 3600, 300));
-    testing::WriteFile(pass, Capture(kStart));
-    const std::string archivePath = dir.filePath(QStringLiteral("archive.sqlite")).toStdString();
-    {
-      auto opened = OpenSqliteArchive(archivePath);
-      QVERIFY(std::holds_alternative<std::unique_ptr<ArchiveStore>>(opened));
-      ArchiveStore& store = *std::get<std::unique_ptr<ArchiveStore>>(opened);
-      for (const QString& file : {second, pass, first})
-        QCOMPARE(ImportDataFile(store, file.toStdString(), 0).counts.added, std::int64_t{file == pass ? 3 : kRecords});
-    }
-    ProgramWindows windows(app);
-    windows.history.openArchive = [archivePath]() -> std::variant<std::unique_ptr<ArchiveStore>, std::string> {
-      auto opened = OpenSqliteArchive(archivePath);
-      if (auto* failed = std::get_if<ArchiveError>(&opened)) return failed->text;
-      return std::move(std::get<std::unique_ptr<ArchiveStore>>(opened));
-    };
-
-    ShowHistory(app, windows.history);
-    FrmHistory* w = windows.history.frmHistory;
+    Kept k;
+    QVERIFY(k.Import());
+    FrmHistory* w = k.Draw();
     QVERIFY(w);
-    for (const auto& [line, key] : {std::pair{0, "WOD:1  "}, std::pair{1, "A:1  "}}) {
-      auto* list = w->findChild<QComboBox*>(QStringLiteral("cmbLine(%1)").arg(line));
-      const int channel = list->findText(QString::fromLatin1(key), Qt::MatchStartsWith);
-      QVERIFY(channel > 0);
-      list->setCurrentIndex(channel);
-    }
-    w->findChild<QComboBox*>(QStringLiteral("cboSpan"))
-        ->setCurrentIndex(static_cast<int>(HistorySpanChoice::Everything));
-    w->findChild<QPushButton*>(QStringLiteral("cmdDraw"))->click();
-    QVERIFY(QTest::qWaitFor([w] { return !w->Reading() && w->Lines().series[1]; }, 60000));
-    QVERIFY2(fake.messages.shown.empty(), fake.messages.shown.empty() ? "" : fake.messages.shown[0].text.c_str());
-
+    QVERIFY2(k.fake.messages.shown.empty(), k.Said());
     const TimeSeries& drawn = *w->Lines().series[0];
     QCOMPARE(drawn.size(), std::size_t{2 * kRecords});
-    for (std::size_t k = 0; k < drawn.size(); ++k) {
-      const bool late = k >= kRecords;
-      const auto r = static_cast<std::int64_t>(k % kRecords);
-      QCOMPARE(drawn.x[k], static_cast<double>(kStart + (late ? 3600 : 0) + r * kInterval));
-      QCOMPARE(QString::fromStdString(w->Feed().SourceOf(drawn.Item(k))->name), late ? second : first);
+    for (std::size_t n = 0; n < drawn.size(); ++n) {
+      const bool late = n >= kRecords;
+      const auto r = static_cast<std::int64_t>(n % kRecords);
+      QCOMPARE(drawn.x[n], static_cast<double>(kStart + (late ? 3600 : 0) + r * kInterval));
+      QCOMPARE(QString::fromStdString(w->Feed().SourceOf(drawn.Item(n))->name), late ? k.second : k.first);
     }
-
     // The pass between the files, frame by frame.
     const TimeSeries& frames = *w->Lines().series[1];
     QCOMPARE(frames.x, (std::vector<double>{kStart + 1800.0, kStart + 1860.0, kStart + 1920.0}));
     QCOMPARE(frames.y, (std::vector<double>{5, 6, 7}));
 
-    // Record 3 of the second file, by a double-click on its point.
-    const std::size_t target = kRecords + 2;
-    GraphPlot* plot = w->Plot();
-    const int column = PointColumn(plot->Span(), drawn.x[target], plot->width());
-    QTest::mouseDClick(plot, Qt::LeftButton, {}, QPoint(column, plot->height() / 2));
-    QVERIFY(QTest::qWaitFor([&] { return windows.wod.frmWODFile && !app.busy.Loading(); }, 60000));
-    QVERIFY(QTest::qWaitFor([&] { return state.cursor.gCurrentRecord == 2; }, 60000));
-    QCOMPARE(QString::fromStdString(state.loaded.gInputFileName), second);
-    QCOMPARE(windows.wod.frmWODFile->findChild<QScrollBar*>(QStringLiteral("hscroll"))->value(), 2);
-    QVERIFY2(fake.messages.shown.empty(), fake.messages.shown.empty() ? "" : fake.messages.shown[0].text.c_str());
+    // Record 3 of the second file in the WOD Data File window.
+    QVERIFY(k.Open(drawn.x[kRecords + 2], 2));
+    QCOMPARE(k.Loaded(), k.second);
+    QCOMPARE(k.windows.wod.frmWODFile->findChild<QScrollBar*>(QStringLiteral("hscroll"))->value(), 2);
     // The pass's second frame in the Rudak Telemetry Data window.
-    const int middle = PointColumn(plot->Span(), frames.x[1], plot->width());
-    QTest::mouseDClick(plot, Qt::LeftButton, {}, QPoint(middle, plot->height() / 2));
-    QVERIFY(QTest::qWaitFor([&] { return state.loaded.HasTlmData() && !app.busy.Loading(); }, 60000));
-    QVERIFY(QTest::qWaitFor([&] { return state.cursor.gCurrentRecord == 1; }, 60000));
-    QCOMPARE(QString::fromStdString(state.loaded.gInputFileName), pass);
-    QVERIFY(windows.tlm.frmTLMData);
-    QVERIFY2(fake.messages.shown.empty(), fake.messages.shown.empty() ? "" : fake.messages.shown[0].text.c_str());
+    QVERIFY(k.Open(frames.x[1], 1));
+    QCOMPARE(k.Loaded(), k.pass);
+    QVERIFY(k.state.loaded.HasTlmData() && k.windows.tlm.frmTLMData);
+    QVERIFY2(k.fake.messages.shown.empty(), k.Said());
 
     // A file gone from its place is said so, and nothing else opens.
-    QVERIFY(QFile::remove(first));
-    const int early = PointColumn(plot->Span(), drawn.x[1], plot->width());
-    QTest::mouseDClick(plot, Qt::LeftButton, {}, QPoint(early, plot->height() / 2));
-    QCOMPARE(fake.messages.shown.size(), std::size_t{1});
-    QVERIFY(fake.messages.shown[0].text.find("is no longer there") != std::string::npos);
-    QCOMPARE(QString::fromStdString(state.loaded.gInputFileName), pass);
+    QVERIFY(QFile::remove(k.first));
+    k.DoubleClick(drawn.x[1]);
+    QCOMPARE(k.fake.messages.shown.size(), std::size_t{1});
+    QVERIFY(std::string(k.Said()).find("is no longer there") != std::string::npos);
+    QCOMPARE(k.Loaded(), k.pass);
+  }
 
-    // The kept list names all three as they were archived; Open opens one.
-    w->findChild<QPushButton*>(QStringLiteral("cmdKept"))->click();
-    QTreeWidget* kept = windows.history.frmKept->List();
+  // The list names all three as they were archived; Open opens the one chosen.
+  void theKeptListOpensWhatItNames() {
+    Kept k;
+    QVERIFY(k.Import());
+    ShowKeptList(k.app, k.windows.history);
+    QTreeWidget* kept = k.windows.history.frmKept->List();
     QCOMPARE(kept->topLevelItemCount(), 3);
     QCOMPARE(kept->topLevelItem(1)->text(0), QStringLiteral("capture"));
-    QCOMPARE(kept->topLevelItem(1)->text(1), pass);
+    QCOMPARE(kept->topLevelItem(1)->text(1), k.pass);
     QCOMPARE(kept->topLevelItem(1)->text(4), QStringLiteral("3"));
     kept->setCurrentItem(kept->topLevelItem(0));
-    windows.history.frmKept->findChild<QPushButton*>(QStringLiteral("cmdOpen"))->click();
-    QVERIFY(QTest::qWaitFor([&] { return state.loaded.HasWodData() && !app.busy.Loading(); }, 60000));
-    QCOMPARE(QString::fromStdString(state.loaded.gInputFileName), second);
-    QCOMPARE(fake.messages.shown.size(), std::size_t{1});
-    testing::DeleteAllWindows();
+    k.windows.history.frmKept->findChild<QPushButton*>(QStringLiteral("cmdOpen"))->click();
+    QVERIFY(QTest::qWaitFor([&k] { return k.state.loaded.HasWodData() && !k.app.busy.Loading(); }, 60000));
+    QCOMPARE(k.Loaded(), k.second);
+    QVERIFY2(k.fake.messages.shown.empty(), k.Said());
   }
 };
 
