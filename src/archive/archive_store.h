@@ -73,11 +73,13 @@ struct ArchiveFrame {
 };
 
 // The widths of the aggregate buckets kept beside the data, in seconds, each
-// bucket aligned to the Unix epoch: 10 minutes, 1 hour and 1 day. A year is
-// 52,560 buckets of the finest, 8,760 of the middle and 365 of the widest,
-// so that any span from a few hours to decades is drawn from a few thousand
-// buckets; shorter spans read the samples.
-inline constexpr std::int64_t kArchiveBucketWidths[] = {600, 3600, 86400};
+// bucket aligned to the Unix epoch: 30 minutes, 6 hours and 1 day. A year is
+// 17,520 buckets of the finest, 1,460 of the middle and 365 of the widest,
+// so that any span from a few days to decades is drawn from a few hundred to
+// a few thousand of them; shorter spans read the samples. With a sample every
+// few seconds, as WOD dumps hold them, the buckets add a few percent to the
+// archive (the finest, a bucket per 30 minutes and channel, the most).
+inline constexpr std::int64_t kArchiveBucketWidths[] = {1800, 21600, 86400};
 
 // One channel's samples over one bucket, as raw counts: a WOD channel's
 // unsigned (0..65535), a RUDAK channel's signed (-32768..32767).

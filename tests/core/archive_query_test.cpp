@@ -213,6 +213,19 @@ TEST_F(ArchiveQueryTest, RefusesWhatItCannotAnswer) {
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, "pindaro-cli: " + (dir_ / "none.sqlite").string() + ": no archive here yet; archive import makes one\n");
   EXPECT_FALSE(fs::exists(dir_ / "none.sqlite"));
+  // The query's options are refused, not ignored, by the other archive commands.
+  for (const auto& [args, told] :
+       {std::pair<std::vector<std::string>, std::string>{{"archive", "list", "--every", "1h"}, "list"},
+        {{"archive", "import", "x.wod", "--raw"}, "import"}}) {
+    const std::string err = (dir_ / "err.txt").string();
+    const pid_t child = testing::SpawnCli(args, "/dev/null", err);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    const std::string option = args.back() == "1h" ? "--every" : "--raw";
+    EXPECT_EQ(Slurp(err).rfind("pindaro-cli: " + option + " is for archive query, not archive " + told + "\n", 0), 0u)
+        << Slurp(err);
+  }
   // Output that cannot be written is a failure.
   if (fs::exists("/dev/full")) {
     const QueryRun full = Query({"--channels", "WOD:3", "--raw"}, "/dev/full");

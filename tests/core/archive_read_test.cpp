@@ -55,24 +55,24 @@ struct Item {
 // on); id 5 listed twice, read at its first position.
 const ByteString kIds{28, 5, 30, 5};
 const ByteString kFrameA1 =
-    TlmiFrame("RUDAKA", RudakPayload(1200, {{5, 0x80, 0x00}, {62, 0xFF, 0xFF}, {5, 0x00, 0x07}, {70, 0, 1}}));
-const ByteString kFrameA2 = TlmiFrame("RUDAKA", RudakPayload(1799, {{5, 0, 3}}));
-const ByteString kFrameB = TlmiFrame("RUDAKB", RudakPayload(1800, {{5, 0, 100}}));
+    TlmiFrame("RUDAKA", RudakPayload(3600, {{5, 0x80, 0x00}, {62, 0xFF, 0xFF}, {5, 0x00, 0x07}, {70, 0, 1}}));
+const ByteString kFrameA2 = TlmiFrame("RUDAKA", RudakPayload(5399, {{5, 0, 3}}));
+const ByteString kFrameB = TlmiFrame("RUDAKB", RudakPayload(5400, {{5, 0, 100}}));
 const ByteString kOther = TlmiFrame("W1AW", {0x03, 0xF0});
 
 std::vector<Item> Items() {
   return {
-      {"a.wod", false, 599, Counts({100, 7, 1000, 9}), {}},
-      {"a.wod", false, 600, Counts({50, 8, 2000, 1}), {}},
-      {"a.wod", false, 600, Counts({60, 65535, 3000, 0}), {}},  // a conflict: both count
+      {"a.wod", false, 1799, Counts({100, 7, 1000, 9}), {}},
+      {"a.wod", false, 1800, Counts({50, 8, 2000, 1}), {}},
+      {"a.wod", false, 1800, Counts({60, 65535, 3000, 0}), {}},  // a conflict: both count
       {"a.wod", false, -1, Counts({10}), {}},                  // short: the rest read 0
-      {"b.wod", false, 599, Counts({100, 7, 1000, 9}), {}},     // kept already: counts once
-      {"a.kiss", true, 1200, kFrameA1, {}},
-      {"a.kiss", true, 1799, kFrameA2, {}},
-      {"b.kiss", true, 1799, kFrameA2, 5000},  // heard again: counts once
-      {"a.kiss", true, 1800, kFrameB, {}},
-      {"a.kiss", true, {}, kOther, 3'000'000},
-      {"b.kiss", true, {}, kOther, 2'500'000},  // an earlier receipt moves it back
+      {"b.wod", false, 1799, Counts({100, 7, 1000, 9}), {}},     // kept already: counts once
+      {"a.kiss", true, 3600, kFrameA1, {}},
+      {"a.kiss", true, 5399, kFrameA2, {}},
+      {"b.kiss", true, 5399, kFrameA2, 5000},  // heard again: counts once
+      {"a.kiss", true, 5400, kFrameB, {}},
+      {"a.kiss", true, {}, kOther, 9'000'000},
+      {"b.kiss", true, {}, kOther, 7'500'000},  // an earlier receipt moves it back
   };
 }
 
@@ -109,22 +109,22 @@ struct BucketCase {
 };
 
 const BucketCase kBucketCases[] = {
-    {{LimitSource::Wod, 5}, 600, {}, " -600:0..0/1 0:7..7/1 600:8..65535/2"},
-    {{LimitSource::Wod, 5}, 3600, {}, " -3600:0..0/1 0:7..65535/3"},
-    {{LimitSource::Wod, 28}, 600, {}, " -600:10..10/1 o0..0 0:100..100/1 o1000..1000 600:50..60/2 o2000..3000"},
+    {{LimitSource::Wod, 5}, 1800, {}, " -1800:0..0/1 0:7..7/1 1800:8..65535/2"},
+    {{LimitSource::Wod, 5}, 21600, {}, " -21600:0..0/1 0:7..65535/3"},
+    {{LimitSource::Wod, 28}, 1800, {}, " -1800:10..10/1 o0..0 0:100..100/1 o1000..1000 1800:50..60/2 o2000..3000"},
     {{LimitSource::Wod, 28}, 86400, {}, " -86400:10..10/1 o0..0 0:50..100/3 o1000..3000"},
-    {{LimitSource::Wod, 30}, 600, {}, " -600:0..0/1 0:1000..1000/1 600:2000..3000/2"},
-    {{LimitSource::A, 5}, 600, {}, " 1200:3..7/2"},
-    {{LimitSource::A, 5}, 3600, {}, " 0:3..7/2"},
-    {{LimitSource::A, 62}, 600, {}, " 1200:-1..-1/1"},
-    {{LimitSource::B, 5}, 600, {}, " 1800:100..100/1"},
-    {{LimitSource::A, 70}, 600, {}, ""},  // beyond the unit's table
+    {{LimitSource::Wod, 30}, 1800, {}, " -1800:0..0/1 0:1000..1000/1 1800:2000..3000/2"},
+    {{LimitSource::A, 5}, 1800, {}, " 3600:3..7/2"},
+    {{LimitSource::A, 5}, 21600, {}, " 0:3..7/2"},
+    {{LimitSource::A, 62}, 1800, {}, " 3600:-1..-1/1"},
+    {{LimitSource::B, 5}, 1800, {}, " 5400:100..100/1"},
+    {{LimitSource::A, 70}, 1800, {}, ""},  // beyond the unit's table
     // A span meets a bucket from the bucket's start to its end.
-    {{LimitSource::Wod, 5}, 600, {600, 600}, " 600:8..65535/2"},
-    {{LimitSource::Wod, 5}, 600, {599, 599}, " 0:7..7/1"},
-    {{LimitSource::Wod, 5}, 600, {1199, {}}, " 600:8..65535/2"},
-    {{LimitSource::Wod, 5}, 600, {1200, {}}, ""},
-    {{LimitSource::Wod, 5}, 600, {{}, -1}, " -600:0..0/1"},
+    {{LimitSource::Wod, 5}, 1800, {1800, 1800}, " 1800:8..65535/2"},
+    {{LimitSource::Wod, 5}, 1800, {1799, 1799}, " 0:7..7/1"},
+    {{LimitSource::Wod, 5}, 1800, {3599, {}}, " 1800:8..65535/2"},
+    {{LimitSource::Wod, 5}, 1800, {3600, {}}, ""},
+    {{LimitSource::Wod, 5}, 1800, {{}, -1}, " -1800:0..0/1"},
 };
 
 class ArchiveReadTest : public testing::TempDirTest {};
@@ -155,9 +155,9 @@ TEST_F(ArchiveReadTest, RecordsAndFramesComeInTimeOrder) {
               std::nullopt);
     return records;
   };
-  EXPECT_EQ(readRecords({}), " -1#10 599#100 600#50 600#60");
-  EXPECT_EQ(readRecords({600, 600}), " 600#50 600#60");
-  EXPECT_EQ(readRecords({0, 599}), " 599#100");
+  EXPECT_EQ(readRecords({}), " -1#10 1799#100 1800#50 1800#60");
+  EXPECT_EQ(readRecords({1800, 1800}), " 1800#50 1800#60");
+  EXPECT_EQ(readRecords({0, 1799}), " 1799#100");
 
   std::string frames;
   EXPECT_EQ(store->ReadFrames({},
@@ -169,15 +169,15 @@ TEST_F(ArchiveReadTest, RecordsAndFramesComeInTimeOrder) {
                               }),
             std::nullopt);
   // A frame's source is that of its earliest receipt.
-  EXPECT_EQ(frames, " 1200000@a.kiss 1799000@b.kiss/5000 1800000@a.kiss 2500000@b.kiss/2500000");
+  EXPECT_EQ(frames, " 3600000@a.kiss 5399000@b.kiss/5000 5400000@a.kiss 7500000@b.kiss/7500000");
   frames.clear();
-  EXPECT_EQ(store->ReadFrames({1799, 1800},
+  EXPECT_EQ(store->ReadFrames({5399, 5400},
                               [&](const ArchiveFrame& f) {
                                 frames += " " + std::to_string(f.placeMs);
                                 return false;  // the first alone
                               }),
             std::nullopt);
-  EXPECT_EQ(frames, " 1799000");
+  EXPECT_EQ(frames, " 5399000");
 }
 
 TEST_F(ArchiveReadTest, AChannelsSamplesFollowTheRuleOfTheirSource) {
@@ -203,12 +203,12 @@ TEST_F(ArchiveReadTest, AChannelsSamplesFollowTheRuleOfTheirSource) {
   };
   // Id 5 at its first position; the short record's count read as 0.
   EXPECT_EQ(samples({LimitSource::Wod, 5}, {}),
-            " -1000:0=1@a.wod 599000:7=15@a.wod 600000:8=17@a.wod 600000:65535=131071@a.wod");
+            " -1000:0=1@a.wod 1799000:7=15@a.wod 1800000:8=17@a.wod 1800000:65535=131071@a.wod");
   // Channel 5 by its last triplet; uncalibrated, the count; a frame heard
   // twice once, from its earliest receipt's source.
-  EXPECT_EQ(samples({LimitSource::A, 5}, {}), " 1200000:7=7@a.kiss#1 1799000:3=3@b.kiss#2");
-  EXPECT_EQ(samples({LimitSource::B, 5}, {1800, 1800}), " 1800000:100=100@a.kiss#3");
-  EXPECT_EQ(samples({LimitSource::A, 62}, {{}, 1199}), "");
+  EXPECT_EQ(samples({LimitSource::A, 5}, {}), " 3600000:7=7@a.kiss#1 5399000:3=3@b.kiss#2");
+  EXPECT_EQ(samples({LimitSource::B, 5}, {5400, 5400}), " 5400000:100=100@a.kiss#3");
+  EXPECT_EQ(samples({LimitSource::A, 62}, {{}, 3599}), "");
 }
 
 // The first version's tables, as the archives in users' hands hold them.
