@@ -17,7 +17,7 @@ namespace pindaro {
 namespace {
 
 constexpr std::int64_t kStart = 1767225600;  // 2026-01-01T00:00:00Z, a whole day
-constexpr int kRecords = 30000;              // one a second: more than one view reads singly
+constexpr int kRecords = 36000;              // one a second: more than one view reads singly
 
 struct HistoryViewTest : testing::TempDirTest {
   std::unique_ptr<ArchiveStore> store;
@@ -36,7 +36,7 @@ struct HistoryViewTest : testing::TempDirTest {
     ASSERT_FALSE(store->Begin());
     const std::int64_t source = std::get<std::int64_t>(store->Source(ArchiveSourceKind::Wod, "/d/a.wod", 0));
     for (int k = 0; k < kRecords; ++k) {
-      // A saw tooth of 997 s against 600-s buckets: each bucket's ends differ.
+      // A saw tooth of 997 s against 1800-s buckets: each bucket's ends differ.
       const int count = (k * 7) % 997;
       const std::uint8_t counts[] = {0, 0, static_cast<std::uint8_t>(count & 0xFF),
                                      static_cast<std::uint8_t>(count >> 8)};
@@ -61,11 +61,11 @@ TEST(HistoryBucketWidth, TheWidestThatGivesEachColumnItsOwn) {
     std::int64_t width;
   };
   const Case cases[] = {
-      {2 * 3600, 600},              // narrower than a bucket a column: the finest kept
-      {651 * 600, 600},             // exactly one 10-min bucket a column
-      {651 * 600 - 1, 600},         // just under it
-      {651 * 3600, 3600},           // an hour a column
-      {365 * 86400, 3600},          // a year: 13 h a column
+      {2 * 3600, 1800},             // narrower than a bucket a column: the finest kept
+      {651 * 1800, 1800},           // exactly one 30-min bucket a column
+      {651 * 21600 - 1, 1800},      // just under a 6-h bucket a column
+      {651 * 21600, 21600},         // exactly one
+      {365 * 86400, 21600},         // a year: 13 h a column
       {10LL * 365 * 86400, 86400},  // ten years
   };
   for (const Case& c : cases) EXPECT_EQ(HistoryBucketWidth({kStart, kStart + c.span}, 651), c.width) << c.span << " s";
@@ -103,16 +103,16 @@ TEST(HistoryRangeOf, EachChoice) {
 // the records read zoomed in give them.
 TEST_F(HistoryViewTest, ZoomedOutBucketsHoldTheSamplesRange) {
   const HistoryView wide = Read(kStart, kStart + kRecords - 1);
-  ASSERT_EQ(wide.bucketWidth, 600);
+  ASSERT_EQ(wide.bucketWidth, 1800);
   const TimeSeries& buckets = wide.series[0];
-  ASSERT_EQ(buckets.size(), 2u * (kRecords / 600));
+  ASSERT_EQ(buckets.size(), 2u * (kRecords / 1800));
   for (std::size_t b = 0; b < buckets.size(); b += 2) {
     const std::int64_t start = wide.items[static_cast<std::size_t>(buckets.Item(b))].time;
-    const HistoryView narrow = Read(start, start + 599);
+    const HistoryView narrow = Read(start, start + 1799);
     ASSERT_EQ(narrow.bucketWidth, 0) << "a bucket's records are read singly";
     const TimeSeries& samples = narrow.series[0];
     double lo = 1e300, hi = -1e300;
-    for (std::size_t k = samples.LowerBound(static_cast<double>(start)); k < samples.UpperBound(start + 599.0); ++k) {
+    for (std::size_t k = samples.LowerBound(static_cast<double>(start)); k < samples.UpperBound(start + 1799.0); ++k) {
       lo = std::min(lo, samples.y[k]);
       hi = std::max(hi, samples.y[k]);
     }
