@@ -21,9 +21,10 @@ namespace pindaro {
 class BucketValues;
 
 // Records and frames a view reads one by one at most, the stretch read on
-// either side included: SQLite hands that many over in a few tens of
-// milliseconds, and more than one a pixel column would add nothing drawn.
-inline constexpr std::int64_t kHistorySampleLimit = 20000;
+// either side included: a dozen or so a pixel column of the view, which
+// SQLite hands over in about 20 ms even with the machine busy (twice as many
+// took up to 70 ms, more than a zoom step may).
+inline constexpr std::int64_t kHistorySampleLimit = 10000;
 
 // A point's origin: a record or frame, or one end of a bucket.
 struct HistoryItem {
