@@ -4,6 +4,8 @@
 // scripted messages.
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -169,6 +171,28 @@ class HistoryWindowTest : public QObject {
     QCOMPARE(k.fake.messages.shown.size(), std::size_t{1});
     QVERIFY(std::string(k.Said()).find("is no longer there") != std::string::npos);
     QCOMPARE(k.Loaded(), k.pass);
+  }
+
+  // Two hours from 22:13:20: the ticks stand at 23:00 and 00:00, and the
+  // label of 00:00 would run into the end's, so only its grid line shows.
+  void aTickLabelGivesWayToTheEnds() {
+    Kept k;
+    QVERIFY(k.Import());
+    ShowHistory(k.app, k.windows.history);
+    FrmHistory* w = k.windows.history.frmHistory;
+    w->findChild<QComboBox*>(QStringLiteral("cmbLine(0)"))->setCurrentIndex(1);
+    w->findChild<QComboBox*>(QStringLiteral("cboSpan"))->setCurrentIndex(static_cast<int>(HistorySpanChoice::FromTo));
+    w->findChild<QLineEdit*>(QStringLiteral("txtFrom"))->setText(QStringLiteral("2023-11-14T22:13:20Z"));
+    w->findChild<QLineEdit*>(QStringLiteral("txtTo"))->setText(QStringLiteral("2023-11-15T00:12:09Z"));
+    w->findChild<QPushButton*>(QStringLiteral("cmdDraw"))->click();
+    const auto label = [w](int n) { return w->findChild<QLabel*>(QStringLiteral("lblX(%1)").arg(n)); };
+    QCOMPARE(label(4)->text(), QStringLiteral("2023-11-15 00:12:09"));
+    QCOMPARE(label(1)->text(), QStringLiteral("23:00"));
+    QVERIFY(label(1)->isVisibleTo(w));
+    QCOMPARE(label(2)->text(), QStringLiteral("00:00"));
+    QVERIFY(!label(2)->isVisibleTo(w));
+    QVERIFY(!label(3)->isVisibleTo(w));
+    QVERIFY2(k.fake.messages.shown.empty(), k.Said());
   }
 
   // The list names all three as they were archived; Open opens the one chosen.

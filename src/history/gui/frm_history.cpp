@@ -41,6 +41,15 @@ constexpr int kOpenReach = 6;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+constexpr int kLabelGap = 4;  // pixels kept between two time labels' texts
+
+// The part of a label its text covers, centred as the time labels are.
+QRect TextRect(const QLabel* label) {
+  const int wide = label->fontMetrics().horizontalAdvance(label->text());
+  const QRect r = label->geometry();
+  return {r.center().x() - wide / 2, r.y(), wide, r.height()};
+}
+
 template <class W>
 W* Place(QWidget* parent, const char* name, QRect at) {
   auto* w = new W(parent);
@@ -349,20 +358,23 @@ void FrmHistory::ShowAxisLabels(GraphSpan span, const ValueAxis& axis) {
   const auto times = feed_.AxisLabels(span.first, span.last);
   const auto ticks = feed_.AxisTicks(span.first, span.last);
   const int left = kPlotBox.left();
-  for (std::size_t n = 0; n < 5; ++n) {
-    yLabels_[n]->setText(Q(values[n]));
+  for (std::size_t n = 0; n < 5; ++n) yLabels_[n]->setText(Q(values[n]));
+  for (const std::size_t n : {0, 4}) {
+    xLabels_[n]->setText(Q(times[n]));
+    xLabels_[n]->move((n == 0 ? left : kPlotBox.right()) - xLabels_[n]->width() / 2, xLabels_[n]->y());
+  }
+  const QRect start = TextRect(xLabels_[0]), end = TextRect(xLabels_[4]);
+  for (std::size_t n = 1; n < 4; ++n) {
     QLabel* x = xLabels_[n];
-    if (n == 0 || n == 4) {
-      x->setText(Q(times[n]));
-      x->move(n == 0 ? left - x->width() / 2 : kPlotBox.right() - x->width() / 2, x->y());
-      continue;
+    const bool used = ticks && n - 1 < ticks->size();
+    if (used) {
+      const GraphFeed::Tick& tick = (*ticks)[n - 1];
+      x->setText(Q(tick.label));
+      x->move(left + PointColumn(span, tick.place, plot_.width()) - x->width() / 2, x->y());
     }
-    const bool shown = ticks && n - 1 < ticks->size();
-    x->setVisible(shown);
-    if (!shown) continue;
-    const GraphFeed::Tick& tick = (*ticks)[n - 1];
-    x->setText(Q(tick.label));
-    x->move(left + PointColumn(span, tick.place, plot_.width()) - x->width() / 2, x->y());
+    // A label the ends' own would run into is left out; its grid line stays.
+    const QRect text = TextRect(x).adjusted(-kLabelGap, 0, kLabelGap, 0);
+    x->setVisible(used && !text.intersects(start) && !text.intersects(end));
   }
 }
 
