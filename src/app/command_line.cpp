@@ -67,8 +67,12 @@ ProgramCommandLine ReadProgramCommandLine(const QStringList& arguments) {
                                  QStringLiteral("Forgets everything Pindaro keeps between runs (the Listen "
                                                 "dialog's sources, the dialogs' choices, the gauges' "
                                                 "channels), then ends."));
+  const QCommandLineOption history(QStringLiteral("history"),
+                                   QStringLiteral("Opens the History window, the archive's channels over time, once "
+                                                  "the program has started."));
   parser.addOption(listen);
   parser.addOption(capture);
+  parser.addOption(history);
   parser.addOption(reset);
   parser.addPositionalArgument(QStringLiteral("file"),
                                QStringLiteral("A WOD file or a KISS capture to open once the program has started."),
@@ -100,6 +104,7 @@ ProgramCommandLine ReadProgramCommandLine(const QStringList& arguments) {
   } else {
     line.listen = parser.value(listen);
     line.capture = parser.value(capture);
+    line.history = parser.isSet(history);
   }
   return line;
 }

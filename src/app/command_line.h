@@ -11,11 +11,12 @@ namespace pindaro {
 struct ProgramCommandLine {
   enum class Action { Run, Help, Version, Refused, ResetSettings };
   Action action = Action::Run;
-  QString text;         // what Help and Version print; why for Refused
-  QString listen;       // --listen SOURCE: listen once the start-up is over
-  QString capture;      // --capture FILE: the pass's capture file
-  QStringList files;    // the files to open, in the order given
-  QStringList unknown;  // options neither the program nor the window system took
+  QString text;          // what Help and Version print; why for Refused
+  QString listen;        // --listen SOURCE: listen once the start-up is over
+  QString capture;       // --capture FILE: the pass's capture file
+  bool history = false;  // --history: the History window opens at start
+  QStringList files;     // the files to open, in the order given
+  QStringList unknown;   // options neither the program nor the window system took
 };
 
 // Reads `arguments` (the program's name first), before any display is

@@ -20,6 +20,8 @@
 #include "calibration/limits_file.h"
 #include "calibration/rudak_coefficients.h"
 #include "core/data_files.h"
+#include "history/gui/frm_history.h"
+#include "history/gui/frm_kept.h"
 #include "tlm/gui/capture_run.h"
 #include "tlm/gui/frm_debug.h"
 #include "tlm/gui/frm_listen.h"
@@ -70,6 +72,8 @@ constexpr MenuSpec kMenus[] = {
     {"mnuDebugScreen", "&Debug Screen", 1},
     {"mnuTlmData", "&Rudak Telemetry Data", 1},
     {"mnuReloadLimits", "Reload &Limits", 1},
+    {"mnuHistory", "&History", 1},
+    {"mnuKept", "&Kept Files", 1},
     {"helpmenu", "&Help", 0},
     {"mnuHelp", "&Help", 1},
     {"mnuAbout", "&About", 1},
@@ -121,6 +125,8 @@ FrmPindaro::FrmPindaro(AppContext& app, ProgramWindows& windows) : app_(app), wi
   });
   // Limits are edited while the program runs, a pass on show.
   on("mnuReloadLimits", [this] { LoadLimits(app_, /*asked=*/true); });
+  on("mnuHistory", [this] { ShowHistory(app_, windows_.history); });
+  on("mnuKept", [this] { ShowKeptList(app_, windows_.history); });
   connect(Child<QMenu>(this, "View"), &QMenu::aboutToShow, this, &FrmPindaro::UpdateViewCommands);
   connect(&app_.dataEvents, &DataEvents::replaced, this, &FrmPindaro::UpdateViewCommands);
   on("mnuHelp", [this] { app_.platform.help->ShowHelp(this, app_.helpFile, HelpService::kHelpContents); });

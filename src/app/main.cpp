@@ -23,6 +23,7 @@
 #include "app/program_settings.h"
 #include "app/program_windows.h"
 #include "core/data_files.h"
+#include "history/gui/frm_history.h"
 #include "tlm/gui/frm_listen.h"
 #include "tlm/gui/tlm_listen.h"
 #include "tlm/gui/tlm_windows.h"
@@ -159,6 +160,7 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, mainWindow,
                        [&app, &windows, files = line.files] { pindaro::OpenHandedFiles(app, windows, files); });
   }
+  if (line.history) QTimer::singleShot(0, mainWindow, [&app, &windows] { pindaro::ShowHistory(app, windows.history); });
   if (!line.listen.isEmpty()) {
     QTimer::singleShot(0, mainWindow, [&app, &windows, line] {
       QString capture = line.capture;

@@ -1,5 +1,6 @@
 #include "app/program_windows.h"
 
+#include "app/kept_open.h"
 #include "graph/wod_graph_feed.h"
 #include "tlm/gui/frm_rudak_panel.h"
 #include "tlm/gui/frm_tlm_data.h"
@@ -11,6 +12,9 @@
 namespace pindaro {
 
 ProgramWindows::ProgramWindows(AppContext& app) {
+  history.openArchive = OpenArchiveForReading;
+  QObject::connect(&history, &HistoryWindows::openRequested, &history,
+                   [this, &app](const KeptItem& item) { OpenKeptItem(app, *this, item); });
   QObject::connect(&wod, &WodWindows::graphRequested, &wod, [this, &app] {
     ShowGraph(app, graph, GraphKind::Wod, [&app] { return MakeWodGraphFeed(app.state); });
   });

@@ -11,6 +11,7 @@
 #include "calibration/gui/frm_coeff_view.h"
 #include "gauge/gui/frm_gauges.h"
 #include "graph/gui/frm_graph.h"
+#include "history/gui/history_windows.h"
 #include "tlm/gui/tlm_windows.h"
 #include "wod/gui/wod_windows.h"
 
@@ -30,6 +31,7 @@ struct ProgramWindows {
   GraphWindows graph;
   TlmWindows tlm;
   GaugeWindows gauges;
+  HistoryWindows history;
 };
 
 }  // namespace pindaro

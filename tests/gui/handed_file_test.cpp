@@ -128,13 +128,16 @@ class HandedFileTest : public QObject {
     row("the listening options' values are no file",
         {"pindaro", "--listen", "localhost:8001", "--capture", "pass.kiss"}, "");
     row("a file after the listening options", {"pindaro", "--listen", "host:1", "a.wod"}, "a.wod");
+    row("--history takes no value", {"pindaro", "--history", "a.wod"}, "a.wod");
     row("the window system's options and values are no file",
         {"pindaro", "-platform", "offscreen", "--display", ":1", "-style=fusion", "-reverse", "a.wod"}, "a.wod");
   }
   void handedFile() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, file);
-    QCOMPARE(ReadProgramCommandLine(arguments).files.join(QLatin1Char(' ')), file);
+    const ProgramCommandLine line = ReadProgramCommandLine(arguments);
+    QCOMPARE(line.files.join(QLatin1Char(' ')), file);
+    QCOMPARE(line.history, arguments.contains(QStringLiteral("--history")));
   }
 
   // Options the window system did not take are mistakes, told with the usage.

@@ -206,6 +206,8 @@ class MainWindowTest : public QObject {
         QStringLiteral("  mnuDebugScreen=&Debug Screen"),
         QStringLiteral("  mnuTlmData=&Rudak Telemetry Data"),
         QStringLiteral("  mnuReloadLimits=Reload &Limits"),
+        QStringLiteral("  mnuHistory=&History"),
+        QStringLiteral("  mnuKept=&Kept Files"),
         QStringLiteral("helpmenu=&Help"),
         QStringLiteral("  mnuHelp=&Help"),
         QStringLiteral("  mnuAbout=&About"),

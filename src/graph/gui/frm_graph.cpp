@@ -371,22 +371,22 @@ void FrmGraph::BuildGraph() {
   }
   // Each channel's series is read once; a zoom or a pan only walks it.
   feed_->Grow();
-  items_ = item;
+  lines_.items = item;
   std::vector<int> channels;  // each chosen channel once
-  for (const int channel : items_)
+  for (const int channel : lines_.items)
     if (channel >= 0 && std::find(channels.begin(), channels.end(), channel) == channels.end())
       channels.push_back(channel);
   std::vector<TimeSeries> read = feed_->SeriesOf(channels, 0);
-  for (std::size_t j = 0; j < items_.size(); ++j) {
-    series_[j].reset();
-    if (items_[j] < 0) continue;
-    for (std::size_t i = 0; i < j && !series_[j]; ++i)
-      if (items_[i] == items_[j]) series_[j] = series_[i];
-    if (!series_[j]) {
-      const auto at = std::find(channels.begin(), channels.end(), items_[j]) - channels.begin();
-      series_[j] = std::make_shared<TimeSeries>(std::move(read[static_cast<std::size_t>(at)]));
+  for (std::size_t j = 0; j < lines_.items.size(); ++j) {
+    lines_.series[j].reset();
+    if (lines_.items[j] < 0) continue;
+    for (std::size_t i = 0; i < j && !lines_.series[j]; ++i)
+      if (lines_.items[i] == lines_.items[j]) lines_.series[j] = lines_.series[i];
+    if (!lines_.series[j]) {
+      const auto at = std::find(channels.begin(), channels.end(), lines_.items[j]) - channels.begin();
+      lines_.series[j] = std::make_shared<TimeSeries>(std::move(read[static_cast<std::size_t>(at)]));
     }
-    gapMeasuredAt_[j] = series_[j]->size();
+    gapMeasuredAt_[j] = lines_.series[j]->size();
   }
   readItems_ = feed_->ItemCount();
   built_ = true;
@@ -406,22 +406,7 @@ void FrmGraph::Redraw() {
   d = TraceDrawing{};
   d.width = plot_.width();
   d.height = plot_.height();
-  std::optional<double> lo, hi;
-  for (std::size_t j = 0; j < d.traces.size(); ++j) {
-    if (items_[j] < 0 || !series_[j]) continue;
-    d.shown[j] = true;
-    d.traces[j] = ReduceSeries(*series_[j], span, d.width);
-    if (d.traces[j].lo) lo = lo ? std::min(*lo, *d.traces[j].lo) : *d.traces[j].lo;
-    if (d.traces[j].hi) hi = hi ? std::max(*hi, *d.traces[j].hi) : *d.traces[j].hi;
-  }
-  // A fitted axis holds what is in view, not the whole file.
-  d.axis = fitAxis_->isChecked() && lo && hi ? FitValueAxis(*lo, *hi) : kFixedValueAxis;
-  bool limitsOnAxis = false;
-  for (std::size_t j = 0; j < d.limits.size(); ++j) {
-    if (items_[j] < 0) continue;
-    d.limits[j] = feed_->Limits(items_[j]);
-    limitsOnAxis = limitsOnAxis || (d.limits[j] && AnyLimitOnAxis(*d.limits[j], d.axis));
-  }
+  const bool limitsOnAxis = ReduceLines(*feed_, lines_, span, fitAxis_->isChecked(), d);
   if (!limitsChosen_) {
     const QSignalBlocker quiet(showLimits_);
     showLimits_->setChecked(limitsOnAxis);
@@ -456,8 +441,8 @@ void FrmGraph::Redraw() {
 void FrmGraph::ForgetBuiltGraph() {
   ClearPlot();
   built_ = false;
-  items_.fill(-1);
-  series_.fill(nullptr);
+  lines_.items.fill(-1);
+  lines_.series.fill(nullptr);
   plotView_->Reset({});
   for (int n = 0; n < 5; ++n) {
     Label(IndexedName("lblY", n))->clear();
@@ -548,7 +533,7 @@ void FrmGraph::SaveVisibleRange() {
     return;
   }
   std::vector<int> channels;
-  for (const int item : items_)
+  for (const int item : lines_.items)
     if (item >= 0) channels.push_back(item);
   csvDialog_.fileName = QFileInfo(Q(feed_->RangeFileName())).fileName().toStdString();
   if (!app_.platform.fileDialog->ShowSave(this, csvDialog_)) return;

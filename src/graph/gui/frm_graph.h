@@ -19,6 +19,7 @@
 #include "core/graph_feed.h"
 #include "graph/graph_data.h"
 #include "graph/graph_series.h"
+#include "graph/gui/graph_lines.h"
 #include "graph/gui/graph_plot.h"
 #include "graph/gui/graph_traces.h"
 
@@ -104,15 +105,7 @@ class FrmGraph : public QMainWindow {
   void ForgetBuiltGraph();
   void RememberChannels() const;
   void ChooseRememberedChannels();
-  // What the cursor reads at `place`: the record or frame of the traced
-  // point nearest it, and for each line the point of its own trace nearest
-  // it (in a capture, frames carry some channels each). Kept in
-  // frm_graph_cursor.cpp.
-  struct CursorPoints {
-    std::int64_t item = -1;  // the record or frame the cursor stands on
-    std::array<std::optional<std::int64_t>, 5> lines{};  // each line's record or frame
-  };
-  std::optional<CursorPoints> PointsAt(double place) const;
+  // What the cursor reads at `place`, and where it stands (graph_lines.h).
   std::optional<double> CursorSnap(double place) const;
   GraphPlot::Readout CursorReadout(double place) const;
   void CopyValues();
@@ -147,10 +140,8 @@ class FrmGraph : public QMainWindow {
   std::unique_ptr<GraphFeed> feed_;
   std::uint64_t feedGeneration_ = 0;
   std::uint64_t builtGeneration_ = 0;  // the load the graph was built from
-  // What the last "Build Graph" read: each line's channel (-1: none) and its
-  // series, shared between lines of the same channel.
-  std::array<int, 5> items_{-1, -1, -1, -1, -1};
-  std::array<std::shared_ptr<TimeSeries>, 5> series_{};
+  // What the last "Build Graph" read.
+  GraphLines lines_;
   bool built_ = false;
   std::int64_t readItems_ = 0;                  // the records or frames the series hold
   std::array<std::size_t, 5> gapMeasuredAt_{};  // each series' size when its break gap was found

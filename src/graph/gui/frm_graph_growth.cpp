@@ -20,18 +20,18 @@ void FrmGraph::DataAppended() {
   const std::int64_t count = feed_->ItemCount();
   std::vector<std::size_t> lines;  // the first line of each channel
   std::vector<int> channels;
-  for (std::size_t j = 0; j < series_.size(); ++j) {
-    if (!series_[j]) continue;
+  for (std::size_t j = 0; j < lines_.series.size(); ++j) {
+    if (!lines_.series[j]) continue;
     bool shared = false;
-    for (std::size_t i = 0; i < j; ++i) shared = shared || series_[i] == series_[j];
+    for (std::size_t i = 0; i < j; ++i) shared = shared || lines_.series[i] == lines_.series[j];
     if (shared) continue;
     lines.push_back(j);
-    channels.push_back(items_[j]);
+    channels.push_back(lines_.items[j]);
   }
   const std::vector<TimeSeries> added = feed_->SeriesOf(channels, readItems_);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::size_t j = lines[n];
-    TimeSeries& series = *series_[j];
+    TimeSeries& series = *lines_.series[j];
     const TimeSeries& more = added[n];
     if (more.empty()) continue;
     series.Append(more);
@@ -41,7 +41,7 @@ void FrmGraph::DataAppended() {
   // traces that grow alike do not all take their turn in the same batch.
   for (const std::size_t j : lines) {
     std::size_t& measured = gapMeasuredAt_[j];
-    TimeSeries& series = *series_[j];
+    TimeSeries& series = *lines_.series[j];
     if (series.size() < measured + measured / 4 + 2) continue;
     series.breakGap = BreakGapOf(series.x);
     measured = series.size();

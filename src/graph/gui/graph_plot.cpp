@@ -194,6 +194,9 @@ void GraphPlot::mouseDoubleClickEvent(QMouseEvent* event) {
   const auto interval = static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
   if (clickedAt_ && event->timestamp() - *clickedAt_ <= interval) pinned_ = pinnedBeforeClick_;
   clickedAt_.reset();
+  const double x = event->position().x();
+  if (open_)
+    if (const std::optional<double> place = PlaceAt(x); place && open_(*place, static_cast<int>(x))) return;
   ShowWholeFile();
 }
 

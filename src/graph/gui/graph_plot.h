@@ -43,6 +43,10 @@ class GraphPlot : public QWidget {
   void Grow(const GraphExtent& extent);
   void SetReadout(ReadoutFn readout) { readout_ = std::move(readout); }
   void SetSnap(SnapFn snap) { snap_ = std::move(snap); }
+  // What a double-click does at a place: true when it opened what lies there;
+  // without it, or where nothing opens, the whole extent comes into view.
+  using OpenFn = std::function<bool(double place, int column)>;
+  void SetOpen(OpenFn open) { open_ = std::move(open); }
 
   GraphSpan Span() const { return span_; }
   const GraphExtent& Extent() const { return extent_; }
@@ -102,6 +106,7 @@ class GraphPlot : public QWidget {
   std::optional<quint64> clickedAt_;         // the last click's time, while it may start a double-click
   ReadoutFn readout_;
   SnapFn snap_;
+  OpenFn open_;
   Drag drag_ = Drag::None;
   QPoint pressAt_;
   int dragTo_ = 0;
