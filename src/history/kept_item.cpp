@@ -40,8 +40,8 @@ std::optional<std::int64_t> KeptItemIndex(const LoadedData& loaded, const KeptIt
 }
 
 std::optional<std::string> KeptItemRefusal(const KeptItem& item, bool fileExists) {
-  if (item.kind == ArchiveSourceKind::Live)
-    return item.name + " was heard live: the archive keeps its frames, not a file to open.";
+  // A pass heard live is named by the capture file it was recorded into,
+  // which opens as any capture does.
   if (!fileExists)
     return "The file " + item.name + " is no longer there: the archive keeps its values, not the file itself.";
   return std::nullopt;

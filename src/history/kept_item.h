@@ -16,7 +16,7 @@ namespace pindaro {
 
 struct KeptItem {
   ArchiveSourceKind kind = ArchiveSourceKind::Wod;
-  std::string name;                  // the source's: a file's path, or a live link's name
+  std::string name;                  // the source's: a file's path, or a live pass's capture file
   std::optional<std::int64_t> time;  // the record's or frame's time, when one is to be shown
   ByteString bytes;                  // a record's counts, or a frame's AX.25 bytes
 };

@@ -32,5 +32,14 @@ TEST(KeptItemIndex, AFrameByItsBodyInTheLoadedCapture) {
   EXPECT_EQ(KeptItemIndex(loaded, item), std::nullopt) << "a WOD record is not looked for among frames";
 }
 
+// A pass heard live is opened from the capture it was recorded into; any file
+// gone from its place is said so.
+TEST(KeptItemRefusal, APassHeardLiveOpensFromItsCapture) {
+  const KeptItem live{ArchiveSourceKind::Live, "/d/pass-20261214-031209Z.kiss", 100, {}};
+  EXPECT_EQ(KeptItemRefusal(live, true), std::nullopt);
+  EXPECT_EQ(KeptItemRefusal(live, false), "The file /d/pass-20261214-031209Z.kiss is no longer there: the archive "
+                                          "keeps its values, not the file itself.");
+}
+
 }  // namespace
 }  // namespace pindaro
