@@ -17,8 +17,9 @@ ByteView LoadedData::Record(std::int64_t k) const {
 }
 
 void LoadedData::ReplaceRecords(DataKind kind, RecordStore records, LineList sources, std::string path,
-                                ReceiveTimes received) {
+                                ReceiveTimes received, std::vector<FrameSamples> samples) {
   ++gGeneration;
+  gSamples = std::move(samples);
   gRecords = std::move(records);
   gRecordSource = std::move(sources);
   gReceived = std::move(received);
@@ -32,7 +33,9 @@ void LoadedData::Unload() {
   gDataLoaded = false;
 }
 
-void LoadedData::AppendFrame(ByteView payload, std::string_view source, std::optional<std::int64_t> receivedMs) {
+void LoadedData::AppendFrame(ByteView payload, std::string_view source, std::optional<std::int64_t> receivedMs,
+                             const FrameSamples* samples) {
+  if (samples != nullptr && gSamples.size() == static_cast<std::size_t>(gRecordCount())) gSamples.push_back(*samples);
   gReceived.Add(gRecordCount(), receivedMs);
   gRecords.Append(payload);
   gRecordSource.Append(source);
