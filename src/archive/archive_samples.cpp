@@ -24,12 +24,12 @@ FrameSamples KeptFrameSamples(ByteView frame) {
   return SamplesOfFrame(read->source, read->payload);
 }
 
-std::optional<LimitSource> SamplesSource(const FrameSamples& samples) {
+std::optional<LimitSource> SamplesSource(const FrameSamplesView& samples) {
   if (!samples.unit) return std::nullopt;
   return *samples.unit == RudakUnit::A ? LimitSource::A : LimitSource::B;
 }
 
-std::optional<ChannelSample> RudakSampleOf(const FrameSamples& samples, const Calibration& calibration,
+std::optional<ChannelSample> RudakSampleOf(const FrameSamplesView& samples, const Calibration& calibration,
                                            ChannelKey key) {
   if (!samples.unit || key.source != SamplesSource(samples) || !InChannelRange(key)) return std::nullopt;
   const RudakSample* s = samples.Of(key.channel);

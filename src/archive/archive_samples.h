@@ -33,9 +33,9 @@ std::optional<ChannelSample> WodSample(const Calibration& calibration, const Arc
 // body 03 F0, from RUDAKA or RUDAKB).
 FrameSamples KeptFrameSamples(ByteView frame);
 // The unit's key source (A or B) of a frame's samples; none for other frames.
-std::optional<LimitSource> SamplesSource(const FrameSamples& samples);
+std::optional<LimitSource> SamplesSource(const FrameSamplesView& samples);
 // None when the frame is of the other unit or carries no triplet of it.
-std::optional<ChannelSample> RudakSampleOf(const FrameSamples& samples, const Calibration& calibration,
+std::optional<ChannelSample> RudakSampleOf(const FrameSamplesView& samples, const Calibration& calibration,
                                            ChannelKey key);
 
 // One sample read back, and where it came from.

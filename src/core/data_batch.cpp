@@ -29,7 +29,7 @@ void TakeBatch(LoadedData& loaded, DataBatch&& batch) {
     case DataBatch::Kind::PassFrames:
       for (std::size_t k = 0; k < batch.records.size(); ++k)
         loaded.AppendFrame(batch.records[k], batch.sources[k], batch.received.At(static_cast<std::int64_t>(k)),
-                           k < batch.samples.size() ? &batch.samples[k] : nullptr);
+                           k < batch.samples.size() ? std::optional(batch.samples[k]) : std::nullopt);
       return;
   }
 }

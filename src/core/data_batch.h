@@ -45,7 +45,7 @@ struct DataBatch {
   ReceiveTimes received{};  // the stored frames' receive times, where known
   // The stored frames' channel samples, made beside them off the windows'
   // thread; fewer (none) leaves the rest to be made when read.
-  std::vector<FrameSamples> samples{};
+  FrameSampleStore samples{};
   HeardFrames heard{};      // a pass's frames as heard; not loaded, only heard
 };
 

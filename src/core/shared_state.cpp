@@ -17,7 +17,7 @@ ByteView LoadedData::Record(std::int64_t k) const {
 }
 
 void LoadedData::ReplaceRecords(DataKind kind, RecordStore records, LineList sources, std::string path,
-                                ReceiveTimes received, std::vector<FrameSamples> samples) {
+                                ReceiveTimes received, FrameSampleStore samples) {
   ++gGeneration;
   gSamples = std::move(samples);
   gRecords = std::move(records);
@@ -34,8 +34,8 @@ void LoadedData::Unload() {
 }
 
 void LoadedData::AppendFrame(ByteView payload, std::string_view source, std::optional<std::int64_t> receivedMs,
-                             const FrameSamples* samples) {
-  if (samples != nullptr && gSamples.size() == static_cast<std::size_t>(gRecordCount())) gSamples.push_back(*samples);
+                             std::optional<FrameSamplesView> samples) {
+  if (samples && gSamples.size() == static_cast<std::size_t>(gRecordCount())) gSamples.Append(*samples);
   gReceived.Add(gRecordCount(), receivedMs);
   gRecords.Append(payload);
   gRecordSource.Append(source);

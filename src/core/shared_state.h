@@ -102,7 +102,7 @@ struct LoadedData {
   // The channel samples of the first TLM frames, as their load or link made
   // them; a frame beyond them (put in the store some other way) has its
   // samples made when they are read (tlm/frame_samples.h).
-  std::vector<FrameSamples> gSamples;
+  FrameSampleStore gSamples;
   std::string gInputFileName;                                // full path of the data file
   ByteString gHeaderBytes;                                   // the 11 header bytes of a WOD file
   double gStartTime = 0;                                     // a Date: days since 1899-12-30 00:00
@@ -123,14 +123,14 @@ struct LoadedData {
   // A load of either kind: the records (with their source calls for a
   // capture), the file name and the kind are replaced whole.
   void ReplaceRecords(DataKind kind, RecordStore records, LineList sources, std::string path,
-                      ReceiveTimes received = {}, std::vector<FrameSamples> samples = {});
+                      ReceiveTimes received = {}, FrameSampleStore samples = {});
   // Nothing loaded any more: the records are let go.
   void Unload();
   // A stored TLM frame, its source call and its receive time, as a link
   // delivers it.
   // Its samples join those kept only while they follow on from them.
   void AppendFrame(ByteView payload, std::string_view source, std::optional<std::int64_t> receivedMs = std::nullopt,
-                   const FrameSamples* samples = nullptr);
+                   std::optional<FrameSamplesView> samples = std::nullopt);
   bool HasWodData() const { return gDataLoaded && gLoadedKind == DataKind::Wod; }
   bool HasTlmData() const { return gDataLoaded && gLoadedKind == DataKind::Tlm; }
 };

@@ -168,7 +168,7 @@ void GaugeBoard::TakeFrames(const SharedState& state, std::int64_t target) {
   // Back, or too far on to take every frame between: the values start over.
   if (held_.StartsOver(state.loaded, target, kScanBack)) ForgetFrames();
   held_.UpTo(state.loaded, target, kScanBack,
-             [&](std::int64_t, const FrameSamples& samples) { TakeFrame(state, samples); });
+             [&](std::int64_t, const FrameSamplesView& samples) { TakeFrame(state, samples); });
   for (GaugeState& g : gauges_) {
     if (!IsRudak(g.channel)) continue;
     const RudakUnit unit = g.channel.source == LimitSource::A ? RudakUnit::A : RudakUnit::B;
@@ -183,7 +183,7 @@ void GaugeBoard::TakeFrames(const SharedState& state, std::int64_t target) {
   }
 }
 
-void GaugeBoard::TakeFrame(const SharedState& state, const FrameSamples& samples) {
+void GaugeBoard::TakeFrame(const SharedState& state, const FrameSamplesView& samples) {
   if (!samples.unit) return;
   for (const RudakSample& s : samples.channels) {
     for (const std::size_t i : GaugesOf(*samples.unit, s.channel)) {

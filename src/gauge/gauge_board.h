@@ -68,7 +68,7 @@ class GaugeBoard {
  private:
   void ShowWod(const SharedState& state, std::int64_t target);
   void TakeFrames(const SharedState& state, std::int64_t target);
-  void TakeFrame(const SharedState& state, const FrameSamples& samples);
+  void TakeFrame(const SharedState& state, const FrameSamplesView& samples);
   void ForgetFrames();
   void ShowNothing();
   void SetValue(GaugeState& g, double value, std::string text, bool keepTrend);

@@ -178,7 +178,7 @@ void CaptureCollector::OnFrame(const ClosedFrame& frame) {
     file_.received.Add(file_.Stored(), frame.receivedMs);
     file_.records.Append(frame.payload);
     file_.sources.Append(frame.source);
-    file_.samples.push_back(SamplesOfFrame(frame.source, frame.payload));
+    file_.samples.Append(SamplesOfFrame(frame.source, frame.payload));
   }
 }
 

@@ -31,13 +31,15 @@ FrameSamples SamplesOfFrame(RudakUnit unit, ByteView payload) {
 SamplesAt::SamplesAt(const LoadedData& loaded, std::int64_t index) {
   if (index < 0 || index >= loaded.gRecordCount()) return;
   const auto k = static_cast<std::size_t>(index);
-  if (k < loaded.gSamples.size())
-    samples_ = &loaded.gSamples[k];
-  else
+  if (k < loaded.gSamples.size()) {
+    view_ = loaded.gSamples[k];
+  } else {
     made_ = SamplesOfFrame(FrameSource(loaded, index), FrameAt(loaded, index));
+    view_ = made_;
+  }
 }
 
-void HeldRudakSamples::Take(std::int64_t index, const FrameSamples& samples) {
+void HeldRudakSamples::Take(std::int64_t index, const FrameSamplesView& samples) {
   taken_ = index + 1;
   if (!samples.unit) return;
   const std::size_t slot = Slot(*samples.unit);

@@ -29,12 +29,12 @@ class SamplesAt {
   SamplesAt(const LoadedData& loaded, std::int64_t index);
   SamplesAt(const SamplesAt&) = delete;
   SamplesAt& operator=(const SamplesAt&) = delete;
-  const FrameSamples& operator*() const { return *samples_; }
-  const FrameSamples* operator->() const { return samples_; }
+  const FrameSamplesView& operator*() const { return view_; }
+  const FrameSamplesView* operator->() const { return &view_; }
 
  private:
   FrameSamples made_;
-  const FrameSamples* samples_ = &made_;
+  FrameSamplesView view_;
 };
 
 // Where a held value came from.
@@ -55,12 +55,12 @@ struct HeldSample {
 class HeldRudakSamples {
  public:
   // Takes frame `index` (after those taken) with its samples.
-  void Take(std::int64_t index, const FrameSamples& samples);
+  void Take(std::int64_t index, const FrameSamplesView& samples);
   // Holds the values up to stored frame `index` of the load: the frames after
   // those taken are taken in order, each also given to `onFrame`; a move back,
   // another load, or a jump of more than `scanBack` frames starts over that
   // far back, so that a channel met less often holds no value until it comes.
-  using FrameFn = std::function<void(std::int64_t, const FrameSamples&)>;
+  using FrameFn = std::function<void(std::int64_t, const FrameSamplesView&)>;
   void UpTo(const LoadedData& loaded, std::int64_t index,
             std::int64_t scanBack = std::numeric_limits<std::int64_t>::max(), const FrameFn& onFrame = {});
   // Whether UpTo would start over to reach `index`.

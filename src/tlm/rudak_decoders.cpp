@@ -80,7 +80,7 @@ RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView 
   return DecodeRudakSamples(state, SamplesOfFrame(unit, payload));
 }
 
-RudakDecode DecodeRudakSamples(const SharedState& state, const FrameSamples& samples) {
+RudakDecode DecodeRudakSamples(const SharedState& state, const FrameSamplesView& samples) {
   RudakDecode decode;
   if (!state.loaded.gDataLoaded) return decode;
   decode.ran = true;

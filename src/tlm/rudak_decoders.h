@@ -135,6 +135,6 @@ struct RudakDecode {
 // triplet are ignored.
 RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView payload);
 // The same for a frame's samples: a frame of neither unit changes nothing.
-RudakDecode DecodeRudakSamples(const SharedState& state, const FrameSamples& samples);
+RudakDecode DecodeRudakSamples(const SharedState& state, const FrameSamplesView& samples);
 
 }  // namespace pindaro

@@ -93,7 +93,7 @@ void NewestRudakValues::Take(const Calibration& calibration, std::string_view so
   Take(calibration, SamplesOfFrame(source, payload));
 }
 
-void NewestRudakValues::Take(const Calibration& calibration, const FrameSamples& samples) {
+void NewestRudakValues::Take(const Calibration& calibration, const FrameSamplesView& samples) {
   held_.Take(held_.taken(), samples);
   if (!samples.unit) return;
   const RudakUnit unit = *samples.unit;

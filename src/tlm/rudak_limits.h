@@ -90,7 +90,7 @@ class NewestRudakValues {
   // last triplet; frames from other sources carry none.
   void Take(const Calibration& calibration, std::string_view source, ByteView payload);
   // The same for a frame's samples: the next frame of the pass.
-  void Take(const Calibration& calibration, const FrameSamples& samples);
+  void Take(const Calibration& calibration, const FrameSamplesView& samples);
   void Clear() { *this = NewestRudakValues{}; }
 
   struct LevelCounts {

@@ -61,13 +61,13 @@ TEST(FrameSamples, ALoadsSamplesAreReadAndOthersMadeWhenRead) {
   batch.kind = DataBatch::Kind::CaptureFile;
   batch.records.Append(Frame({{5, 0, 9}}));
   batch.sources.Append("RUDAKA");
-  batch.samples.push_back({RudakUnit::A, kTime, {{5, 77}}});
+  batch.samples.Append(FrameSamples{RudakUnit::A, kTime, {{5, 77}}});
   TakeBatch(loaded, std::move(batch));
   loaded.AppendFrame(Frame({{6, 0, 8}}), "RUDAKA");
-  loaded.AppendFrame(Frame({{7, 0, 7}}), "RUDAKA", std::nullopt, nullptr);
+  loaded.AppendFrame(Frame({{7, 0, 7}}), "RUDAKA", std::nullopt, std::nullopt);
   const std::vector<RudakSample> expected[] = {{{5, 77}}, {{6, 8}}, {{7, 7}}};
-  for (std::int64_t k = 0; k < 3; ++k) EXPECT_EQ(SamplesAt(loaded, k)->channels, expected[k]) << k;
-  EXPECT_EQ(*SamplesAt(loaded, 3), FrameSamples{});
+  for (std::int64_t k = 0; k < 3; ++k) EXPECT_EQ(*SamplesAt(loaded, k), FrameSamples({RudakUnit::A, kTime, expected[k]})) << k;
+  EXPECT_EQ(*SamplesAt(loaded, 3), FrameSamplesView());
 }
 
 // The one sample-and-hold rule: each channel of a unit keeps the value of the

@@ -70,7 +70,7 @@ class LiveLinkTest : public QObject {
         all.frames.Append(b.frames[k]);
         all.sources.Append(b.sources[k]);
       }
-      all.samples.insert(all.samples.end(), b.samples.begin(), b.samples.end());
+      for (std::size_t k = 0; k < b.samples.size(); ++k) all.samples.Append(b.samples[k]);
       for (const RecordNotice& n : b.notices) notices.push_back(n.kind);
       all.counts = b.counts;
     };

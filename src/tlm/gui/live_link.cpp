@@ -36,7 +36,7 @@ class LiveLink::Collector final : public FrameSink {
         b.received.Add(static_cast<std::int64_t>(b.sources.size()), frame.receivedMs);
         b.frames.Append(frame.payload);
         b.sources.Append(frame.source);
-        b.samples.push_back(SamplesOfFrame(frame.source, frame.payload));
+        b.samples.Append(SamplesOfFrame(frame.source, frame.payload));
       }
     });
   }

@@ -26,7 +26,7 @@ struct LiveBatch {
   RecordStore frames;     // the stored frames, with
   LineList sources;       // their source calls
   ReceiveTimes received;  // and their receive times, where known
-  std::vector<FrameSamples> samples;  // and their channel samples, made on the link's thread
+  FrameSampleStore samples;  // and their channel samples, made on the link's thread
   HeardFrames heard;      // every frame listed, as received: what the archive keeps
   std::vector<RecordNotice> notices;
   FrameCounts counts;  // since the link was opened

@@ -64,7 +64,8 @@ class ListenRun {
     run_.List(std::move(batch.lines));
     LoadedData& loaded = app_.state.loaded;
     const std::int32_t before = loaded.gRecordCount();
-    for (const FrameSamples& samples : batch.samples) windows_.listen.newest.Take(app_.state.calibration, samples);
+    for (std::size_t k = 0; k < batch.samples.size(); ++k)
+      windows_.listen.newest.Take(app_.state.calibration, batch.samples[k]);
     const bool stored = !batch.frames.empty();
     DataBatch frames;
     frames.kind = DataBatch::Kind::PassFrames;
