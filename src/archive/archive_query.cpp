@@ -87,12 +87,12 @@ std::optional<Cells> CellMaker::FromRecord(const ArchiveWodRecord& r) {
 }
 
 std::optional<Cells> CellMaker::FromFrame(const ArchiveFrame& f) {
-  const FrameSamples frame(f.bytes);
-  if (!frame.source()) return std::nullopt;
-  Cells cells{FloorDiv(f.placeMs, 1000), frame.source() == LimitSource::A ? 1 : 2,
+  const FrameSamples frame = KeptFrameSamples(f.bytes);
+  if (!frame.unit) return std::nullopt;
+  Cells cells{FloorDiv(f.placeMs, 1000), SamplesSource(frame) == LimitSource::A ? 1 : 2,
               std::vector<std::optional<double>>(query_.channels.size())};
   for (std::size_t c = 0; c < query_.channels.size(); ++c)
-    if (!Put(cells, c, frame.Sample(calibration_, query_.channels[c]))) return std::nullopt;
+    if (!Put(cells, c, RudakSampleOf(frame, calibration_, query_.channels[c]))) return std::nullopt;
   if (!cells.any) return std::nullopt;
   return cells;
 }

@@ -17,23 +17,24 @@ std::optional<ChannelSample> WodSample(const Calibration& calibration, const Arc
   return ChannelSample{raw, ConvertWodPosition(calibration, key.channel, record.counts, position)};
 }
 
-FrameSamples::FrameSamples(ByteView frame) {
+FrameSamples KeptFrameSamples(ByteView frame) {
   std::string line;
   const std::optional<ClosedFrame> read = ReadAx25Frame(frame, line);
-  if (!read || !read->stored) return;
-  const std::optional<RudakUnit> unit = SourceUnit(read->source);
-  if (!unit) return;
-  source_ = *unit == RudakUnit::A ? LimitSource::A : LimitSource::B;
-  payload_ = read->payload;
-  last_.emplace(payload_, *unit);
+  if (!read || !read->stored) return {};
+  return SamplesOfFrame(read->source, read->payload);
 }
 
-std::optional<ChannelSample> FrameSamples::Sample(const Calibration& calibration, ChannelKey key) const {
-  if (!source_ || key.source != *source_ || !InChannelRange(key)) return std::nullopt;
-  const std::size_t at = last_->Of(key.channel);
-  if (at == 0) return std::nullopt;
-  const RudakUnit unit = *source_ == LimitSource::A ? RudakUnit::A : RudakUnit::B;
-  const RudakChannelValue v = RudakValueOf(calibration, unit, key.channel, payload_[at + 2], payload_[at + 1]);
+std::optional<LimitSource> SamplesSource(const FrameSamplesView& samples) {
+  if (!samples.unit) return std::nullopt;
+  return *samples.unit == RudakUnit::A ? LimitSource::A : LimitSource::B;
+}
+
+std::optional<ChannelSample> RudakSampleOf(const FrameSamplesView& samples, const Calibration& calibration,
+                                           ChannelKey key) {
+  if (!samples.unit || key.source != SamplesSource(samples) || !InChannelRange(key)) return std::nullopt;
+  const RudakSample* s = samples.Of(key.channel);
+  if (s == nullptr) return std::nullopt;
+  const RudakChannelValue v = RudakValueOf(calibration, *samples.unit, key.channel, s->Low(), s->High());
   return ChannelSample{v.raw, v.value};
 }
 
@@ -47,7 +48,7 @@ std::optional<ArchiveError> ReadChannelSamples(ArchiveStore& store, const Calibr
     });
   }
   return store.ReadFrames(span, [&](const ArchiveFrame& f) {
-    const std::optional<ChannelSample> s = FrameSamples(f.bytes).Sample(calibration, key);
+    const std::optional<ChannelSample> s = RudakSampleOf(KeptFrameSamples(f.bytes), calibration, key);
     return !s || reader(ArchiveSample{f.placeMs, *s, f.source, f.id});
   });
 }

@@ -12,6 +12,7 @@
 #include "archive/archive_store.h"
 #include "core/channel_key.h"
 #include "core/shared_state.h"
+#include "tlm/frame_samples.h"
 #include "tlm/rudak_decoders.h"
 
 namespace pindaro {
@@ -27,23 +28,15 @@ struct ChannelSample {
 // id. Bytes the record lacks read as 0, as conversion reads them.
 std::optional<ChannelSample> WodSample(const Calibration& calibration, const ArchiveWodRecord& record, ChannelKey key);
 
-// A kept frame's RUDAK channels, its bytes read once. Holds views of the
-// frame's bytes, which must outlive it.
-class FrameSamples {
- public:
-  explicit FrameSamples(ByteView frame);
-
-  // The unit's key source (A or B); none for a frame that is no RUDAK
-  // telemetry frame (to TLMI, body 03 F0, from RUDAKA or RUDAKB).
-  std::optional<LimitSource> source() const { return source_; }
-  // None when the frame is of the other unit or carries no triplet of it.
-  std::optional<ChannelSample> Sample(const Calibration& calibration, ChannelKey key) const;
-
- private:
-  std::optional<LimitSource> source_;
-  ByteView payload_;
-  std::optional<LastTriplets> last_;
-};
+// A kept frame's channel samples, as a load or a link makes them for a
+// stored frame; none for a frame that is no RUDAK telemetry frame (to TLMI,
+// body 03 F0, from RUDAKA or RUDAKB).
+FrameSamples KeptFrameSamples(ByteView frame);
+// The unit's key source (A or B) of a frame's samples; none for other frames.
+std::optional<LimitSource> SamplesSource(const FrameSamplesView& samples);
+// None when the frame is of the other unit or carries no triplet of it.
+std::optional<ChannelSample> RudakSampleOf(const FrameSamplesView& samples, const Calibration& calibration,
+                                           ChannelKey key);
 
 // One sample read back, and where it came from.
 struct ArchiveSample {

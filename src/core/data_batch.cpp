@@ -24,11 +24,12 @@ void TakeBatch(LoadedData& loaded, DataBatch&& batch) {
     case DataBatch::Kind::CaptureFile:
     case DataBatch::Kind::PassBegun:
       loaded.ReplaceRecords(DataKind::Tlm, std::move(batch.records), std::move(batch.sources), std::move(batch.path),
-                            std::move(batch.received));
+                            std::move(batch.received), std::move(batch.samples));
       return;
     case DataBatch::Kind::PassFrames:
       for (std::size_t k = 0; k < batch.records.size(); ++k)
-        loaded.AppendFrame(batch.records[k], batch.sources[k], batch.received.At(static_cast<std::int64_t>(k)));
+        loaded.AppendFrame(batch.records[k], batch.sources[k], batch.received.At(static_cast<std::int64_t>(k)),
+                           k < batch.samples.size() ? std::optional(batch.samples[k]) : std::nullopt);
       return;
   }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frame_samples.h"
 #include "core/line_list.h"
 #include "core/receive_times.h"
 #include "core/record_store.h"
@@ -42,6 +43,9 @@ struct DataBatch {
   RecordStore records{};    // the WOD records, or the stored frames' bodies
   LineList sources{};       // the stored frames' source calls
   ReceiveTimes received{};  // the stored frames' receive times, where known
+  // The stored frames' channel samples, made beside them off the windows'
+  // thread; fewer (none) leaves the rest to be made when read.
+  FrameSampleStore samples{};
   HeardFrames heard{};      // a pass's frames as heard; not loaded, only heard
 };
 

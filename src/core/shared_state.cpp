@@ -17,8 +17,9 @@ ByteView LoadedData::Record(std::int64_t k) const {
 }
 
 void LoadedData::ReplaceRecords(DataKind kind, RecordStore records, LineList sources, std::string path,
-                                ReceiveTimes received) {
+                                ReceiveTimes received, FrameSampleStore samples) {
   ++gGeneration;
+  gSamples = std::move(samples);
   gRecords = std::move(records);
   gRecordSource = std::move(sources);
   gReceived = std::move(received);
@@ -32,7 +33,9 @@ void LoadedData::Unload() {
   gDataLoaded = false;
 }
 
-void LoadedData::AppendFrame(ByteView payload, std::string_view source, std::optional<std::int64_t> receivedMs) {
+void LoadedData::AppendFrame(ByteView payload, std::string_view source, std::optional<std::int64_t> receivedMs,
+                             std::optional<FrameSamplesView> samples) {
+  if (samples && gSamples.size() == static_cast<std::size_t>(gRecordCount())) gSamples.Append(*samples);
   gReceived.Add(gRecordCount(), receivedMs);
   gRecords.Append(payload);
   gRecordSource.Append(source);

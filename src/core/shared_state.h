@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/data_batch.h"
+#include "core/frame_samples.h"
 #include "core/limits.h"
 #include "core/line_list.h"
 #include "core/receive_times.h"
@@ -98,6 +99,10 @@ struct LoadedData {
   RecordStore gRecords;                                      // one WOD record or one TLM frame payload per slot
   LineList gRecordSource;                                    // AX.25 source call of each kept TLM frame
   ReceiveTimes gReceived;                                    // when each kept TLM frame was received, where known
+  // The channel samples of the first TLM frames, as their load or link made
+  // them; a frame beyond them (put in the store some other way) has its
+  // samples made when they are read (tlm/frame_samples.h).
+  FrameSampleStore gSamples;
   std::string gInputFileName;                                // full path of the data file
   ByteString gHeaderBytes;                                   // the 11 header bytes of a WOD file
   double gStartTime = 0;                                     // a Date: days since 1899-12-30 00:00
@@ -118,12 +123,14 @@ struct LoadedData {
   // A load of either kind: the records (with their source calls for a
   // capture), the file name and the kind are replaced whole.
   void ReplaceRecords(DataKind kind, RecordStore records, LineList sources, std::string path,
-                      ReceiveTimes received = {});
+                      ReceiveTimes received = {}, FrameSampleStore samples = {});
   // Nothing loaded any more: the records are let go.
   void Unload();
   // A stored TLM frame, its source call and its receive time, as a link
   // delivers it.
-  void AppendFrame(ByteView payload, std::string_view source, std::optional<std::int64_t> receivedMs = std::nullopt);
+  // Its samples join those kept only while they follow on from them.
+  void AppendFrame(ByteView payload, std::string_view source, std::optional<std::int64_t> receivedMs = std::nullopt,
+                   std::optional<FrameSamplesView> samples = std::nullopt);
   bool HasWodData() const { return gDataLoaded && gLoadedKind == DataKind::Wod; }
   bool HasTlmData() const { return gDataLoaded && gLoadedKind == DataKind::Tlm; }
 };

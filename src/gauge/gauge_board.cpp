@@ -43,10 +43,9 @@ void GaugeBoard::SetChannels(std::vector<GaugeChannel> channels, const SharedSta
 void GaugeBoard::Reset(const SharedState& state) {
   const LoadedData& loaded = state.loaded;
   gauges_.assign(channels_.size(), GaugeState{});
-  from_.assign(channels_.size(), FrameRef{});
   positions_.assign(channels_.size(), 0);
-  newestOfUnit_ = {};
-  taken_ = 0;
+  rudakGauges_ = {};
+  held_.Clear();
   spanned_ = 0;
   for (std::size_t i = 0; i < channels_.size(); ++i) {
     GaugeState& g = gauges_[i];
@@ -54,6 +53,8 @@ void GaugeBoard::Reset(const SharedState& state) {
     g.text = GaugeChannelLabels(state.calibration, g.channel);
     if (IsRudak(g.channel)) {
       g.inData = loaded.HasTlmData();
+      if (g.channel.channel >= 0 && g.channel.channel < Calibration::kRudakARows)
+        rudakGauges_[UnitSlot(g.channel.source)][static_cast<std::size_t>(g.channel.channel)].push_back(i);
       continue;
     }
     if (!loaded.HasWodData()) continue;
@@ -90,18 +91,18 @@ void GaugeBoard::Appended(const SharedState& state) {
   if (!loaded.HasTlmData()) return;
   const std::int64_t count = loaded.gRecordCount();
   for (; spanned_ < count; ++spanned_) {
-    const std::optional<RudakUnit> unit = FrameUnit(loaded, spanned_);
-    if (!unit) continue;
-    const ByteView payload = FrameAt(loaded, spanned_);
-    const LastTriplets last(payload, *unit);
-    for (GaugeState& g : gauges_) {
-      if (!IsRudak(g.channel) || UnitSlot(g.channel.source) != UnitSlot(*unit)) continue;
-      if (const std::size_t at = last.Of(g.channel.channel))
-        Widen(g.dataLo, g.dataHi,
-              RudakValueOf(state.calibration, *unit, g.channel.channel, payload[at + 2], payload[at + 1]).value);
-    }
+    const SamplesAt samples(loaded, spanned_);
+    if (!samples->unit) continue;
+    for (const RudakSample& s : samples->channels)
+      for (const std::size_t i : GaugesOf(*samples->unit, s.channel))
+        Widen(gauges_[i].dataLo, gauges_[i].dataHi,
+              RudakValueOf(state.calibration, *samples->unit, s.channel, s.Low(), s.High()).value);
   }
   Judge(state);
+}
+
+const std::vector<std::size_t>& GaugeBoard::GaugesOf(RudakUnit unit, int channel) const {
+  return rudakGauges_[UnitSlot(unit)][static_cast<std::size_t>(channel)];
 }
 
 void GaugeBoard::SetValue(GaugeState& g, double value, std::string text, bool keepTrend) {
@@ -127,7 +128,6 @@ void GaugeBoard::Show(const SharedState& state, std::int64_t target) {
 
 void GaugeBoard::ShowNothing() {
   ForgetFrames();
-  taken_ = 0;
   for (GaugeState& g : gauges_) {
     g.value.reset();
     g.valueText.clear();
@@ -155,53 +155,41 @@ void GaugeBoard::ShowWod(const SharedState& state, std::int64_t target) {
 }
 
 void GaugeBoard::ForgetFrames() {
-  newestOfUnit_ = {};
-  for (std::size_t i = 0; i < gauges_.size(); ++i) {
-    if (!IsRudak(gauges_[i].channel)) continue;
-    gauges_[i].value.reset();
-    gauges_[i].valueText.clear();
-    gauges_[i].trend.clear();
-    from_[i] = {};
+  held_.Clear();
+  for (GaugeState& g : gauges_) {
+    if (!IsRudak(g.channel)) continue;
+    g.value.reset();
+    g.valueText.clear();
+    g.trend.clear();
   }
 }
 
 void GaugeBoard::TakeFrames(const SharedState& state, std::int64_t target) {
-  if (target < taken_ - 1 || target - taken_ >= kScanBack) {
-    // Back, or too far on to take every frame between: the values start over.
-    ForgetFrames();
-    taken_ = std::max<std::int64_t>(0, target + 1 - kScanBack);
-  }
-  for (; taken_ <= target; ++taken_) TakeFrame(state, taken_);
-  for (std::size_t i = 0; i < gauges_.size(); ++i) {
-    GaugeState& g = gauges_[i];
+  // Back, or too far on to take every frame between: the values start over.
+  if (held_.StartsOver(state.loaded, target, kScanBack)) ForgetFrames();
+  held_.UpTo(state.loaded, target, kScanBack,
+             [&](std::int64_t, const FrameSamplesView& samples) { TakeFrame(state, samples); });
+  for (GaugeState& g : gauges_) {
     if (!IsRudak(g.channel)) continue;
-    const FrameRef& newest = newestOfUnit_[UnitSlot(g.channel.source)];
-    g.old = g.value && from_[i].index != newest.index;
+    const RudakUnit unit = g.channel.source == LimitSource::A ? RudakUnit::A : RudakUnit::B;
+    const HeldFrame& newest = held_.Newest(unit);
+    const std::optional<HeldSample>& held = held_.Of(unit, g.channel.channel);
+    g.old = g.value && held && held->from.index != newest.index;
     g.age.clear();
     if (!g.old) continue;
     std::optional<std::int64_t> seconds;
-    if (newest.seconds && from_[i].seconds) seconds = *newest.seconds - *from_[i].seconds;
-    g.age = GaugeAgeText(seconds, newest.index - from_[i].index);
+    if (newest.seconds && held->from.seconds) seconds = std::int64_t{*newest.seconds} - *held->from.seconds;
+    g.age = GaugeAgeText(seconds, newest.index - held->from.index);
   }
 }
 
-void GaugeBoard::TakeFrame(const SharedState& state, std::int64_t index) {
-  const std::optional<RudakUnit> unit = FrameUnit(state.loaded, index);
-  if (!unit) return;
-  const ByteView payload = FrameAt(state.loaded, index);
-  const std::optional<std::int32_t> seconds = FrameSeconds(payload);
-  const FrameRef here{index, seconds ? std::optional<std::int64_t>(*seconds) : std::nullopt};
-  newestOfUnit_[UnitSlot(*unit)] = here;
-  const LastTriplets last(payload, *unit);
-  for (std::size_t i = 0; i < gauges_.size(); ++i) {
-    GaugeState& g = gauges_[i];
-    if (!IsRudak(g.channel) || UnitSlot(g.channel.source) != UnitSlot(*unit)) continue;
-    const std::size_t at = last.Of(g.channel.channel);
-    if (at == 0) continue;
-    const RudakChannelValue v =
-        RudakValueOf(state.calibration, *unit, g.channel.channel, payload[at + 2], payload[at + 1]);
-    SetValue(g, v.value, RudakValueText(v), true);
-    from_[i] = here;
+void GaugeBoard::TakeFrame(const SharedState& state, const FrameSamplesView& samples) {
+  if (!samples.unit) return;
+  for (const RudakSample& s : samples.channels) {
+    for (const std::size_t i : GaugesOf(*samples.unit, s.channel)) {
+      const RudakChannelValue v = RudakValueOf(state.calibration, *samples.unit, s.channel, s.Low(), s.High());
+      SetValue(gauges_[i], v.value, RudakValueText(v), true);
+    }
   }
 }
 

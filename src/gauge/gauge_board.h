@@ -14,6 +14,7 @@
 #include "core/shared_state.h"
 #include "gauge/gauge_channels.h"
 #include "gauge/gauge_meter.h"
+#include "tlm/frame_samples.h"
 
 namespace pindaro {
 
@@ -65,23 +66,20 @@ class GaugeBoard {
   void Judge(const SharedState& state);
 
  private:
-  struct FrameRef {
-    std::int64_t index = -1;
-    std::optional<std::int64_t> seconds;
-  };
   void ShowWod(const SharedState& state, std::int64_t target);
   void TakeFrames(const SharedState& state, std::int64_t target);
-  void TakeFrame(const SharedState& state, std::int64_t index);
+  void TakeFrame(const SharedState& state, const FrameSamplesView& samples);
   void ForgetFrames();
   void ShowNothing();
   void SetValue(GaugeState& g, double value, std::string text, bool keepTrend);
+  // The gauges of a RUDAK channel, by unit and channel.
+  const std::vector<std::size_t>& GaugesOf(RudakUnit unit, int channel) const;
 
   std::vector<GaugeChannel> channels_;
   std::vector<GaugeState> gauges_;
-  std::vector<FrameRef> from_;  // per gauge: the frame its RUDAK value came from
   std::vector<int> positions_;  // per gauge: its WOD channel's record position, 0 for none
-  std::array<FrameRef, 2> newestOfUnit_{};
-  std::int64_t taken_ = 0;    // frames 0 .. taken_ - 1 are in the RUDAK values
+  std::array<std::array<std::vector<std::size_t>, Calibration::kRudakARows>, 2> rudakGauges_{};
+  HeldRudakSamples held_;     // the RUDAK values up to the frame on show
   std::int64_t spanned_ = 0;  // frames 0 .. spanned_ - 1 are in the data spans
 };
 

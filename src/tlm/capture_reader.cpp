@@ -14,6 +14,7 @@
 
 #include "core/file_handle.h"
 #include "tlm/frame_decoder.h"
+#include "tlm/frame_samples.h"
 #include "tlm/kiss_decoder.h"
 
 namespace pindaro {
@@ -177,6 +178,7 @@ void CaptureCollector::OnFrame(const ClosedFrame& frame) {
     file_.received.Add(file_.Stored(), frame.receivedMs);
     file_.records.Append(frame.payload);
     file_.sources.Append(frame.source);
+    file_.samples.Append(SamplesOfFrame(frame.source, frame.payload));
   }
 }
 
@@ -241,6 +243,7 @@ void CommitCaptureFile(LoadedData& loaded, CaptureFile&& file, const std::string
   batch.records = std::move(file.records);
   batch.sources = std::move(file.sources);
   batch.received = std::move(file.received);
+  batch.samples = std::move(file.samples);
   TakeBatch(loaded, std::move(batch));
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/frame_samples.h"
 #include "core/line_list.h"
 #include "core/messages.h"
 #include "core/shared_state.h"
@@ -29,6 +30,7 @@ struct CaptureFile {
   RecordStore records;             // payload of every stored frame, from its 03 F0 on
   LineList sources;                // source text of every stored frame
   ReceiveTimes received;           // receive time of every stored frame, where known
+  FrameSampleStore samples;  // channel samples of every stored frame, made as it is read
   std::int64_t framesRead = 0;     // non-empty frames closed by a FEND
   std::int64_t malformed = 0;      // of those, shorter than 15 bytes or longer
                                    // than kMaxFrameBytes: neither listed nor stored

@@ -3,6 +3,7 @@
 #include "calibration/conversion.h"
 #include "core/text.h"
 #include "export/finite_values.h"
+#include "tlm/frame_samples.h"
 
 namespace pindaro {
 
@@ -76,16 +77,19 @@ std::map<int, std::string> RudakDecode::Of(RudakPanel panel) const {
 }
 
 RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView payload) {
+  return DecodeRudakSamples(state, SamplesOfFrame(unit, payload));
+}
+
+RudakDecode DecodeRudakSamples(const SharedState& state, const FrameSamplesView& samples) {
   RudakDecode decode;
   if (!state.loaded.gDataLoaded) return decode;
   decode.ran = true;
-  for (std::size_t i = 0; i < RudakTripletCount(payload); ++i) {
-    const std::size_t p = RudakTripletAt(i);
-    const std::uint8_t channel = payload[p];
-    const std::optional<RudakRow> row = RudakRowOf(unit, channel);
+  if (!samples.unit) return decode;
+  for (const RudakSample& s : samples.channels) {
+    const std::optional<RudakRow> row = RudakRowOf(*samples.unit, s.channel);
     if (!row) continue;
     decode.values[static_cast<std::size_t>(row->panel)].insert_or_assign(
-        row->row, RudakValueOf(state.calibration, unit, channel, payload[p + 2], payload[p + 1]));
+        row->row, RudakValueOf(state.calibration, *samples.unit, s.channel, s.Low(), s.High()));
   }
   return decode;
 }

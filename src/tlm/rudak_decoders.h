@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/frame_samples.h"
 #include "core/shared_state.h"
 #include "tlm/rudak_frames.h"
 
@@ -133,5 +134,7 @@ struct RudakDecode {
 // head of `payload` with RudakValueOf; one or two bytes after the last full
 // triplet are ignored.
 RudakDecode DecodeRudakFrame(const SharedState& state, RudakUnit unit, ByteView payload);
+// The same for a frame's samples: a frame of neither unit changes nothing.
+RudakDecode DecodeRudakSamples(const SharedState& state, const FrameSamplesView& samples);
 
 }  // namespace pindaro

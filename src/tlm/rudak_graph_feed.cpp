@@ -5,6 +5,7 @@
 
 #include "calibration/conversion.h"
 #include "core/time_axis.h"
+#include "tlm/frame_samples.h"
 #include "tlm/rudak_csv.h"
 #include "tlm/rudak_decoders.h"
 #include "tlm/rudak_frames.h"
@@ -26,11 +27,11 @@ Channel ChannelOf(int k) {
 // carries it: raw counts where no calibration row gives the channel.
 std::optional<double> ChannelValue(const SharedState& state, int k, std::int64_t frame) {
   const Channel c = ChannelOf(k);
-  if (FrameUnit(state.loaded, frame) != c.unit) return std::nullopt;
-  const ByteView payload = state.loaded.Record(frame);
-  const std::size_t at = LastTriplets(payload, c.unit).Of(c.row);
-  if (at == 0) return std::nullopt;
-  const double v = RudakValueOf(state.calibration, c.unit, c.row, payload[at + 2], payload[at + 1]).value;
+  const SamplesAt samples(state.loaded, frame);
+  if (samples->unit != c.unit) return std::nullopt;
+  const RudakSample* s = samples->Of(c.row);
+  if (s == nullptr) return std::nullopt;
+  const double v = RudakValueOf(state.calibration, c.unit, c.row, s->Low(), s->High()).value;
   return std::isfinite(v) ? v : std::optional<double>();
 }
 
@@ -123,10 +124,10 @@ class RudakGraphFeed final : public GraphFeed {
     if (count <= read_) return false;
     const auto old = static_cast<std::ptrdiff_t>(times_.size());
     for (std::int64_t k = read_; k < count; ++k) {
-      if (!FrameUnit(state_.loaded, k)) continue;
-      const std::optional<std::int32_t> at = FrameSeconds(state_.loaded.Record(k));
-      if (at)
-        times_.emplace_back(*at, k);
+      const SamplesAt samples(state_.loaded, k);
+      if (!samples->unit) continue;
+      if (samples->seconds)
+        times_.emplace_back(*samples->seconds, k);
       else
         ++untimed_;
     }
@@ -160,20 +161,16 @@ std::vector<TimeSeries> RudakSeriesOf(const SharedState& state, const std::vecto
   std::vector<TimeSeries> all(channels.size());
   const std::int64_t count = state.loaded.gRecordCount();
   for (std::int64_t k = std::max<std::int64_t>(from, 0); k < count; ++k) {
-    const std::optional<RudakUnit> unit = FrameUnit(state.loaded, k);
-    if (!unit) continue;
-    const ByteView payload = state.loaded.Record(k);
-    const std::optional<std::int32_t> at = FrameSeconds(payload);
-    if (!at) continue;
-    std::optional<LastTriplets> last;
+    const SamplesAt samples(state.loaded, k);
+    if (!samples->unit || !samples->seconds || samples->channels.empty()) continue;
+    const std::int32_t at = *samples->seconds;
     for (std::size_t i = 0; i < channels.size(); ++i) {
       const Channel c = ChannelOf(channels[i]);
-      if (c.unit != *unit) continue;
-      if (!last) last.emplace(payload, *unit);
-      const std::size_t t = last->Of(c.row);
-      if (t == 0) continue;
-      const double v = RudakValueOf(state.calibration, c.unit, c.row, payload[t + 2], payload[t + 1]).value;
-      if (std::isfinite(v)) all[i].Add(*at, v, k);
+      if (c.unit != *samples->unit) continue;
+      const RudakSample* s = samples->Of(c.row);
+      if (s == nullptr) continue;
+      const double v = RudakValueOf(state.calibration, c.unit, c.row, s->Low(), s->High()).value;
+      if (std::isfinite(v)) all[i].Add(at, v, k);
     }
   }
   for (TimeSeries& series : all) {

@@ -12,30 +12,22 @@ namespace pindaro {
 void RudakLimitCheck::OnFrame(const ClosedFrame& frame) {
   counts_.Count(frame);
   if (!frame.stored) return;
-  const std::optional<RudakUnit> unit = SourceUnit(frame.source);
-  if (!unit) return;
-  const LimitSource source = *unit == RudakUnit::A ? LimitSource::A : LimitSource::B;
-  const ByteView payload = frame.payload;
-  const int rows = Calibration::RudakRows(*unit);
-
-  const LastTriplets last(payload, *unit);
-  const std::size_t triplets = RudakTripletCount(payload);
-  const std::optional<std::int32_t> seconds = FrameSeconds(payload);
-  for (std::size_t t = 0; t < triplets; ++t) {
-    const std::size_t at = RudakTripletAt(t);
-    const int channel = payload[at];
-    if (channel >= rows || last.Of(channel) != at) continue;
-    const ChannelLimits* limits = watch_.limits().Find(source, channel);
+  const FrameSamples samples = SamplesOfFrame(frame.source, frame.payload);
+  if (!samples.unit) return;
+  const RudakUnit unit = *samples.unit;
+  const LimitSource source = unit == RudakUnit::A ? LimitSource::A : LimitSource::B;
+  for (const RudakSample& s : samples.channels) {
+    const ChannelLimits* limits = watch_.limits().Find(source, s.channel);
     if (limits == nullptr) continue;
-    const RudakChannelValue value = RudakValueOf(calibration_, *unit, channel, payload[at + 2], payload[at + 1]);
+    const RudakChannelValue value = RudakValueOf(calibration_, unit, s.channel, s.Low(), s.High());
     if (!value.Finite()) continue;
     const LimitLevel level = limits->Level(value.value);
-    if (!watch_.Enter(source, channel, level) || !onChange_) continue;
+    if (!watch_.Enter(source, s.channel, level) || !onChange_) continue;
     const std::string text = RudakValueText(value);
     onChange_({.number = counts_.stored,
-               .unixSeconds = seconds ? std::optional<std::int64_t>(*seconds) : std::nullopt,
+               .unixSeconds = samples.seconds ? std::optional<std::int64_t>(*samples.seconds) : std::nullopt,
                .source = source,
-               .channel = channel,
+               .channel = s.channel,
                .value = text,
                .level = level});
   }
@@ -98,16 +90,20 @@ RudakRowShown ShowRudakRow(const RudakChannelValue& value, const FrameStamp& fro
 }
 
 void NewestRudakValues::Take(const Calibration& calibration, std::string_view source, ByteView payload) {
-  const std::optional<RudakUnit> unit = SourceUnit(source);
-  if (!unit) return;
-  const int rows = Calibration::RudakRows(*unit);
-  for (std::size_t t = 0, n = RudakTripletCount(payload); t < n; ++t) {
-    const std::size_t at = RudakTripletAt(t);
-    const int channel = payload[at];
-    if (channel >= rows) continue;
-    const auto k = static_cast<std::size_t>(channel);
-    (*unit == RudakUnit::A ? a_[k] : b_[k]) =
-        RudakValueOf(calibration, *unit, channel, payload[at + 2], payload[at + 1]);
+  Take(calibration, SamplesOfFrame(source, payload));
+}
+
+void NewestRudakValues::Take(const Calibration& calibration, const FrameSamplesView& samples) {
+  held_.Take(held_.taken(), samples);
+  if (!samples.unit) return;
+  const RudakUnit unit = *samples.unit;
+  for (const RudakSample& s : samples.channels) {
+    const RudakSample& held = held_.Of(unit, s.channel)->sample;
+    const RudakChannelValue value = RudakValueOf(calibration, unit, s.channel, held.Low(), held.High());
+    if (unit == RudakUnit::A)
+      a_[s.channel] = value;
+    else
+      b_[s.channel] = value;
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/limit_watch.h"
 #include "core/shared_state.h"
+#include "tlm/frame_samples.h"
 #include "tlm/frame_sink.h"
 #include "tlm/rudak_decoders.h"
 
@@ -88,6 +89,8 @@ class NewestRudakValues {
   // Takes the channels of a frame from a RUDAKA or RUDAKB source, each by its
   // last triplet; frames from other sources carry none.
   void Take(const Calibration& calibration, std::string_view source, ByteView payload);
+  // The same for a frame's samples: the next frame of the pass.
+  void Take(const Calibration& calibration, const FrameSamplesView& samples);
   void Clear() { *this = NewestRudakValues{}; }
 
   struct LevelCounts {
@@ -99,6 +102,8 @@ class NewestRudakValues {
   LevelCounts Count(const LimitsTable& limits) const;
 
  private:
+  HeldRudakSamples held_;
+  // The held samples as converted when they came, to be judged.
   std::array<std::optional<RudakChannelValue>, Calibration::kRudakARows> a_{};
   std::array<std::optional<RudakChannelValue>, Calibration::kRudakBRows> b_{};
 };

@@ -11,6 +11,8 @@
 #include "test_files.h"
 #include "tlm/ax25_frame.h"
 #include "tlm/capture_dump.h"
+#include "tlm/frame_samples.h"
+#include "tlm/rudak_frames.h"
 
 namespace pindaro {
 namespace {
@@ -446,6 +448,12 @@ TEST(CaptureCommitTest, StoredFramesReplaceTheRecordsAndTheWodHeaderStays) {
   EXPECT_EQ(st.loaded.gChannelIds[1], 28);
   EXPECT_EQ(st.loaded.gChannelHex[1], "1C");
   EXPECT_EQ(st.loaded.gHeaderBytes, ByteString(11, 7));
+  // The read made each stored frame's channel samples; the load keeps them beside it.
+  ASSERT_EQ(st.loaded.gSamples.size(), 2U);
+  for (std::int64_t k = 0; k < 2; ++k)
+    EXPECT_EQ(st.loaded.gSamples[static_cast<std::size_t>(k)],
+              SamplesOfFrame(FrameSource(st.loaded, k), st.loaded.Record(k)))
+        << k;
 }
 
 // ---- Dump lines -----------------------------------------------------------------------

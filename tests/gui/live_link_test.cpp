@@ -70,6 +70,7 @@ class LiveLinkTest : public QObject {
         all.frames.Append(b.frames[k]);
         all.sources.Append(b.sources[k]);
       }
+      for (std::size_t k = 0; k < b.samples.size(); ++k) all.samples.Append(b.samples[k]);
       for (const RecordNotice& n : b.notices) notices.push_back(n.kind);
       all.counts = b.counts;
     };
@@ -122,6 +123,8 @@ class LiveLinkTest : public QObject {
     QCOMPARE(all.frames.size(), expected.file.records.size());
     for (std::size_t k = 0; k < all.frames.size(); ++k)
       QVERIFY2(std::ranges::equal(all.frames[k], expected.file.records[k]), qPrintable(QString::number(k)));
+    // The link's thread decoded each stored frame into its samples.
+    QVERIFY(all.samples == expected.file.samples);
     // The sixth frame's escaped time byte arrives as the byte it stands for.
     QCOMPARE(all.frames[4][2], std::uint8_t{0xC0});
     QCOMPARE(all.counts.stored, std::int64_t{11});

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <string>
 
+#include "tlm/frame_samples.h"
 #include "tlm/gui/frm_tlm_data.h"
 #include "tlm/gui/tlm_windows.h"
 #include "ui/app_context.h"
@@ -196,11 +197,10 @@ bool FillUnitPanels(AppContext& app, TlmWindows& windows, RudakUnit unit, bool m
   PanelFrame frame{.frame = {.generation = loaded.gGeneration}, .onShow = k};
   RudakDecode decode;
   if (const std::optional<std::int64_t> last = windows.unitFrames.Find(loaded, unit, k)) {
-    const ByteView payload = FrameAt(loaded, *last);
-    decode = DecodeRudakFrame(app.state, unit, payload);
-    const std::optional<std::int32_t> seconds = FrameSeconds(payload);
+    const SamplesAt samples(loaded, *last);
+    decode = DecodeRudakSamples(app.state, *samples);
     frame.frame.index = *last;
-    frame.frame.unixSeconds = seconds ? std::optional<std::int64_t>(*seconds) : std::nullopt;
+    frame.frame.unixSeconds = samples->seconds ? std::optional<std::int64_t>(*samples->seconds) : std::nullopt;
   }
   for (RudakPanel panel : kRudakPanels) {
     if (RudakPanelOf(panel).unit != unit) continue;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tlm/frame_samples.h"
 #include "tlm/rudak_frames.h"
 
 namespace pindaro {
@@ -35,6 +36,7 @@ class LiveLink::Collector final : public FrameSink {
         b.received.Add(static_cast<std::int64_t>(b.sources.size()), frame.receivedMs);
         b.frames.Append(frame.payload);
         b.sources.Append(frame.source);
+        b.samples.Append(SamplesOfFrame(frame.source, frame.payload));
       }
     });
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/file_handle.h"
+#include "core/frame_samples.h"
 #include "core/line_list.h"
 #include "core/record_store.h"
 #include "tlm/capture_sink.h"
@@ -25,6 +26,7 @@ struct LiveBatch {
   RecordStore frames;     // the stored frames, with
   LineList sources;       // their source calls
   ReceiveTimes received;  // and their receive times, where known
+  FrameSampleStore samples;  // and their channel samples, made on the link's thread
   HeardFrames heard;      // every frame listed, as received: what the archive keeps
   std::vector<RecordNotice> notices;
   FrameCounts counts;  // since the link was opened

@@ -64,8 +64,8 @@ class ListenRun {
     run_.List(std::move(batch.lines));
     LoadedData& loaded = app_.state.loaded;
     const std::int32_t before = loaded.gRecordCount();
-    for (std::size_t k = 0; k < batch.frames.size(); ++k)
-      windows_.listen.newest.Take(app_.state.calibration, batch.sources[k], batch.frames[k]);
+    for (std::size_t k = 0; k < batch.samples.size(); ++k)
+      windows_.listen.newest.Take(app_.state.calibration, batch.samples[k]);
     const bool stored = !batch.frames.empty();
     DataBatch frames;
     frames.kind = DataBatch::Kind::PassFrames;
@@ -73,6 +73,7 @@ class ListenRun {
     frames.records = std::move(batch.frames);
     frames.sources = std::move(batch.sources);
     frames.received = std::move(batch.received);
+    frames.samples = std::move(batch.samples);
     frames.heard = std::move(batch.heard);
     TakeBatch(loaded, std::move(frames));
     if (stored) emit app_.dataEvents.appended();
