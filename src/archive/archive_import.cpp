@@ -215,16 +215,17 @@ Outcome AddFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs
 
 }  // namespace
 
-ImportResult ImportDataFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
-                            const std::function<void(std::int64_t line)>& onBadLine,
-                            const std::function<bool()>& stopped) {
+namespace {
+
+// One transaction: what `add` brings is kept whole, or nothing of it.
+ImportResult InOneBatch(ArchiveStore& store, const std::function<Outcome(ImportCounts&)>& add) {
   ImportResult result;
   if (auto e = store.Begin()) {
     result.error = e->text;
     result.archiveFault = true;
     return result;
   }
-  Outcome failed = AddFile(store, path, nowMs, onBadLine, stopped, result.counts);
+  Outcome failed = add(result.counts);
   if (!failed) {
     if (auto e = store.Commit()) failed = OfArchive(*e);
   }
@@ -237,6 +238,25 @@ ImportResult ImportDataFile(ArchiveStore& store, const std::string& path, std::i
     result.archiveFault = failed->archive;
   }
   return result;
+}
+
+}  // namespace
+
+ImportResult ImportDataFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
+                            const std::function<void(std::int64_t line)>& onBadLine,
+                            const std::function<bool()>& stopped) {
+  return InOneBatch(store,
+                    [&](ImportCounts& counts) { return AddFile(store, path, nowMs, onBadLine, stopped, counts); });
+}
+
+ImportResult ImportPassCapture(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
+                               const std::function<bool()>& stopped) {
+  return InOneBatch(store, [&](ImportCounts& counts) -> Outcome {
+    counts.frames = true;
+    auto source = store.Source(ArchiveSourceKind::Live, path, nowMs);
+    if (auto* e = std::get_if<ArchiveError>(&source)) return OfArchive(*e);
+    return AddFrames(store, std::get<std::int64_t>(source), path, counts, {}, stopped);
+  });
 }
 
 }  // namespace pindaro

@@ -30,6 +30,7 @@ void TakeBatch(LoadedData& loaded, DataBatch&& batch) {
       for (std::size_t k = 0; k < batch.records.size(); ++k)
         loaded.AppendFrame(batch.records[k], batch.sources[k], batch.received.At(static_cast<std::int64_t>(k)));
       return;
+    case DataBatch::Kind::PassEnded: return;
   }
 }
 
