@@ -43,10 +43,17 @@ void Write(benchmark::State& state, bool again) {
     const auto write = [&](const char* name) {
       store.Begin();
       const auto source = std::get<std::int64_t>(store.Source(pindaro::ArchiveSourceKind::Live, name, 0));
+      // A thousand at a time, as the writer hands them on.
+      std::vector<pindaro::ArchiveFrameIn> batch;
+      std::vector<pindaro::ArchiveAdded> added;
       std::int64_t ms = 1'000'000'000'000;
       for (const ByteString& f : frames) {
-        store.AddFrame(source, f, ms / 1000, ms);
+        batch.push_back({f, ms / 1000, ms});
         ++ms;
+        if (batch.size() == 1024 || &f == &frames.back()) {
+          store.AddFrames(source, batch, added);
+          batch.clear();
+        }
       }
       store.Commit();
     };

@@ -307,16 +307,19 @@ std::optional<std::string> ArchiveWriter::AddHeard(const Job& job, std::int64_t&
   auto source = store_->Source(ArchiveSourceKind::Live, job.path, nowMs_());
   if (auto* e = std::get_if<ArchiveError>(&source)) return e->text;
   const std::int64_t id = std::get<std::int64_t>(source);
-  for (std::size_t k = 0; k < job.heard.size(); ++k) {
-    auto added = store_->AddFrame(id, job.heard.frames[k], job.heard.frameTimes[k],
-                                  job.heard.received.At(static_cast<std::int64_t>(k)));
-    if (auto* e = std::get_if<ArchiveError>(&added)) return e->text;
-    if ((k + 1) % kFramesBetweenLooks != 0) continue;
+  std::vector<ArchiveFrameIn> frames;
+  std::vector<ArchiveAdded> added;
+  for (std::size_t at = 0; at < job.heard.size(); at += kFramesBetweenLooks) {
+    frames.clear();
+    for (std::size_t k = at; k < std::min(job.heard.size(), at + kFramesBetweenLooks); ++k)
+      frames.push_back(
+          {job.heard.frames[k], job.heard.frameTimes[k], job.heard.received.At(static_cast<std::int64_t>(k))});
+    if (auto e = store_->AddFrames(id, frames, added)) return e->text;
     // At a stop, what is written is committed and the rest of the pass is
     // owed: its capture holds it.
     if (Stopping()) {
       cut = true;
-      if (k + 1 < job.heard.size()) {
+      if (at + frames.size() < job.heard.size()) {
         const std::lock_guard<std::mutex> hold(lock_);
         Owe({.pass = true, .path = job.path});
       }
