@@ -7,8 +7,9 @@
 // With TRACES (up to five), the graph of the pass is built on its first
 // frames and grows with it; its memory is the peak beyond a run without.
 // With ARCHIVE "on", the program keeps the pass in an archive of its own as
-// it comes; how long the archive took to catch up after the last batch and
-// what it holds are reported too.
+// it comes; how long the archive took to catch up after the last batch, then
+// after the pass's end (a pass that outran the archive is imported from its
+// capture then), and what it holds are reported too.
 //
 //   listen_flood_window CAPTURE [RATE_MB_S] [SECONDS] [GAUGES] [TRACES] [ARCHIVE]   (default 20, 5, 0, 0, off)
 #include <netinet/in.h>
@@ -34,9 +35,9 @@
 
 #include "app/frm_pindaro.h"
 #include "app/program_archive.h"
+#include "app/program_windows.h"
 #include "archive/archive_writer.h"
 #include "archive/sqlite_archive.h"
-#include "app/program_windows.h"
 #include "gauge/gui/frm_gauges.h"
 #include "gauge/gui/gauge_view.h"
 #include "graph/gui/frm_graph.h"
@@ -191,8 +192,14 @@ int main(int argc, char* argv[]) {
   catchUp.start();
   if (archive.writer()) archive.writer()->WaitIdle();
   const double catchUpMs = catchUp.nsecsElapsed() / 1e6;
+  const long peakInFlood = PeakKiB();
   pindaro::StopListening(windows.tlm);
   while (pindaro::Listening(windows.tlm)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  // A pass that outran the archive is imported from its capture once it ends.
+  QElapsedTimer passEnd;
+  passEnd.start();
+  if (archive.writer()) archive.writer()->WaitIdle();
+  const double passEndMs = passEnd.nsecsElapsed() / 1e6;
   tnc.join();
   ::close(listener);
 
@@ -224,8 +231,10 @@ int main(int argc, char* argv[]) {
       if (auto* list = std::get_if<std::vector<pindaro::ArchiveSourceSummary>>(&sources); list && !list->empty())
         kept = list->front().count;
     }
-    std::printf("  archive on: %lld frames kept, caught up %.1f ms after the last batch\n",
-                static_cast<long long>(kept), catchUpMs);
+    std::printf(
+        "  archive on: %lld frames kept, caught up %.1f ms after the last batch, the pass's end then %.1f ms; "
+        "peak %ld MiB before the pass's end\n",
+        static_cast<long long>(kept), catchUpMs, passEndMs, peakInFlood / 1024);
   }
   if (gauges) {
     long most = 0, all = 0;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "archive/archive_writer.h"
+#include "archive/pending_imports.h"
 #include "archive/sqlite_archive.h"
 #include "core/data_files.h"
 #include "ui/app_context.h"
@@ -59,13 +60,15 @@ void ProgramArchive::Apply() {
   path_ = path;
   if (path.isEmpty()) {
     if (KeepArchiveSetting())
-      Tell(QStringLiteral("There is no home folder to keep the archive in.\n\nPindaro goes on working without "
-                          "one: what it opens and hears is not archived."));
+      Tell(
+          QStringLiteral("There is no home folder to keep the archive in.\n\nPindaro goes on working without "
+                         "one: what it opens and hears is not archived."));
     return;
   }
   // Said on the windows' thread, as everything the user sees.
   auto post = [this](const std::string& what) {
-    QMetaObject::invokeMethod(this, [this, text = QString::fromStdString(what)] { Tell(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text = QString::fromStdString(what)] { Tell(text); }, Qt::QueuedConnection);
   };
   ArchiveWriter::Events events{
       .unavailable =
@@ -76,9 +79,13 @@ void ProgramArchive::Apply() {
       .failed =
           [post](const std::string& why) {
             post("The archive failed: " + why + ".\n\nPindaro goes on working; the data stays in its files.");
-          }};
-  writer_ = std::make_unique<ArchiveWriter>([file = path.toStdString()] { return OpenArchive(file); },
-                                            std::move(events));
+          },
+      // Nothing is lost, so no box: a note where a terminal sees it.
+      .behind = [](const std::string& what) { std::fprintf(stderr, "pindaro: archive: %s\n", what.c_str()); }};
+  const std::string file = path.toStdString();
+  writer_ =
+      std::make_unique<ArchiveWriter>([file] { return OpenArchive(file); }, std::move(events), ArchiveWriter::Clocks{},
+                                      ArchiveWriter::Limits{.pendingList = PendingListOf(file)});
   app_.state.loaded.hook = writer_.get();
 }
 
@@ -91,8 +98,7 @@ void ProgramArchive::Tell(const QString& text) {
   }
   told_ = true;
   app_.platform.messages->ShowMessage(
-      app_.DialogParent(),
-      UserMessage{.text = text.toStdString(), .title = "Archive", .icon = MessageIcon::Error});
+      app_.DialogParent(), UserMessage{.text = text.toStdString(), .title = "Archive", .icon = MessageIcon::Error});
 }
 
 void ProgramArchive::AddCommands(QMenu* menu, QAction* before) {

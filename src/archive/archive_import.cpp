@@ -140,7 +140,8 @@ Outcome AddWodFile(ArchiveStore& store, std::int64_t source, const std::string& 
   return std::nullopt;
 }
 
-// Adds every frame the decoder closes; the first archive error stops it.
+// Adds every frame the decoder closes, a thousand or so at a time (Flush
+// adds the last); the first archive error stops it.
 class ArchiveSink final : public FrameSink {
  public:
   ArchiveSink(ArchiveStore& store, std::int64_t source, ImportCounts& counts,
@@ -151,11 +152,20 @@ class ArchiveSink final : public FrameSink {
     if (error_) return;
     std::optional<std::int64_t> time;
     if (frame.stored) time = FrameSeconds(frame.payload);
-    auto added = store_.AddFrame(source_, frame.frame, time, frame.receivedMs);
-    if (auto* e = std::get_if<ArchiveError>(&added))
-      error_ = *e;
-    else
-      Count(counts_, std::get<ArchiveAdded>(added));
+    held_.push_back({bytes_.size(), frame.frame.size(), time, frame.receivedMs});
+    bytes_.insert(bytes_.end(), frame.frame.begin(), frame.frame.end());
+    if (held_.size() >= kHeldFrames) Flush();
+  }
+  void Flush() {
+    if (error_ || held_.empty()) return;
+    std::vector<ArchiveFrameIn> frames;
+    frames.reserve(held_.size());
+    for (const Held& h : held_) frames.push_back({ByteView(bytes_.data() + h.at, h.size), h.time, h.receivedMs});
+    std::vector<ArchiveAdded> added;
+    if (auto e = store_.AddFrames(source_, frames, added)) error_ = *e;
+    for (const ArchiveAdded a : added) Count(counts_, a);
+    held_.clear();
+    bytes_.clear();
   }
   void OnMalformed(MalformedFrame /*why*/) override { ++counts_.refused; }
   void OnBadLine(std::int64_t line) override {
@@ -169,6 +179,13 @@ class ArchiveSink final : public FrameSink {
   ImportCounts& counts_;
   const std::function<void(std::int64_t)>& onBadLine_;
   std::optional<ArchiveError> error_;
+  static constexpr std::size_t kHeldFrames = 1024;
+  struct Held {
+    std::size_t at, size;
+    std::optional<std::int64_t> time, receivedMs;
+  };
+  std::vector<Held> held_;
+  ByteString bytes_;
 };
 
 Outcome AddFrames(ArchiveStore& store, std::int64_t source, const std::string& path, ImportCounts& counts,
@@ -179,6 +196,7 @@ Outcome AddFrames(ArchiveStore& store, std::int64_t source, const std::string& p
     halted = stopped && stopped();
     return !sink.error() && !halted;
   });
+  if (!halted && !read) sink.Flush();
   if (sink.error()) return OfArchive(*sink.error());
   if (halted) return OfFile(kStopped);
   if (read) return OfFile(read->Message().text);
@@ -215,16 +233,17 @@ Outcome AddFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs
 
 }  // namespace
 
-ImportResult ImportDataFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
-                            const std::function<void(std::int64_t line)>& onBadLine,
-                            const std::function<bool()>& stopped) {
+namespace {
+
+// One transaction: what `add` brings is kept whole, or nothing of it.
+ImportResult InOneBatch(ArchiveStore& store, const std::function<Outcome(ImportCounts&)>& add) {
   ImportResult result;
   if (auto e = store.Begin()) {
     result.error = e->text;
     result.archiveFault = true;
     return result;
   }
-  Outcome failed = AddFile(store, path, nowMs, onBadLine, stopped, result.counts);
+  Outcome failed = add(result.counts);
   if (!failed) {
     if (auto e = store.Commit()) failed = OfArchive(*e);
   }
@@ -237,6 +256,25 @@ ImportResult ImportDataFile(ArchiveStore& store, const std::string& path, std::i
     result.archiveFault = failed->archive;
   }
   return result;
+}
+
+}  // namespace
+
+ImportResult ImportDataFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
+                            const std::function<void(std::int64_t line)>& onBadLine,
+                            const std::function<bool()>& stopped) {
+  return InOneBatch(store,
+                    [&](ImportCounts& counts) { return AddFile(store, path, nowMs, onBadLine, stopped, counts); });
+}
+
+ImportResult ImportPassCapture(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
+                               const std::function<bool()>& stopped) {
+  return InOneBatch(store, [&](ImportCounts& counts) -> Outcome {
+    counts.frames = true;
+    auto source = store.Source(ArchiveSourceKind::Live, path, nowMs);
+    if (auto* e = std::get_if<ArchiveError>(&source)) return OfArchive(*e);
+    return AddFrames(store, std::get<std::int64_t>(source), path, counts, {}, stopped);
+  });
 }
 
 }  // namespace pindaro

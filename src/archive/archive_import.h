@@ -34,4 +34,11 @@ ImportResult ImportDataFile(ArchiveStore& store, const std::string& path, std::i
                             const std::function<void(std::int64_t line)>& onBadLine = {},
                             const std::function<bool()>& stopped = {});
 
+// Imports the capture at `path` as the frames heard by the live source of that
+// name (a pass the archive could not take frame by frame as it came), each
+// receipt with the receive time of the capture's marker where it has one.
+// Frames kept already, as the pass brought them, add nothing.
+ImportResult ImportPassCapture(ArchiveStore& store, const std::string& path, std::int64_t nowMs,
+                               const std::function<bool()>& stopped = {});
+
 }  // namespace pindaro

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -64,9 +65,9 @@ struct ArchiveWodRecord {
 // A kept frame as read back; the bytes hold only during the callback.
 struct ArchiveFrame {
   std::int64_t id = 0;
-  ByteView bytes;                           // the AX.25 frame as received
-  std::optional<std::int64_t> frameTime;    // its own time (s), when it holds one
-  std::optional<std::int64_t> receivedMs;   // its earliest receipt's receive time, where known
+  ByteView bytes;                          // the AX.25 frame as received
+  std::optional<std::int64_t> frameTime;   // its own time (s), when it holds one
+  std::optional<std::int64_t> receivedMs;  // its earliest receipt's receive time, where known
   // Where it stands in time (ms since 1970 UTC): its own time, else its
   // earliest receive time. A frame with neither has no place and is never read.
   std::int64_t placeMs = 0;
@@ -93,6 +94,14 @@ struct ArchiveBucket {
   // positions later in its record: that count's lowest and highest.
   std::optional<std::int32_t> otherLow;
   std::optional<std::int32_t> otherHigh;
+};
+
+// A frame handed in with others of its source; the bytes must hold until the
+// call returns.
+struct ArchiveFrameIn {
+  ByteView bytes;
+  std::optional<std::int64_t> frameTime;
+  std::optional<std::int64_t> receivedMs;
 };
 
 // Each callback returns false to end the reading early.
@@ -124,6 +133,18 @@ class ArchiveStore {
   virtual std::variant<ArchiveAdded, ArchiveError> AddFrame(std::int64_t source, ByteView frame,
                                                             std::optional<std::int64_t> frameTime,
                                                             std::optional<std::int64_t> receivedMs) = 0;
+  // Many frames of one source, as AddFrame each in turn: `added` gets what
+  // each did. A store may judge and write them together.
+  virtual std::optional<ArchiveError> AddFrames(std::int64_t source, std::span<const ArchiveFrameIn> frames,
+                                                std::vector<ArchiveAdded>& added) {
+    added.clear();
+    for (const ArchiveFrameIn& f : frames) {
+      auto one = AddFrame(source, f.bytes, f.frameTime, f.receivedMs);
+      if (auto* e = std::get_if<ArchiveError>(&one)) return *e;
+      added.push_back(std::get<ArchiveAdded>(one));
+    }
+    return std::nullopt;
+  }
   // The digest of the file a source last brought whole, when it has: the
   // same file again brings nothing new. Empty when it never has.
   virtual std::variant<ByteString, ArchiveError> WholeDigest(ArchiveSourceKind kind, const std::string& name) = 0;

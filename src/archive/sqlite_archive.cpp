@@ -13,6 +13,7 @@
 #include "archive/archive_aggregates.h"
 #include "archive/sqlite_buckets.h"
 #include "archive/sqlite_faults.h"
+#include "archive/sqlite_frames.h"
 #include "archive/sqlite_statement.h"
 #include "archive/wod_rows.h"
 
@@ -55,13 +56,14 @@ constexpr std::array<std::string_view, 9> kSchema = {
 class SqliteArchive final : public ArchiveStore {
  public:
   SqliteArchive(sqlite3* db, std::string path, std::chrono::milliseconds wait)
-      : db_(db), path_(std::move(path)), wait_(path_, wait), rows_(db) {
+      : db_(db), path_(std::move(path)), wait_(path_, wait), rows_(db), frames_(db) {
     if (db_ != nullptr) wait_.Install(db_);  // none when there was no memory to open it
   }
   ~SqliteArchive() override {
     statements_ = {};
     rows_ = WodRows(nullptr);  // their statements go before the database, else it
-    bucketWriter_.reset();     // stays open, its log never folded back in
+    frames_ = FrameRows(nullptr);
+    bucketWriter_.reset();  // stays open, its log never folded back in
     sqlite3_close(db_);
   }
   SqliteArchive(const SqliteArchive&) = delete;
@@ -91,6 +93,8 @@ class SqliteArchive final : public ArchiveStore {
   std::variant<ArchiveAdded, ArchiveError> AddFrame(std::int64_t source, ByteView frame,
                                                     std::optional<std::int64_t> frameTime,
                                                     std::optional<std::int64_t> receivedMs) override;
+  std::optional<ArchiveError> AddFrames(std::int64_t source, std::span<const ArchiveFrameIn> frames,
+                                        std::vector<ArchiveAdded>& added) override;
   std::variant<ByteString, ArchiveError> WholeDigest(ArchiveSourceKind kind, const std::string& name) override;
   std::optional<ArchiveError> SetWholeDigest(std::int64_t source, ByteView digest) override;
   std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> Sources() override;
@@ -106,12 +110,8 @@ class SqliteArchive final : public ArchiveStore {
     kAddSource,
     kFindList,
     kAddList,
-    kFindFrame,
-    kAddFrame,
-    kAddReceipt,
     kListSources,
     kTallySource,
-    kPlaceFrame,
     kFindDigest,
     kSetDigest,
     kSqlCount,
@@ -127,7 +127,6 @@ class SqliteArchive final : public ArchiveStore {
     s.Reset();
     return rc == SQLITE_DONE;
   }
-  std::optional<std::int64_t> FrameId(ByteView frame);
   std::optional<std::int64_t> ListId(ByteView channels);
 
   sqlite3* db_;
@@ -157,23 +156,18 @@ class SqliteArchive final : public ArchiveStore {
   ByteString lastList_;
   std::int64_t lastListId_ = 0;
   WodRows rows_;
+  FrameRows frames_;
 };
 
-constexpr std::array<std::string_view, 12> kStatements = {
+constexpr std::array<std::string_view, 8> kStatements = {
     "SELECT id FROM sources WHERE kind = ? AND name = ?",
     "INSERT INTO sources (kind, name, added_ms, item_count) VALUES (?, ?, ?, 0) ON CONFLICT DO NOTHING",
     "SELECT id FROM channel_lists WHERE channels = ?",
     "INSERT INTO channel_lists (channels) VALUES (?) ON CONFLICT DO NOTHING",
-    "SELECT id FROM frames WHERE frame_bytes = ?",
-    "INSERT INTO frames (frame_bytes, frame_time, place_ms) VALUES (?, ?, ?) ON CONFLICT DO NOTHING",
-    "INSERT INTO receipts (frame_id, source_id, received_known, received_ms) VALUES (?, ?, ?, ?)"
-    " ON CONFLICT DO NOTHING",
     "SELECT kind, name, added_ms, first_time, last_time, item_count, id FROM sources ORDER BY id",
     "UPDATE sources SET item_count = item_count + ?,"
     " first_time = CASE WHEN first_time IS NULL OR first_time > ? THEN ? ELSE first_time END,"
     " last_time = CASE WHEN last_time IS NULL OR last_time < ? THEN ? ELSE last_time END WHERE id = ?",
-    // An earlier receipt of a frame without its own time moves it back.
-    "UPDATE frames SET place_ms = ? WHERE id = ? AND frame_time IS NULL AND (place_ms IS NULL OR place_ms > ?)",
     "SELECT whole_digest FROM sources WHERE kind = ? AND name = ?",
     "UPDATE sources SET whole_digest = ? WHERE id = ?",
 };
@@ -185,7 +179,7 @@ std::optional<ArchiveError> SqliteArchive::Prepare() {
   }
   bucketWriter_ = std::make_unique<BucketWriter>(db_);
   if (!bucketWriter_->ok()) return Error();
-  if (!rows_.Prepare()) return Error();
+  if (!rows_.Prepare() || !frames_.Prepare()) return Error();
   return std::nullopt;
 }
 
@@ -256,42 +250,32 @@ std::optional<std::int64_t> SqliteArchive::ListId(ByteView channels) {
   return id;
 }
 
-std::optional<std::int64_t> SqliteArchive::FrameId(ByteView frame) {
-  Statement& find = *statements_[kFindFrame];
-  find.Bind(1, frame);
-  std::optional<std::int64_t> id;
-  if (find.Step() == SQLITE_ROW) id = find.Int(0);
-  find.Reset();
-  return id;
-}
-
 std::variant<ArchiveAdded, ArchiveError> SqliteArchive::AddFrame(std::int64_t source, ByteView frame,
                                                                  std::optional<std::int64_t> frameTime,
                                                                  std::optional<std::int64_t> receivedMs) {
-  Statement& add = *statements_[kAddFrame];
-  add.Bind(1, frame);
-  add.Bind(2, frameTime);
-  add.Bind(3, frameTime ? std::optional<std::int64_t>(*frameTime * 1000) : receivedMs);
-  if (!Run(add)) return Error();
-  const ArchiveAdded added = sqlite3_changes(db_) > 0 ? ArchiveAdded::Added : ArchiveAdded::Kept;
-  const std::optional<std::int64_t> id = FrameId(frame);
-  if (!id) return Error();
-  Statement& receipt = *statements_[kAddReceipt];
-  receipt.Bind(1, *id);
-  receipt.Bind(2, source);
-  receipt.Bind(3, std::int64_t{receivedMs ? 1 : 0});
-  receipt.Bind(4, receivedMs.value_or(0));
-  if (!Run(receipt)) return Error();
-  if (sqlite3_changes(db_) > 0) Note(source, frameTime);
-  if (added == ArchiveAdded::Added) buckets_.AddFrame(frame, frameTime);
-  if (added == ArchiveAdded::Kept && !frameTime && receivedMs) {
-    Statement& place = *statements_[kPlaceFrame];
-    place.Bind(1, *receivedMs);
-    place.Bind(2, *id);
-    place.Bind(3, *receivedMs);
-    if (!Run(place)) return Error();
+  const ArchiveFrameIn one{frame, frameTime, receivedMs};
+  std::vector<ArchiveAdded> added;
+  if (auto e = AddFrames(source, std::span(&one, 1), added)) return *e;
+  return added.front();
+}
+
+std::optional<ArchiveError> SqliteArchive::AddFrames(std::int64_t source, std::span<const ArchiveFrameIn> frames,
+                                                     std::vector<ArchiveAdded>& added) {
+  std::int64_t receipts = 0;
+  if (!frames_.Add(source, frames, added, receipts)) return Error();
+  // A receipt the source had already tells a frame time it has been tallied
+  // with: every frame's time may widen its span, only the new receipts count.
+  if (receipts > 0) {
+    Tally& t = tallies_[source];
+    t.count += receipts;
+    for (const ArchiveFrameIn& f : frames) {
+      if (f.frameTime && (!t.first || *f.frameTime < *t.first)) t.first = f.frameTime;
+      if (f.frameTime && (!t.last || *f.frameTime > *t.last)) t.last = f.frameTime;
+    }
   }
-  return added;
+  for (std::size_t k = 0; k < frames.size(); ++k)
+    if (added[k] == ArchiveAdded::Added) buckets_.AddFrame(frames[k].bytes, frames[k].frameTime);
+  return std::nullopt;
 }
 
 std::variant<ByteString, ArchiveError> SqliteArchive::WholeDigest(ArchiveSourceKind kind, const std::string& name) {
@@ -387,12 +371,8 @@ constexpr std::string_view kReadFrames =
     " ORDER BY received_known DESC, received_ms, id LIMIT 1)"
     " FROM frames WHERE place_ms >= ? AND place_ms <= ? ORDER BY place_ms, id";
 
-std::int64_t StartMs(std::int64_t seconds) {
-  return seconds <= INT64_MIN / 1000 ? INT64_MIN : seconds * 1000;
-}
-std::int64_t EndMs(std::int64_t seconds) {
-  return seconds >= INT64_MAX / 1000 - 1 ? INT64_MAX : seconds * 1000 + 999;
-}
+std::int64_t StartMs(std::int64_t seconds) { return seconds <= INT64_MIN / 1000 ? INT64_MIN : seconds * 1000; }
+std::int64_t EndMs(std::int64_t seconds) { return seconds >= INT64_MAX / 1000 - 1 ? INT64_MAX : seconds * 1000 + 999; }
 
 std::optional<ArchiveError> SqliteArchive::ReadFrames(const ArchiveSpan& span, const FrameReader& reader) {
   Statement read(db_, kReadFrames);

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "archive/archive_writer.h"
+#include "archive/pending_imports.h"
 #include "archive/sqlite_archive.h"
 #include "cli/record_output.h"
 #include "cli/report.h"
@@ -67,8 +68,11 @@ class ArchiveFrames final : public FrameSink {
  public:
   ArchiveFrames(const std::string& archive, const std::string& capture) : capture_(Absolute(capture)) {
     ArchiveWriter::Events events{.unavailable = [this](const std::string& why) { Fail("archive", why); },
-                                 .failed = [this](const std::string& why) { Fail("archive", why); }};
-    writer_ = std::make_unique<ArchiveWriter>([archive] { return OpenSqliteArchive(archive); }, std::move(events));
+                                 .failed = [this](const std::string& why) { Fail("archive", why); },
+                                 .behind = [](const std::string& what) { Report("archive", what); }};
+    writer_ = std::make_unique<ArchiveWriter>([archive] { return OpenSqliteArchive(archive); }, std::move(events),
+                                              ArchiveWriter::Clocks{},
+                                              ArchiveWriter::Limits{.pendingList = PendingListOf(archive)});
   }
   void OnFrame(const ClosedFrame& frame) override {
     std::optional<std::int64_t> time;
@@ -80,6 +84,8 @@ class ArchiveFrames final : public FrameSink {
   void OnMalformed(MalformedFrame /*why*/) override {}
   // Everything heard is written before the counts are said.
   bool Finish() {
+    writer_->PassEnded(capture_);
+    writer_->WaitIdle();
     writer_.reset();
     const std::lock_guard<std::mutex> hold(lock_);
     return !failed_;

@@ -31,6 +31,7 @@ void TakeBatch(LoadedData& loaded, DataBatch&& batch) {
         loaded.AppendFrame(batch.records[k], batch.sources[k], batch.received.At(static_cast<std::int64_t>(k)),
                            k < batch.samples.size() ? std::optional(batch.samples[k]) : std::nullopt);
       return;
+    case DataBatch::Kind::PassEnded: return;
   }
 }
 

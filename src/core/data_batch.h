@@ -37,6 +37,7 @@ struct DataBatch {
     CaptureFile,  // a capture or frame archive read whole: replaces the loaded data
     PassBegun,    // a link connected: its capture, empty so far, replaces the loaded data
     PassFrames,   // frames of the pass: join the loaded capture
+    PassEnded,    // the link stopped: the loaded capture stays as it is
   };
   Kind kind = Kind::WodFile;
   std::string path{};       // the file read, or the pass's capture file

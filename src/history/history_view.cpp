@@ -93,10 +93,10 @@ class SampleRead {
   }
   std::optional<std::string> Frames(HistoryRange range) {
     const auto failed = archive_.ReadFrames(SpanOf(range), [this](const ArchiveFrame& f) {
-      const FrameSamples samples(f.bytes);
-      if (!samples.source()) return true;
+      const FrameSamples samples = KeptFrameSamples(f.bytes);
+      if (!SamplesSource(samples)) return true;
       Keep(Sample(f.placeMs / 1000, static_cast<double>(f.placeMs) / 1000, f.source, true), f.bytes,
-           [&](ChannelKey key) { return Finite(samples.Sample(calibration_, key)); });
+           [&](ChannelKey key) { return Finite(RudakSampleOf(samples, calibration_, key)); });
       return true;
     });
     return failed ? std::optional<std::string>(failed->text) : std::nullopt;

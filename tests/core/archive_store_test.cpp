@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
+#include <tuple>
 #include <variant>
 
 #include "archive/content_digest.h"
@@ -89,6 +91,65 @@ TEST_F(ArchiveStoreTest, KeepsEachRecordAndFrameOnceWithEveryReceipt) {
                         {"a.wod", 2}, {"b.wod", 1}, {"a.kiss", 1}, {"b.kiss", 1}}));
 }
 
+// Frames handed in many at once are judged as they are one by one: a frame
+// again within the batch and across its chunks is kept once, each receipt
+// recorded once, an earlier receipt moves a frame without its own time back,
+// and each source tallies its receipts and span alike.
+TEST_F(ArchiveStoreTest, FramesOfOneBatchAreJudgedAsOneByOne) {
+  std::vector<ByteString> distinct;
+  for (int i = 0; i < 300; ++i)
+    distinct.push_back({0x82, 0xA0, 0x64, 0x03, 0xF0, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)});
+  std::vector<ArchiveFrameIn> frames;
+  for (int k = 0; k < 700; ++k) {
+    const int i = k / 2 * 37 % 300;  // twice in a row, and again some hundreds later
+    frames.push_back({distinct[static_cast<std::size_t>(i)],
+                      i % 3 == 0 ? std::optional<std::int64_t>(1000 + i) : std::nullopt,
+                      k % 5 == 0 ? std::nullopt : std::optional<std::int64_t>(900'000 - 3 * k)});
+  }
+  frames.insert(frames.end(), frames.begin(), frames.begin() + 20);  // the same receipts again
+  struct Kept {
+    std::vector<ArchiveAdded> added;
+    std::vector<std::tuple<ByteString, std::optional<std::int64_t>, std::optional<std::int64_t>, std::int64_t>> read;
+    std::vector<std::tuple<std::int64_t, std::optional<std::int64_t>, std::optional<std::int64_t>>> sources;
+  };
+  // The first hundred one by one in a batch of their own, then the rest
+  // from another source, at once or one by one.
+  const auto keep = [&](const fs::path& path, bool atOnce) {
+    Kept kept;
+    std::unique_ptr<ArchiveStore> store = Open(path);
+    for (const auto& [name, from, to] : {std::tuple{"a", 0, 100}, std::tuple{"b", 100, 720}}) {
+      EXPECT_EQ(store->Begin(), std::nullopt);
+      const std::int64_t source = std::get<std::int64_t>(store->Source(ArchiveSourceKind::Live, name, 1));
+      const std::span<const ArchiveFrameIn> part(frames.begin() + from, frames.begin() + to);
+      std::vector<ArchiveAdded> added;
+      if (atOnce && from > 0) {
+        EXPECT_EQ(store->AddFrames(source, part, added), std::nullopt);
+      } else {
+        for (const ArchiveFrameIn& f : part)
+          added.push_back(std::get<ArchiveAdded>(store->AddFrame(source, f.bytes, f.frameTime, f.receivedMs)));
+      }
+      kept.added.insert(kept.added.end(), added.begin(), added.end());
+      EXPECT_EQ(store->Commit(), std::nullopt);
+    }
+    EXPECT_EQ(store->ReadFrames({},
+                                [&](const ArchiveFrame& f) {
+                                  kept.read.emplace_back(ByteString(f.bytes.begin(), f.bytes.end()), f.frameTime,
+                                                         f.receivedMs, f.placeMs);
+                                  return true;
+                                }),
+              std::nullopt);
+    for (const auto& s : std::get<std::vector<ArchiveSourceSummary>>(store->Sources()))
+      kept.sources.emplace_back(s.count, s.first, s.last);
+    return kept;
+  };
+  const Kept oneByOne = keep(dir_ / "one.sqlite", false);
+  const Kept atOnce = keep(dir_ / "many.sqlite", true);
+  EXPECT_EQ(std::ranges::count(oneByOne.added, ArchiveAdded::Added), 300);
+  EXPECT_TRUE(atOnce.added == oneByOne.added);
+  EXPECT_TRUE(atOnce.read == oneByOne.read);
+  EXPECT_EQ(atOnce.sources, oneByOne.sources);
+}
+
 // Whatever order the times come in, however many records share one and
 // however many a batch holds, each record is judged against everything the
 // archive keeps, by either writer, and everything its batch added before it.
@@ -156,9 +217,9 @@ TEST_F(ArchiveStoreTest, RefusesANewerArchiveAndLeavesItAsItIs) {
   const std::string before = Slurp(path);
   auto opened = OpenSqliteArchive(path.string());
   ASSERT_TRUE(std::holds_alternative<ArchiveError>(opened));
-  EXPECT_EQ(std::get<ArchiveError>(opened).text,
-            path.string() + ": the archive is of version 9, newer than this program's " +
-                std::to_string(kArchiveSchemaVersion) + "; it is left as it is");
+  EXPECT_EQ(std::get<ArchiveError>(opened).text, path.string() +
+                                                     ": the archive is of version 9, newer than this program's " +
+                                                     std::to_string(kArchiveSchemaVersion) + "; it is left as it is");
   EXPECT_EQ(Slurp(path), before);
 }
 

@@ -14,11 +14,15 @@
 #include <variant>
 
 #include "archive/archive_writer.h"
+#include "archive/pending_imports.h"
 #include "archive/sqlite_archive.h"
 #include "core/shared_state.h"
 #include "record_harness.h"
 #include "test_files.h"
+#include "tlm/ax25_frame.h"
 #include "tlm/capture_reader.h"
+#include "tlm/kiss_decoder.h"
+#include "tlm/kiss_encoder.h"
 #include "wod/wod_reader.h"
 
 namespace pindaro {
@@ -40,10 +44,58 @@ class ArchiveWriterTest : public testing::TempDirTest {
     auto sources = std::get<std::unique_ptr<ArchiveStore>>(opened)->Sources();
     return std::get<std::vector<ArchiveSourceSummary>>(sources);
   }
+  // Every frame kept, with its earliest receive time.
+  std::vector<std::pair<ByteString, std::optional<std::int64_t>>> Frames(const fs::path& path) {
+    std::vector<std::pair<ByteString, std::optional<std::int64_t>>> frames;
+    auto opened = OpenSqliteArchive(path.string());
+    EXPECT_FALSE(std::get<std::unique_ptr<ArchiveStore>>(opened)->ReadFrames({}, [&](const ArchiveFrame& f) {
+      frames.emplace_back(ByteString(f.bytes.begin(), f.bytes.end()), f.receivedMs);
+      return true;
+    }));
+    return frames;
+  }
+  // A pass of `count` frames (no RUDAK telemetry, so of no time of their
+  // own), frame k received at kFirstMs + k; its capture holds each after its
+  // receive-time marker.
+  static constexpr std::int64_t kFirstMs = 1'700'000'000'000;
+  static std::vector<ByteString> PassFrames(int count) {
+    std::vector<ByteString> frames;
+    for (int k = 0; k < count; ++k) {
+      ByteString f;
+      AppendAx25Address(f, "CQ", 0xE0);
+      AppendAx25Address(f, "DL0ABC", 0x61);
+      f.insert(f.end(), {0x03, 0xF0, static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)});
+      frames.push_back(std::move(f));
+    }
+    return frames;
+  }
+  static void WriteCapture(const fs::path& path, const std::vector<ByteString>& frames) {
+    ByteString out{kFend};
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      ByteString marker;
+      for (int b = 7; b >= 0; --b)
+        marker.push_back(static_cast<std::uint8_t>((kFirstMs + static_cast<std::int64_t>(k)) >> (8 * b)));
+      AppendKissFrame(out, marker, kReceiveTimeCommand);
+      AppendKissFrame(out, frames[k]);
+    }
+    testing::Spit(path, std::string(out.begin(), out.end()));
+  }
+  static HeardFrames Heard(const std::vector<ByteString>& frames, std::size_t from, std::size_t to) {
+    HeardFrames heard;
+    for (std::size_t k = from; k < to; ++k) heard.Add(frames[k], std::nullopt, kFirstMs + static_cast<std::int64_t>(k));
+    return heard;
+  }
+  // What the archive should hold of the pass: every frame, each once, at its receive time.
+  static std::vector<std::pair<ByteString, std::optional<std::int64_t>>> Kept(const std::vector<ByteString>& frames) {
+    std::vector<std::pair<ByteString, std::optional<std::int64_t>>> kept;
+    for (std::size_t k = 0; k < frames.size(); ++k)
+      kept.emplace_back(frames[k], kFirstMs + static_cast<std::int64_t>(k));
+    return kept;
+  }
   // What the writer said, from its thread.
   struct Said {
     std::mutex lock;
-    std::vector<std::string> unavailable, failed;
+    std::vector<std::string> unavailable, failed, behind;
   };
   ArchiveWriter::Events Tell(Said& said) {
     return {.unavailable =
@@ -55,6 +107,11 @@ class ArchiveWriterTest : public testing::TempDirTest {
                 [&said](const std::string& why) {
                   const std::lock_guard<std::mutex> hold(said.lock);
                   said.failed.push_back(why);
+                },
+            .behind =
+                [&said](const std::string& what) {
+                  const std::lock_guard<std::mutex> hold(said.lock);
+                  said.behind.push_back(what);
                 }};
   }
 };
@@ -119,8 +176,9 @@ TEST_F(ArchiveWriterTest, FramesOfAPassAreCommittedAsTheyCome) {
 // takes the writer a second of the clock given.
 class TimedStore final : public ArchiveStore {
  public:
-  TimedStore(std::unique_ptr<ArchiveStore> inner, std::atomic<std::int64_t>& clockMs, std::vector<int>& commits)
-      : inner_(std::move(inner)), clockMs_(clockMs), commits_(commits) {}
+  TimedStore(std::unique_ptr<ArchiveStore> inner, std::atomic<std::int64_t>& clockMs, std::vector<int>& commits,
+             std::function<void()> onFrame = {})
+      : inner_(std::move(inner)), clockMs_(clockMs), commits_(commits), onFrame_(std::move(onFrame)) {}
   std::optional<ArchiveError> Begin() override {
     added_ = 0;
     return inner_->Begin();
@@ -143,6 +201,7 @@ class TimedStore final : public ArchiveStore {
                                                     std::optional<std::int64_t> receivedMs) override {
     ++added_;
     clockMs_ += 1000;
+    if (onFrame_) onFrame_();
     return inner_->AddFrame(source, frame, frameTime, receivedMs);
   }
   std::variant<ByteString, ArchiveError> WholeDigest(ArchiveSourceKind kind, const std::string& name) override {
@@ -168,6 +227,7 @@ class TimedStore final : public ArchiveStore {
   std::unique_ptr<ArchiveStore> inner_;
   std::atomic<std::int64_t>& clockMs_;
   std::vector<int>& commits_;
+  std::function<void()> onFrame_;
   int added_ = 0;
 };
 
@@ -201,6 +261,91 @@ TEST_F(ArchiveWriterTest, FramesThatKeepComingAreCommittedEverySecond) {
   EXPECT_EQ(std::accumulate(commits.begin(), commits.end(), 0), 3);
   EXPECT_EQ(*std::max_element(commits.begin(), commits.end()), 1);
   EXPECT_TRUE(said.failed.empty() && said.unavailable.empty());
+}
+
+// A pass that outruns the bound of what may wait is said once and queued no
+// more (a batch of it alone that fits, too), nothing of it is lost: the list
+// beside the archive names it at once, and when it ends its capture is
+// imported whole. What was kept of it before is kept once, and every frame
+// has the receive time of its capture's marker.
+TEST_F(ArchiveWriterTest, APassThatOutrunsTheArchiveIsTakenFromItsCapture) {
+  const fs::path archive = dir_ / "archive.sqlite";
+  const std::string pass = (dir_ / "pass.kiss").string();
+  const std::string list = PendingListOf(archive.string());
+  const std::vector<ByteString> frames = PassFrames(6);
+  WriteCapture(pass, frames);
+  Said said;
+  const std::size_t room = 2 * (frames[0].size() + ArchiveWriter::kFrameCost);
+  ArchiveWriter writer(OpenAt(archive), Tell(said), {}, {.queueBytes = room, .pendingList = list});
+  writer.AddFrames(pass, Heard(frames, 0, 2));
+  writer.WaitIdle();
+  writer.AddFrames(pass, Heard(frames, 2, 5));
+  writer.AddFrames(pass, Heard(frames, 5, 6));
+  writer.WaitIdle();
+  EXPECT_EQ(Frames(archive).size(), 2u);
+  EXPECT_EQ(ReadPendingImports(list), (std::vector<PendingImport>{{.pass = true, .path = pass}}));
+  writer.PassEnded(pass);
+  writer.WaitIdle();
+  EXPECT_TRUE(Frames(archive) == Kept(frames));
+  const auto sources = Sources(archive);
+  ASSERT_EQ(sources.size(), 1u);
+  EXPECT_EQ(sources[0].kind, ArchiveSourceKind::Live);
+  EXPECT_EQ(sources[0].count, 6);
+  EXPECT_FALSE(fs::exists(list));
+  ASSERT_EQ(said.behind.size(), 1u);
+  EXPECT_NE(said.behind[0].find(pass), std::string::npos) << said.behind[0];
+  EXPECT_TRUE(said.failed.empty());
+}
+
+// The end does not wait for a backlog: the writer stops a thousand frames or
+// so into a batch, commits them, and lists the rest of the pass and a file
+// not yet imported beside the archive; the next start imports them, and the
+// archive holds every frame once.
+TEST_F(ArchiveWriterTest, AnEndWithABacklogIsCaughtUpAtTheNextStart) {
+  const fs::path archive = dir_ / "archive.sqlite";
+  const std::string pass = (dir_ / "pass.kiss").string();
+  const std::string wod = (fs::path(PINDARO_TEST_DATA_DIR) / "orbit-a.wod").lexically_normal().string();
+  const std::string list = PendingListOf(archive.string());
+  const std::vector<ByteString> frames = PassFrames(3000);
+  WriteCapture(pass, frames);
+  Said said;
+  {
+    std::atomic<std::int64_t> clockMs{0};
+    std::vector<int> commits;
+    std::atomic<ArchiveWriter*> ending{nullptr};
+    std::promise<void> queued;
+    // The end comes with the batch's first frame.
+    ArchiveWriter writer(
+        [&]() -> std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> {
+          queued.get_future().wait();
+          auto opened = OpenSqliteArchive(archive.string());
+          if (auto* e = std::get_if<ArchiveError>(&opened)) return *e;
+          return std::make_unique<TimedStore>(std::get<std::unique_ptr<ArchiveStore>>(std::move(opened)), clockMs,
+                                              commits, [&ending] { ending.load()->Stop(); });
+        },
+        Tell(said), {}, {.pendingList = list});
+    ending = &writer;
+    writer.AddFrames(pass, Heard(frames, 0, 2000));
+    writer.AddFrames(pass, Heard(frames, 2000, 3000));
+    writer.ImportFile(wod);
+    queued.set_value();
+    writer.WaitIdle();
+  }
+  EXPECT_LT(Frames(archive).size(), 2000u);
+  EXPECT_EQ(ReadPendingImports(list),
+            (std::vector<PendingImport>{{.pass = true, .path = pass}, {.pass = false, .path = wod}}));
+  {
+    ArchiveWriter writer(OpenAt(archive), Tell(said), {}, {.pendingList = list});
+    writer.WaitIdle();
+  }
+  EXPECT_TRUE(Frames(archive) == Kept(frames)) << Frames(archive).size();
+  const auto sources = Sources(archive);
+  ASSERT_EQ(sources.size(), 2u) << said.failed.size();
+  EXPECT_EQ(sources[0].count, 3000);
+  EXPECT_EQ(sources[1].name, wod);
+  EXPECT_EQ(sources[1].count, 12);
+  EXPECT_FALSE(fs::exists(list));
+  EXPECT_TRUE(said.failed.empty() && said.behind.empty());
 }
 
 // An archive that is no archive: said once, whatever comes after, and every

@@ -36,6 +36,12 @@ bool SendAll(int fd, const QByteArray& bytes) {
   return testing::SendAll(fd, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
+// What the keeper of the loaded data beyond the file (the archive) hears.
+struct HeardBatches final : DataBatchHook {
+  std::vector<std::pair<DataBatch::Kind, std::string>> heard;
+  void Heard(DataBatch& batch) override { heard.emplace_back(batch.kind, batch.path); }
+};
+
 RecordPacing Quick() {
   RecordPacing p;
   p.firstPauseMs = 20;
@@ -75,6 +81,8 @@ class ListenTest : public QObject {
              qPrintable(offered));
 
     const QString capture = h.dir.filePath(QStringLiteral("live.kiss"));
+    HeardBatches batches;
+    h.state.loaded.hook = &batches;
     dialog->Source()->setEditText(QString::fromStdString(tnc.Address()));
     dialog->Capture()->setText(capture);
     dialog->findChild<QPushButton*>(QStringLiteral("cmdListen"))->click();
@@ -110,6 +118,12 @@ class ListenTest : public QObject {
     QCOMPARE(QSettings().value(QStringLiteral("listen/sources")).toStringList(),
              QStringList{QString::fromStdString(tnc.Address())});
     QCOMPARE(h.state.loaded.gRecordCount(), 5);
+    // The archive hears the pass begin and end, so that one it could not
+    // keep up with is then taken from its capture.
+    h.state.loaded.hook = nullptr;
+    QVERIFY(batches.heard.size() >= 2);
+    QCOMPARE(batches.heard.front(), std::pair(DataBatch::Kind::PassBegun, capture.toStdString()));
+    QCOMPARE(batches.heard.back(), std::pair(DataBatch::Kind::PassEnded, capture.toStdString()));
     // Another file opened: the ended pass's state no longer stands.
     h.Load(Counting(2));
     QVERIFY(!state->isVisible());
@@ -286,7 +300,8 @@ class ListenTest : public QObject {
     QTRY_VERIFY(!Listening(h.windows.tlm));
     QCOMPARE(h.fake.messages.shown.size(), std::size_t{1});
     QCOMPARE(QString::fromStdString(h.fake.messages.shown[0].text),
-             QStringLiteral("Cannot listen to %1:\nconnection closed by the other end.").arg(QString::fromStdString(source)));
+             QStringLiteral("Cannot listen to %1:\nconnection closed by the other end.")
+                 .arg(QString::fromStdString(source)));
     QVERIFY(!QFile::exists(capture));
   }
 

@@ -87,6 +87,13 @@ class ListenRun {
   void Done(RecordResult& result) {
     LiveLink* link = windows_.link;
     windows_.link = nullptr;
+    // What keeps the pass beyond the loaded data hears that it is whole.
+    if (run_.begun()) {
+      DataBatch ended;
+      ended.kind = DataBatch::Kind::PassEnded;
+      ended.path = path_;
+      TakeBatch(app_.state.loaded, std::move(ended));
+    }
     run_.End();
     windows_.listen.retryAtMs = -1;
     // Nothing heard, however it ended: a file made for the pass goes again.
