@@ -55,8 +55,8 @@ constexpr std::array<std::string_view, 9> kSchema = {
 
 class SqliteArchive final : public ArchiveStore {
  public:
-  SqliteArchive(sqlite3* db, std::string path, std::chrono::milliseconds wait)
-      : db_(db), path_(std::move(path)), wait_(path_, wait), rows_(db), frames_(db) {
+  SqliteArchive(sqlite3* db, std::string path, std::chrono::milliseconds wait, std::size_t tallyBuckets)
+      : db_(db), path_(std::move(path)), wait_(path_, wait), tallyBuckets_(tallyBuckets), rows_(db), frames_(db) {
     if (db_ != nullptr) wait_.Install(db_);  // none when there was no memory to open it
   }
   ~SqliteArchive() override {
@@ -149,8 +149,11 @@ class SqliteArchive final : public ArchiveStore {
   std::map<std::int64_t, Tally> tallies_;
   // The ids of the channel lists met, as every record of a file names its list.
   std::map<ByteString, std::int64_t> lists_;
-  // What the batch adds to the aggregate buckets, merged in at the commit.
+  // What the batch adds to the aggregate buckets, merged in at the commit,
+  // or within the batch once it holds tallyBuckets_ of them.
   BucketTally buckets_;
+  std::size_t tallyBuckets_;
+  bool MergeFullTally() { return buckets_.size() < tallyBuckets_ || bucketWriter_->Write(buckets_); }
   std::unique_ptr<BucketWriter> bucketWriter_;
   // The list of the last record: every record of a file names the same.
   ByteString lastList_;
@@ -213,6 +216,7 @@ std::variant<ArchiveAdded, ArchiveError> SqliteArchive::AddWodRecord(std::int64_
   if (*added != ArchiveAdded::Kept) {
     Note(source, time);
     buckets_.AddWodRecord(time, channels, counts);
+    if (!MergeFullTally()) return Error();
   }
   return *added;
 }
@@ -275,6 +279,7 @@ std::optional<ArchiveError> SqliteArchive::AddFrames(std::int64_t source, std::s
   }
   for (std::size_t k = 0; k < frames.size(); ++k)
     if (added[k] == ArchiveAdded::Added) buckets_.AddFrame(frames[k].bytes, frames[k].frameTime);
+  if (!MergeFullTally()) return Error();
   return std::nullopt;
 }
 
@@ -491,7 +496,7 @@ std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> OpenSqliteArchive(cons
   sqlite3* db = nullptr;
   const int rc =
       sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  auto store = std::make_unique<SqliteArchive>(db, path, limits.wait);  // closes it whatever happens
+  auto store = std::make_unique<SqliteArchive>(db, path, limits.wait, limits.tallyBuckets);  // closes it whatever happens
   if (rc != SQLITE_OK && db == nullptr) return ArchiveError{path + ": " + sqlite3_errstr(rc)};
   if (rc != SQLITE_OK) return SqliteFault(db, path, limits.wait);
   // A new archive made by another program at the same moment holds locks

@@ -26,6 +26,10 @@ struct SqliteArchiveLimits {
   // The size the archive may grow to (as on a disk that fills), or 0 for no
   // bound but the disk's.
   std::int64_t maxBytes = 0;
+  // How many buckets a batch tallies in memory before it merges them into the
+  // archive's, within its transaction: a capture whose frames span months
+  // would otherwise hold a bucket of every channel and half hour of them.
+  std::size_t tallyBuckets = 100'000;
 };
 
 std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> OpenSqliteArchive(const std::string& path,

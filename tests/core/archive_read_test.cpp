@@ -156,6 +156,30 @@ TEST_F(ArchiveReadTest, BucketsFollowEachRecordsOwnChannelList) {
   EXPECT_EQ(Buckets(*store, {LimitSource::Wod, 30}, 86400), " 0:1000..3000/3");
 }
 
+// A batch that tallies more buckets than it may hold merges them within its
+// transaction: the buckets come out as from a tally held to the end.
+TEST_F(ArchiveReadTest, ATallyMergedWithinItsBatchGivesTheSameBuckets) {
+  for (const std::size_t bound : {std::size_t{1}, std::size_t{100'000}}) {
+    SCOPED_TRACE(bound);
+    auto opened = OpenSqliteArchive((dir_ / (std::to_string(bound) + ".sqlite")).string(), {.tallyBuckets = bound});
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ArchiveStore>>(opened));
+    ArchiveStore& store = *std::get<std::unique_ptr<ArchiveStore>>(opened);
+    ASSERT_EQ(store.Begin(), std::nullopt);
+    for (const Item& item : Items()) {
+      const auto kind = item.frame ? ArchiveSourceKind::Capture : ArchiveSourceKind::Wod;
+      const std::int64_t source = std::get<std::int64_t>(store.Source(kind, item.source, 1));
+      const auto added = item.frame ? store.AddFrame(source, item.bytes, item.time, item.receivedMs)
+                                    : store.AddWodRecord(source, *item.time, kIds, item.bytes);
+      ASSERT_TRUE(std::holds_alternative<ArchiveAdded>(added));
+    }
+    ASSERT_EQ(store.Commit(), std::nullopt);
+    for (const BucketCase& c : kBucketCases) {
+      SCOPED_TRACE(ChannelKeyName(c.key) + " width " + std::to_string(c.width));
+      EXPECT_EQ(Buckets(store, c.key, c.width, c.span), c.expected);
+    }
+  }
+}
+
 TEST_F(ArchiveReadTest, RecordsAndFramesComeInTimeOrder) {
   const auto store = Open(dir_ / "a.sqlite");
   ASSERT_TRUE(store);
