@@ -138,7 +138,9 @@ TEST_F(ArchiveStoreTest, FramesOfOneBatchAreJudgedAsOneByOne) {
                                   return true;
                                 }),
               std::nullopt);
-    for (const auto& s : std::get<std::vector<ArchiveSourceSummary>>(store->Sources()))
+    // Held here: a loop over what std::get hands back would outlive the variant.
+    const auto sources = store->Sources();
+    for (const auto& s : std::get<std::vector<ArchiveSourceSummary>>(sources))
       kept.sources.emplace_back(s.count, s.first, s.last);
     return kept;
   };
