@@ -306,42 +306,37 @@ std::optional<ArchiveError> SqliteArchive::SetWholeDigest(std::int64_t source, B
   return std::nullopt;
 }
 
+// A row of the sources, as both statements that read them select it.
+ArchiveSourceSummary SourceRow(const Statement& row) {
+  ArchiveSourceSummary s;
+  s.kind = ArchiveSourceKindOf(row.Text(0)).value_or(ArchiveSourceKind::Wod);
+  s.name = row.Text(1);
+  s.addedMs = row.Int(2);
+  s.first = row.MaybeInt(3);
+  s.last = row.MaybeInt(4);
+  s.count = row.Int(5);
+  s.id = row.Int(6);
+  return s;
+}
+
 std::variant<std::vector<ArchiveSourceSummary>, ArchiveError> SqliteArchive::Sources() {
   Statement& list = *statements_[kListSources];
   std::vector<ArchiveSourceSummary> sources;
   int rc = SQLITE_ROW;
-  while ((rc = list.Step()) == SQLITE_ROW) {
-    ArchiveSourceSummary s;
-    s.kind = ArchiveSourceKindOf(list.Text(0)).value_or(ArchiveSourceKind::Wod);
-    s.name = list.Text(1);
-    s.addedMs = list.Int(2);
-    s.first = list.MaybeInt(3);
-    s.last = list.MaybeInt(4);
-    s.count = list.Int(5);
-    s.id = list.Int(6);
-    sources.push_back(std::move(s));
-  }
+  while ((rc = list.Step()) == SQLITE_ROW) sources.push_back(SourceRow(list));
   list.Reset();
   if (rc != SQLITE_DONE) return Error();
   return sources;
 }
 
 std::variant<ArchiveSourceSummary, ArchiveError> SqliteArchive::SourceOf(std::int64_t id) {
-  Statement find(db_, "SELECT kind, name, added_ms, first_time, last_time, item_count FROM sources WHERE id = ?");
+  Statement find(db_, "SELECT kind, name, added_ms, first_time, last_time, item_count, id FROM sources WHERE id = ?");
   if (!find.ok()) return Error();
   find.Bind(1, id);
   const int rc = find.Step();
   if (rc == SQLITE_DONE) return ArchiveError{path_ + ": no source " + std::to_string(id)};
   if (rc != SQLITE_ROW) return Error();
-  ArchiveSourceSummary s;
-  s.id = id;
-  s.kind = ArchiveSourceKindOf(find.Text(0)).value_or(ArchiveSourceKind::Wod);
-  s.name = find.Text(1);
-  s.addedMs = find.Int(2);
-  s.first = find.MaybeInt(3);
-  s.last = find.MaybeInt(4);
-  s.count = find.Int(5);
-  return s;
+  return SourceRow(find);
 }
 
 // The open ends of a span read as the farthest times a row can hold.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/sqlite_archive.h"
+#include "archive_files.h"
 #include "spawn_cli.h"
 #include "test_files.h"
 #include "tlm_frames.h"
@@ -19,21 +20,13 @@ namespace pindaro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::WodCounts;
 using testing::RudakPayload;
 using testing::Slurp;
 using testing::Spit;
 using testing::TlmiFrame;
 
 constexpr std::int64_t kT = 1710064800;  // 2024-03-10T10:00:00Z, on the hour
-
-ByteString Counts(std::initializer_list<int> counts) {
-  ByteString out;
-  for (const int c : counts) {
-    out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  return out;
-}
 
 // Ids 3, 28, 4 and 30: channel 28 switches to its alternate polynomials when
 // the channel two positions after it (30, converted with row 30) reads above
@@ -48,11 +41,11 @@ void MakeArchive(const fs::path& path) {
   ASSERT_EQ(store.Begin(), std::nullopt);
   const std::int64_t wod = std::get<std::int64_t>(store.Source(ArchiveSourceKind::Wod, "/data/orbit.wod", 1));
   for (const auto& [time, counts] : std::vector<std::pair<std::int64_t, ByteString>>{
-           {kT + 3600, Counts({40, 6, 9, 100})},
-           {kT, Counts({10, 5, 7, 100})},
-           {kT + 60, Counts({20, 5, 8, 900})},
-           {kT + 60, Counts({21, 5, 8, 900})},  // a conflict
-           {kT + 3599, Counts({30, 6, 9, 100})},
+           {kT + 3600, WodCounts({40, 6, 9, 100})},
+           {kT, WodCounts({10, 5, 7, 100})},
+           {kT + 60, WodCounts({20, 5, 8, 900})},
+           {kT + 60, WodCounts({21, 5, 8, 900})},  // a conflict
+           {kT + 3599, WodCounts({30, 6, 9, 100})},
        })
     ASSERT_TRUE(std::holds_alternative<ArchiveAdded>(store.AddWodRecord(wod, time, kIds, counts)));
   const std::int64_t pass = std::get<std::int64_t>(store.Source(ArchiveSourceKind::Capture, "/data/pass.kiss", 1));

@@ -13,6 +13,7 @@
 
 #include "archive/archive_samples.h"
 #include "archive/sqlite_archive.h"
+#include "archive_files.h"
 #include "core/text.h"
 #include "test_files.h"
 #include "tlm_frames.h"
@@ -21,26 +22,10 @@ namespace pindaro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::OpenArchive;
+using testing::WodCounts;
 using testing::RudakPayload;
 using testing::TlmiFrame;
-
-std::unique_ptr<ArchiveStore> Open(const fs::path& path) {
-  auto opened = OpenSqliteArchive(path.string());
-  if (auto* e = std::get_if<ArchiveError>(&opened)) {
-    ADD_FAILURE() << e->text;
-    return nullptr;
-  }
-  return std::get<std::unique_ptr<ArchiveStore>>(std::move(opened));
-}
-
-ByteString Counts(std::initializer_list<int> counts) {
-  ByteString out;
-  for (const int c : counts) {
-    out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  return out;
-}
 
 // Something kept, each in a batch of its own.
 struct Item {
@@ -62,11 +47,11 @@ const ByteString kOther = TlmiFrame("W1AW", {0x03, 0xF0});
 
 std::vector<Item> Items() {
   return {
-      {"a.wod", false, 1799, Counts({100, 7, 1000, 9}), {}},
-      {"a.wod", false, 1800, Counts({50, 8, 2000, 1}), {}},
-      {"a.wod", false, 1800, Counts({60, 65535, 3000, 0}), {}},  // a conflict: both count
-      {"a.wod", false, -1, Counts({10}), {}},                  // short: the rest read 0
-      {"b.wod", false, 1799, Counts({100, 7, 1000, 9}), {}},     // kept already: counts once
+      {"a.wod", false, 1799, WodCounts({100, 7, 1000, 9}), {}},
+      {"a.wod", false, 1800, WodCounts({50, 8, 2000, 1}), {}},
+      {"a.wod", false, 1800, WodCounts({60, 65535, 3000, 0}), {}},  // a conflict: both count
+      {"a.wod", false, -1, WodCounts({10}), {}},                  // short: the rest read 0
+      {"b.wod", false, 1799, WodCounts({100, 7, 1000, 9}), {}},     // kept already: counts once
       {"a.kiss", true, 3600, kFrameA1, {}},
       {"a.kiss", true, 5399, kFrameA2, {}},
       {"b.kiss", true, 5399, kFrameA2, 5000},  // heard again: counts once
@@ -130,7 +115,7 @@ const BucketCase kBucketCases[] = {
 class ArchiveReadTest : public testing::TempDirTest {};
 
 TEST_F(ArchiveReadTest, BucketsHoldWhatTheKeptSamplesGive) {
-  const auto store = Open(dir_ / "a.sqlite");
+  const auto store = OpenArchive(dir_ / "a.sqlite");
   ASSERT_TRUE(store);
   AddAll(*store, Items());
   for (const BucketCase& c : kBucketCases) {
@@ -142,14 +127,14 @@ TEST_F(ArchiveReadTest, BucketsHoldWhatTheKeptSamplesGive) {
 // Records of two channel lists in one batch and one bucket: each id counted
 // at its place in its own record's list.
 TEST_F(ArchiveReadTest, BucketsFollowEachRecordsOwnChannelList) {
-  const auto store = Open(dir_ / "a.sqlite");
+  const auto store = OpenArchive(dir_ / "a.sqlite");
   ASSERT_TRUE(store);
   ASSERT_EQ(store->Begin(), std::nullopt);
   const std::int64_t source = std::get<std::int64_t>(store->Source(ArchiveSourceKind::Wod, "a.wod", 1));
   const ByteString first = {5, 30};
   const ByteString second = {30, 5};
-  for (const auto& [time, list, counts] : {std::tuple{0, first, Counts({7, 1000})}, {10, second, Counts({2000, 9})},
-                                           {20, first, Counts({8, 3000})}})
+  for (const auto& [time, list, counts] : {std::tuple{0, first, WodCounts({7, 1000})}, {10, second, WodCounts({2000, 9})},
+                                           {20, first, WodCounts({8, 3000})}})
     ASSERT_TRUE(std::holds_alternative<ArchiveAdded>(store->AddWodRecord(source, time, list, counts)));
   ASSERT_EQ(store->Commit(), std::nullopt);
   EXPECT_EQ(Buckets(*store, {LimitSource::Wod, 5}, 1800), " 0:7..9/3");
@@ -181,7 +166,7 @@ TEST_F(ArchiveReadTest, ATallyMergedWithinItsBatchGivesTheSameBuckets) {
 }
 
 TEST_F(ArchiveReadTest, RecordsAndFramesComeInTimeOrder) {
-  const auto store = Open(dir_ / "a.sqlite");
+  const auto store = OpenArchive(dir_ / "a.sqlite");
   ASSERT_TRUE(store);
   AddAll(*store, Items());
   std::string records;
@@ -222,7 +207,7 @@ TEST_F(ArchiveReadTest, RecordsAndFramesComeInTimeOrder) {
 }
 
 TEST_F(ArchiveReadTest, AChannelsSamplesFollowTheRuleOfTheirSource) {
-  const auto store = Open(dir_ / "a.sqlite");
+  const auto store = OpenArchive(dir_ / "a.sqlite");
   ASSERT_TRUE(store);
   AddAll(*store, Items());
   Calibration calibration;
@@ -314,9 +299,9 @@ TEST_F(ArchiveReadTest, AFirstVersionArchiveIsBroughtUpToDateInPlace) {
       << sqlite3_errmsg(db);
   sqlite3_close(db);
 
-  auto upgraded = Open(path);
+  auto upgraded = OpenArchive(path);
   ASSERT_TRUE(upgraded);
-  const auto fresh = Open(dir_ / "fresh.sqlite");
+  const auto fresh = OpenArchive(dir_ / "fresh.sqlite");
   ASSERT_TRUE(fresh);
   AddAll(*fresh, Items());
   // The upgrade places and aggregates the rows as a new archive does them.

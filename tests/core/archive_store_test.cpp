@@ -15,23 +15,16 @@
 
 #include "archive/content_digest.h"
 #include "archive/sqlite_archive.h"
+#include "archive_files.h"
 #include "test_files.h"
 
 namespace pindaro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::OpenArchive;
 using testing::Slurp;
 using testing::Spit;
-
-std::unique_ptr<ArchiveStore> Open(const fs::path& path) {
-  auto opened = OpenSqliteArchive(path.string());
-  if (auto* e = std::get_if<ArchiveError>(&opened)) {
-    ADD_FAILURE() << e->text;
-    return nullptr;
-  }
-  return std::get<std::unique_ptr<ArchiveStore>>(std::move(opened));
-}
 
 class ArchiveStoreTest : public testing::TempDirTest {};
 
@@ -70,7 +63,7 @@ TEST_F(ArchiveStoreTest, KeepsEachRecordAndFrameOnceWithEveryReceipt) {
       {"that receipt again", 0, "b.kiss", true, 7, {}, frame, 5000, ArchiveAdded::Kept},
   };
   const fs::path path = dir_ / "archive.sqlite";
-  std::unique_ptr<ArchiveStore> writers[] = {Open(path), Open(path)};
+  std::unique_ptr<ArchiveStore> writers[] = {OpenArchive(path), OpenArchive(path)};
   ASSERT_TRUE(writers[0] && writers[1]);
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
@@ -116,7 +109,7 @@ TEST_F(ArchiveStoreTest, FramesOfOneBatchAreJudgedAsOneByOne) {
   // from another source, at once or one by one.
   const auto keep = [&](const fs::path& path, bool atOnce) {
     Kept kept;
-    std::unique_ptr<ArchiveStore> store = Open(path);
+    std::unique_ptr<ArchiveStore> store = OpenArchive(path);
     for (const auto& [name, from, to] : {std::tuple{"a", 0, 100}, std::tuple{"b", 100, 720}}) {
       EXPECT_EQ(store->Begin(), std::nullopt);
       const std::int64_t source = std::get<std::int64_t>(store->Source(ArchiveSourceKind::Live, name, 1));
@@ -171,7 +164,7 @@ TEST_F(ArchiveStoreTest, JudgesEachRecordOfLargeBatchesAgainstAllKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path path = dir_ / (std::to_string(&c - cases) + ".sqlite");
-    std::unique_ptr<ArchiveStore> writers[] = {Open(path), Open(path)};
+    std::unique_ptr<ArchiveStore> writers[] = {OpenArchive(path), OpenArchive(path)};
     ASSERT_TRUE(writers[0] && writers[1]);
     std::map<std::int64_t, std::set<ByteString>> kept;  // what the rule keeps
     // The same records by the other writer, then by it with other counts, then
@@ -204,7 +197,7 @@ TEST_F(ArchiveStoreTest, JudgesEachRecordOfLargeBatchesAgainstAllKept) {
 
 TEST_F(ArchiveStoreTest, RefusesANewerArchiveAndLeavesItAsItIs) {
   const fs::path path = dir_ / "archive.sqlite";
-  ASSERT_TRUE(Open(path));
+  ASSERT_TRUE(OpenArchive(path));
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   // Written ahead: a reader never waits for a writer, and a kill mid-batch
