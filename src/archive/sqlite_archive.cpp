@@ -491,7 +491,8 @@ std::variant<std::unique_ptr<ArchiveStore>, ArchiveError> OpenSqliteArchive(cons
   sqlite3* db = nullptr;
   const int rc =
       sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  auto store = std::make_unique<SqliteArchive>(db, path, limits.wait, limits.tallyBuckets);  // closes it whatever happens
+  auto store =
+      std::make_unique<SqliteArchive>(db, path, limits.wait, limits.tallyBuckets);  // closes it whatever happens
   if (rc != SQLITE_OK && db == nullptr) return ArchiveError{path + ": " + sqlite3_errstr(rc)};
   if (rc != SQLITE_OK) return SqliteFault(db, path, limits.wait);
   // A new archive made by another program at the same moment holds locks

@@ -20,11 +20,11 @@ namespace pindaro {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::WodCounts;
 using testing::RudakPayload;
 using testing::Slurp;
 using testing::Spit;
 using testing::TlmiFrame;
+using testing::WodCounts;
 
 constexpr std::int64_t kT = 1710064800;  // 2024-03-10T10:00:00Z, on the hour
 
@@ -163,7 +163,8 @@ TEST_F(ArchiveQueryTest, EveryGivesEachIntervalsStatistics) {
       {"intervals of 30 seconds",
        {"--channels", "A:5", "--raw", "--every", "30s", "--stats", "min"},
        "time_utc,A:5_min|2024-03-10T10:00:00Z,10|2024-03-10T10:00:30Z,20"},
-      {"a day holds all", {"--channels", "WOD:3", "--raw", "--every", "1d", "--stats", "mean,count"},
+      {"a day holds all",
+       {"--channels", "WOD:3", "--raw", "--every", "1d", "--stats", "mean,count"},
        "time_utc,WOD:3_mean,WOD:3_count|2024-03-10T00:00:00Z,24.2,5"},
   };
   for (const QueryCase& c : cases) {
@@ -186,12 +187,15 @@ TEST_F(ArchiveQueryTest, RefusesWhatItCannotAnswer) {
       {{"--channels", "A:63"}, 2, "pindaro-cli: --channels: \"A:63\" is no channel of its source"},
       {{"--channels", "WOD:3", "--stats", "min"}, 2, "pindaro-cli: --stats needs --every"},
       {{"--channels", "WOD:3", "--every", "5"}, 2, "pindaro-cli: --every takes a whole number of s, m, h or d"},
-      {{"--channels", "WOD:3", "--every", "1h", "--stats", "min,median"}, 2,
+      {{"--channels", "WOD:3", "--every", "1h", "--stats", "min,median"},
+       2,
        "pindaro-cli: --stats: \"median\" is none of min, max, mean and count"},
-      {{"--channels", "WOD:31", "--coefficients", "echo1.csv"}, 1,
+      {{"--channels", "WOD:31", "--coefficients", "echo1.csv"},
+       1,
        "pindaro-cli: WOD:31: the coefficient file gives this channel no row"},
       // As an export: nothing is written, not even the rows before it.
-      {{"--channels", "WOD:3,WOD:28", "--coefficients", "overflow.csv"}, 1,
+      {{"--channels", "WOD:3,WOD:28", "--coefficients", "overflow.csv"},
+       1,
        "pindaro-cli: archive: WOD:28 at 2024-03-10T10:01:00Z: the calibration gives Inf for raw count 5, which is "
        "no number the table can hold; nothing was written\n"},
   };
@@ -204,7 +208,8 @@ TEST_F(ArchiveQueryTest, RefusesWhatItCannotAnswer) {
   EXPECT_EQ(Slurp(dir_ / "out.txt"), "");
   const QueryRun none = Query({"--channels", "WOD:3", "--raw", "--archive", (dir_ / "none.sqlite").string()});
   EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.err, "pindaro-cli: " + (dir_ / "none.sqlite").string() + ": no archive here yet; archive import makes one\n");
+  EXPECT_EQ(none.err,
+            "pindaro-cli: " + (dir_ / "none.sqlite").string() + ": no archive here yet; archive import makes one\n");
   EXPECT_FALSE(fs::exists(dir_ / "none.sqlite"));
   // The query's options are refused, not ignored, by the other archive commands.
   for (const auto& [args, told] :

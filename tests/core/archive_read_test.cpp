@@ -23,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::OpenArchive;
-using testing::WodCounts;
 using testing::RudakPayload;
 using testing::TlmiFrame;
+using testing::WodCounts;
 
 // Something kept, each in a batch of its own.
 struct Item {
@@ -50,7 +50,7 @@ std::vector<Item> Items() {
       {"a.wod", false, 1799, WodCounts({100, 7, 1000, 9}), {}},
       {"a.wod", false, 1800, WodCounts({50, 8, 2000, 1}), {}},
       {"a.wod", false, 1800, WodCounts({60, 65535, 3000, 0}), {}},  // a conflict: both count
-      {"a.wod", false, -1, WodCounts({10}), {}},                  // short: the rest read 0
+      {"a.wod", false, -1, WodCounts({10}), {}},                    // short: the rest read 0
       {"b.wod", false, 1799, WodCounts({100, 7, 1000, 9}), {}},     // kept already: counts once
       {"a.kiss", true, 3600, kFrameA1, {}},
       {"a.kiss", true, 5399, kFrameA2, {}},
@@ -133,7 +133,8 @@ TEST_F(ArchiveReadTest, BucketsFollowEachRecordsOwnChannelList) {
   const std::int64_t source = std::get<std::int64_t>(store->Source(ArchiveSourceKind::Wod, "a.wod", 1));
   const ByteString first = {5, 30};
   const ByteString second = {30, 5};
-  for (const auto& [time, list, counts] : {std::tuple{0, first, WodCounts({7, 1000})}, {10, second, WodCounts({2000, 9})},
+  for (const auto& [time, list, counts] : {std::tuple{0, first, WodCounts({7, 1000})},
+                                           {10, second, WodCounts({2000, 9})},
                                            {20, first, WodCounts({8, 3000})}})
     ASSERT_TRUE(std::holds_alternative<ArchiveAdded>(store->AddWodRecord(source, time, list, counts)));
   ASSERT_EQ(store->Commit(), std::nullopt);
@@ -276,8 +277,8 @@ std::string Version1Rows() {
   for (const Item& item : Items()) {
     const std::string source = std::to_string(sources.at(item.source));
     if (!item.frame) {
-      sql += "INSERT OR IGNORE INTO wod_records VALUES (" + std::to_string(*item.time) + ", 1, " +
-             HexBlob(item.bytes) + ", " + source + ");";
+      sql += "INSERT OR IGNORE INTO wod_records VALUES (" + std::to_string(*item.time) + ", 1, " + HexBlob(item.bytes) +
+             ", " + source + ");";
       continue;
     }
     const auto [it, added] = frames.try_emplace(item.bytes, static_cast<int>(frames.size()) + 1);
