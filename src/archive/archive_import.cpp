@@ -214,11 +214,15 @@ Outcome AddFile(ArchiveStore& store, const std::string& path, std::int64_t nowMs
   const ArchiveSourceKind kind = !counts.frames  ? ArchiveSourceKind::Wod
                                  : sniff.archive ? ArchiveSourceKind::FrameArchive
                                                  : ArchiveSourceKind::Capture;
+  // Only a file taken whole before under this path is read for its digest
+  // first: a new one is read once, its digest taken as its rows go in.
   if (kind == ArchiveSourceKind::Wod) {
-    if (const std::optional<WodContent> content = DigestWodFile(path)) {
-      auto whole = store.WholeDigest(kind, path);
-      if (auto* e = std::get_if<ArchiveError>(&whole)) return OfArchive(*e);
-      if (!content->digest.empty() && std::get<ByteString>(whole) == content->digest) {
+    auto whole = store.WholeDigest(kind, path);
+    if (auto* e = std::get_if<ArchiveError>(&whole)) return OfArchive(*e);
+    const ByteString& kept = std::get<ByteString>(whole);
+    if (!kept.empty()) {
+      const std::optional<WodContent> content = DigestWodFile(path);
+      if (content && content->digest == kept) {
         counts.kept = content->records;
         return std::nullopt;
       }
